@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <opencv2/core.hpp>
+
+#include "engine/grabber.h"
+#include "engine/xvfb_server.h"
+
+using tirven::engine::BgrFrame;
+using tirven::engine::CaptureError;
+using tirven::engine::Grabber;
+using tirven::test::DisplayScope;
+using tirven::test::XvfbServer;
+
+namespace {
+
+constexpr int SCREEN_W = 640, SCREEN_H = 480;
+
+// A pattern in which every pixel and every channel differs from its neighbours.
+BgrFrame pattern(int w, int h, int seed) {
+    BgrFrame f(h, w, CV_8UC3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            f.at<cv::Vec3b>(y, x) = {static_cast<uchar>(x * 7 + seed), static_cast<uchar>(y * 11 + seed),
+                                     static_cast<uchar>(x * 3 + y * 5 + 128)};
+    return f;
+}
+
+// Shows `pixels` in an undecorated window at (x, y) of the display's root and waits until the
+// server has drawn them.
+class PixelWindow {
+public:
+    PixelWindow(xcb_connection_t* c, int x, int y, const BgrFrame& pixels) : c_(c) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        id_ = xcb_generate_id(c);
+        const uint32_t values[] = {screen->black_pixel, 1};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, screen->root, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                          static_cast<uint16_t>(pixels.cols), static_cast<uint16_t>(pixels.rows), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c, id_);
+        sync();
+        std::vector<uint8_t> bgrx;
+        for (int r = 0; r < pixels.rows; ++r)
+            for (int col = 0; col < pixels.cols; ++col) {
+                const auto p = pixels.at<cv::Vec3b>(r, col);
+                bgrx.insert(bgrx.end(), {p[0], p[1], p[2], 0});
+            }
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, id_, 0, nullptr);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id_, gc, static_cast<uint16_t>(pixels.cols),
+                      static_cast<uint16_t>(pixels.rows), 0, 0, 0, screen->root_depth,
+                      static_cast<uint32_t>(bgrx.size()), bgrx.data());
+        xcb_free_gc(c, gc);
+        sync();
+    }
+    ~PixelWindow() {
+        xcb_destroy_window(c_, id_);
+        sync();
+    }
+
+private:
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    xcb_connection_t* c_;
+    xcb_window_t id_ = 0;
+};
+
+bool equal(const cv::Mat& a, const cv::Mat& b) {
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+// Each case runs against its own server: one with the shared-memory extension, one without.
+class GrabberTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        std::vector<std::string> extra;
+        if (!GetParam()) extra = {"-extension", "MIT-SHM"};
+        server_ = std::make_unique<XvfbServer>(SCREEN_W, SCREEN_H, extra);
+        scope_ = std::make_unique<DisplayScope>(server_->display().c_str());
+        conn_ = xcb_connect(nullptr, nullptr);
+        ASSERT_EQ(xcb_connection_has_error(conn_), 0);
+    }
+    void TearDown() override {
+        if (conn_) xcb_disconnect(conn_);
+        scope_.reset();
+        server_.reset();
+    }
+    std::unique_ptr<XvfbServer> server_;
+    std::unique_ptr<DisplayScope> scope_;
+    xcb_connection_t* conn_ = nullptr;
+};
+
+}  // namespace
+
+TEST_P(GrabberTest, CapturesAWindowOfKnownPixelsExactly) {
+    const BgrFrame want = pattern(64, 40, 3);
+    PixelWindow window(conn_, 100, 50, want);
+    Grabber g({100, 50, 64, 40});
+    const BgrFrame got = g.grab();
+    EXPECT_EQ(g.uses_shm(), GetParam());
+    ASSERT_EQ(got.type(), CV_8UC3);
+    ASSERT_TRUE(got.isContinuous());
+    EXPECT_EQ(got.step[0], 3u * 64u);
+    EXPECT_TRUE(equal(got, want));
+
+    // A sub-rectangle, with a fractional left truncated toward zero.
+    Grabber part({110.7, 60.2, 20.9, 10});
+    EXPECT_EQ(part.mon().left, 110);
+    EXPECT_EQ(part.mon().width, 20);
+    EXPECT_TRUE(equal(part.grab(), want(cv::Rect(10, 10, 20, 10))));
+}
+
+TEST_P(GrabberTest, FramesShareNoPixels) {
+    const BgrFrame want = pattern(32, 16, 9);
+    PixelWindow window(conn_, 0, 0, want);
+    Grabber g({0, 0, 32, 16});
+    BgrFrame first = g.grab();
+    first.setTo(cv::Scalar::all(1));
+    const BgrFrame second = g.grab();
+    EXPECT_TRUE(equal(second, want));
+    EXPECT_NE(first.data, second.data);
+}
+
+TEST_P(GrabberTest, ClipsAtTheScreenEdgesAndFillsTheRestBlack) {
+    const BgrFrame corner = pattern(32, 20, 1);
+    const BgrFrame origin = pattern(16, 8, 2);
+    PixelWindow a(conn_, SCREEN_W - 32, SCREEN_H - 20, corner);
+    PixelWindow b(conn_, 0, 0, origin);
+
+    struct Case {
+        std::vector<double> rect;
+        cv::Rect on_screen;   // where the captured part lies in the frame
+        BgrFrame expected;    // its pixels
+    };
+    const std::vector<Case> cases = {
+        {{SCREEN_W - 32, SCREEN_H - 20, 64, 40}, {0, 0, 32, 20}, corner},
+        {{-10, -5, 26, 13}, {10, 5, 16, 8}, origin},
+        {{-100, -100, 50, 50}, {}, {}},
+        {{SCREEN_W + 5, 0, 30, 30}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Grabber g(c.rect);
+        const BgrFrame got = g.grab();
+        ASSERT_EQ(got.rows, static_cast<int>(c.rect[3]));
+        ASSERT_EQ(got.cols, static_cast<int>(c.rect[2]));
+        cv::Mat mask(got.size(), CV_8U, cv::Scalar(255));
+        if (!c.on_screen.empty()) {
+            EXPECT_TRUE(equal(got(c.on_screen), c.expected)) << c.rect[0] << "," << c.rect[1];
+            mask(c.on_screen).setTo(0);
+        }
+        cv::Mat grey;
+        cv::extractChannel(got, grey, 0);
+        EXPECT_EQ(cv::countNonZero(grey & mask), 0) << c.rect[0] << "," << c.rect[1];
+    }
+}
+
+TEST_P(GrabberTest, EmptyRectangleConstructsButFailsEachGrab) {
+    for (const std::vector<double>& rect : {std::vector<double>{0, 0, 0, 10}, std::vector<double>{0, 0, 10, -1}}) {
+        Grabber g(rect);
+        EXPECT_THROW(g.grab(), CaptureError);
+        EXPECT_THROW(g.grab(), CaptureError);
+    }
+}
+
+TEST_P(GrabberTest, CloseIsIdempotentAndEndsCapture) {
+    Grabber g({0, 0, 8, 8});
+    EXPECT_EQ(g.grab().rows, 8);
+    g.close();
+    g.close();
+    EXPECT_THROW(g.grab(), CaptureError);
+}
+
+TEST_P(GrabberTest, RectMustHaveFourValues) {
+    EXPECT_THROW(Grabber({0, 0, 10}), std::invalid_argument);
+    EXPECT_THROW(Grabber({0, 0, 10, 10, 1}), std::invalid_argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMemory, GrabberTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "shm" : "plain"; });
+
+TEST(Grabber, NoDisplayIsAClearError) {
+    for (const char* display : {static_cast<const char*>(nullptr), ":4711"}) {
+        DisplayScope scope(display);
+        try {
+            Grabber g({0, 0, 10, 10});
+            ADD_FAILURE() << "no error without a display";
+        } catch (const CaptureError& e) {
+            EXPECT_NE(std::string(e.what()).find("X ekranına bağlanılamadı"), std::string::npos);
+        }
+    }
+}

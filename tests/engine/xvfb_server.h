@@ -1,0 +1,36 @@
+#pragma once
+// A private Xvfb server for one test: started with -displayfd, ended with the object.
+#include <string>
+#include <vector>
+
+namespace tirven::test {
+
+class XvfbServer {
+public:
+    // `extra` are further Xvfb arguments, for example {"-extension", "MIT-SHM"}.
+    explicit XvfbServer(int width, int height, const std::vector<std::string>& extra = {});
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    const std::string& display() const { return display_; }
+
+private:
+    int pid_ = -1;
+    std::string display_;
+};
+
+// Sets DISPLAY for its lifetime and restores the former value afterwards.
+class DisplayScope {
+public:
+    explicit DisplayScope(const char* display);
+    ~DisplayScope();
+    DisplayScope(const DisplayScope&) = delete;
+    DisplayScope& operator=(const DisplayScope&) = delete;
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+}  // namespace tirven::test

@@ -11,22 +11,27 @@ function(tirven_module name)
   add_library(tirven::${name} ALIAS tirven_${name})
 endfunction()
 
-# tirven_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [XVFB]) makes a GoogleTest
-# executable registered with CTest; XVFB tests need an X display (scripts/test gives one).
+# tirven_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [XVFB] [OWN_MAIN]) makes a GoogleTest
+# executable registered with CTest; XVFB tests need an X display (scripts/test gives one);
+# OWN_MAIN tests bring their own main() (to make a Qt application first). Tests run in the build
+# folder, with the checkout in the environment variable TIRVEN_SOURCE_DIR.
 function(tirven_test name)
-  cmake_parse_arguments(T "XVFB" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;OWN_MAIN" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${TIRVEN_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
+  if(NOT T_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
   include(GoogleTest)
-  set(labels ${T_LABELS})
+  set(labels unit ${T_LABELS})
   if(T_XVFB)
     list(APPEND labels xvfb)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     PROPERTIES LABELS "${labels}"
-               ENVIRONMENT "TIRVEN_SOURCE_DIR=${PROJECT_SOURCE_DIR};TIRVEN_BINARY_DIR=${PROJECT_BINARY_DIR}"
+               ENVIRONMENT "TIRVEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,0 +1,76 @@
+#include "config/pyfmt.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+
+namespace tirven::pyfmt {
+namespace {
+
+bool printable(char32_t cp) {
+    if (cp == U' ') return true;
+    switch (QChar::category(cp)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Separator_Space: return false;
+    default: return true;
+    }
+}
+
+QString hex_escape(char32_t cp) {
+    if (cp <= 0xff) return QStringLiteral("\\x%1").arg(cp, 2, 16, QLatin1Char('0'));
+    if (cp <= 0xffff) return QStringLiteral("\\u%1").arg(cp, 4, 16, QLatin1Char('0'));
+    return QStringLiteral("\\U%1").arg(cp, 8, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString repr(const QString& text) {
+    const QChar quote = text.contains(u'\'') && !text.contains(u'"') ? u'"' : u'\'';
+    QString out = quote;
+    const auto units = text.size();
+    for (qsizetype i = 0; i < units; ++i) {
+        char32_t cp = text.at(i).unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < units && text.at(i + 1).isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        if (cp == quote.unicode() || cp == U'\\') {
+            out += u'\\';
+            out += QChar(static_cast<char16_t>(cp));
+        } else if (cp == U'\t') {
+            out += QStringLiteral("\\t");
+        } else if (cp == U'\n') {
+            out += QStringLiteral("\\n");
+        } else if (cp == U'\r') {
+            out += QStringLiteral("\\r");
+        } else if (!printable(cp)) {
+            out += hex_escape(cp);
+        } else {
+            out += QString::fromUcs4(&cp, 1);
+        }
+    }
+    out += quote;
+    return out;
+}
+
+std::string fixed(double value, int digits) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, value);
+    return buf;
+}
+
+long long round_half_even(double value) {
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(value);
+    std::fesetround(mode);
+    return static_cast<long long>(r);
+}
+
+}  // namespace tirven::pyfmt

@@ -1,0 +1,323 @@
+#include "config/settings.h"
+
+#include "config/constants.h"
+#include "config/log.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace tirven::config {
+namespace {
+
+Json build_defaults() {
+    Json d = Json::object();
+    d["rect"] = nullptr;
+    d["rect_logical"] = nullptr;
+    d["region2"] = false;
+    d["rect2"] = nullptr;
+    d["rect2_logical"] = nullptr;
+    d["interval"] = 0.1;
+    d["fast_mt"] = false;
+    d["theme"] = "light";
+    d["mt_engine"] = "fast";
+    d["llm_model"] = "auto";
+    d["game_first"] = true;
+    d["min_conf"] = 0.6;
+    d["ocr_device"] = "auto";
+    Json ov = Json::object();
+    ov["enabled"] = true;
+    ov["position"] = "over";
+    ov["custom_rect"] = nullptr;
+    ov["font_px"] = 30;
+    ov["font_auto"] = true;
+    ov["background"] = 95;
+    ov["bg_mode"] = "text";
+    ov["bg_color"] = "#0A0A0E";
+    ov["radius"] = 12;
+    ov["padding"] = 14;
+    ov["hold_s"] = 0.5;
+    ov["max_s"] = 0;
+    ov["color"] = "#FFFFFF";
+    ov["always_on_top"] = true;
+    ov["show_previous"] = false;
+    ov["animations"] = true;
+    d["overlay"] = ov;
+    d["remote"] = Json{{"enabled", false}, {"port", 8765}};
+    d["watch"] = Json{{"enabled", false}, {"interval", 0.9}};
+    return d;
+}
+
+// Python truthiness of a JSON value.
+bool is_empty_like(const Json& v) {
+    switch (v.type()) {
+    case Json::value_t::null: return true;
+    case Json::value_t::boolean: return !v.get<bool>();
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return v.get<double>() == 0.0;
+    case Json::value_t::string: return v.get_ref<const std::string&>().empty();
+    case Json::value_t::array:
+    case Json::value_t::object: return v.empty();
+    default: return false;
+    }
+}
+
+bool equals_number(const Json* v, double x) {
+    return v && v->is_number() && v->get<double>() == x;
+}
+
+const Json* find(const Json& map, const char* key) {
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : &*it;
+}
+
+// The schema step test: `schema` (default when missing) below `level`.
+bool schema_below(const Json& s, int missing_value, int level) {
+    const Json* v = find(s, "schema");
+    if (!v) return missing_value < level;
+    if (v->is_boolean()) return (v->get<bool>() ? 1 : 0) < level;
+    if (!v->is_number()) throw SettingsError("schema is not a number");
+    return v->get<double>() < level;
+}
+
+// The overlay section, or null when the document has none.
+Json* overlay_of(Json& s) {
+    auto it = s.find("overlay");
+    if (it == s.end()) return nullptr;
+    if (!it->is_object()) throw SettingsError("overlay is not a map");
+    return &*it;
+}
+
+// Sections that the defaults hold as maps must be maps.
+void check_sections(const Json& s) {
+    for (const auto& [key, value] : defaults().items()) {
+        if (value.is_object() && !s.at(key).is_object()) throw SettingsError(key + " is not a map");
+    }
+}
+
+Json stamped(Json s) {
+    s["schema"] = SCHEMA;
+    return s;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + p.string());
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("cannot read " + p.string());
+    return ss.str();
+}
+
+bool valid_utf8(const std::string& bytes) {
+    const QByteArray raw = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QString::fromUtf8(raw).toUtf8() == raw;
+}
+
+Json parse_settings_text(const std::string& bytes) {
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) throw SettingsError("settings file starts with a byte-order mark");
+    if (!valid_utf8(bytes)) throw SettingsError("settings file is not valid UTF-8");
+    return Json::parse(bytes);
+}
+
+Json legacy_rect(const fs::path& legacy_path) {
+    try {
+        std::error_code ec;
+        if (!fs::is_regular_file(legacy_path, ec)) return Json::object();
+        const Json old = parse_settings_text(read_file(legacy_path));
+        Json picked = Json::object();
+        if (!old.is_object()) return picked;
+        for (const char* key : {"rect", "rect_logical"}) {
+            if (const Json* v = find(old, key)) picked[key] = *v;
+        }
+        return picked;
+    } catch (const std::exception&) {
+        return Json::object();
+    }
+}
+
+}  // namespace
+
+const Json& defaults() {
+    static const Json d = build_defaults();
+    return d;
+}
+
+Json merge(const Json& base, const Json& extra) {
+    Json out = base;
+    if (is_empty_like(extra)) return out;
+    if (!extra.is_object()) throw SettingsError("settings value is not a map");
+    for (const auto& [key, value] : extra.items()) {
+        auto it = out.find(key);
+        if (it != out.end() && it->is_object() && value.is_object()) {
+            *it = merge(*it, value);
+        } else {
+            out[key] = value;
+        }
+    }
+    return out;
+}
+
+Json& migrate(Json& s) {
+    if (schema_below(s, 1, 2)) {
+        if (const Json* iv = find(s, "interval"); equals_number(iv, 0.2) || equals_number(iv, 0.25) || equals_number(iv, 0.5))
+            s["interval"] = 0.1;
+        if (Json* ov = overlay_of(s)) {
+            if (const Json* bg = find(*ov, "background"); equals_number(bg, 72) || equals_number(bg, 90)) (*ov)["background"] = 95;
+        }
+        s["schema"] = 2;
+    }
+    if (schema_below(s, 2, 3)) {
+        if (Json* ov = overlay_of(s)) {
+            const Json* colour = find(*ov, "bg_color");
+            if (colour && colour->is_string() && colour->get<std::string>() == "#202040" &&
+                equals_number(find(*ov, "radius"), 4) && equals_number(find(*ov, "padding"), 20)) {
+                for (const char* key : {"bg_color", "radius", "padding", "hold_s", "max_s", "background"})
+                    (*ov)[key] = defaults()["overlay"][key];
+            }
+        }
+        s["schema"] = 3;
+    }
+    return s;
+}
+
+Json load_settings(const fs::path& settings_path, const fs::path& legacy_path) {
+    std::error_code ec;
+    if (!fs::exists(settings_path, ec) && !ec) return stamped(merge(defaults(), legacy_rect(legacy_path)));
+    try {
+        Json s = merge(defaults(), parse_settings_text(read_file(settings_path)));
+        check_sections(s);
+        migrate(s);
+        return s;
+    } catch (const std::exception&) {
+        log::root().exception("ayar dosyası okunamadı, varsayılanlar kullanılıyor");
+        return stamped(defaults());
+    }
+}
+
+Json load_settings() {
+    return load_settings(paths().settings_path, paths().root / "settings.json");
+}
+
+std::string dump_settings(const Json& s) {
+    const std::string lf = s.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::string out;
+    out.reserve(lf.size() + lf.size() / 16);
+    for (char c : lf) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+void save_settings(const Json& s, const fs::path& settings_path) {
+    const fs::path tmp = settings_path.string() + ".tmp";
+    try {
+        const std::string text = dump_settings(s);
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) throw fs::filesystem_error("cannot write", tmp, std::error_code(errno, std::generic_category()));
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                const int err = errno;
+                ::close(fd);
+                throw fs::filesystem_error("cannot write", tmp, std::error_code(err, std::generic_category()));
+            }
+            done += static_cast<size_t>(n);
+        }
+        const bool synced = ::fsync(fd) == 0;
+        const int err = errno;
+        if (::close(fd) != 0 || !synced)
+            throw fs::filesystem_error("cannot write", tmp, std::error_code(err, std::generic_category()));
+        fs::rename(tmp, settings_path);
+    } catch (const std::exception&) {
+        log::root().exception("ayar kaydedilemedi");
+    }
+}
+
+void save_settings(const Json& s) {
+    save_settings(s, paths().settings_path);
+}
+
+SettingsSection Settings::section(std::string name) const {
+    return SettingsSection(doc_, std::move(name));
+}
+
+SettingsSection Settings::top() const {
+    return SettingsSection(doc_, std::string());
+}
+
+const Json* SettingsSection::node() const {
+    if (name_.empty()) return doc_.get();
+    auto it = doc_->find(name_);
+    return it != doc_->end() && it->is_object() ? &*it : nullptr;
+}
+
+const Json& SettingsSection::fallback(std::string_view key) const {
+    static const Json none;
+    const Json* d = &defaults();
+    if (!name_.empty()) {
+        auto sec = d->find(name_);
+        if (sec == d->end() || !sec->is_object()) return none;
+        d = &*sec;
+    }
+    auto it = d->find(std::string(key));
+    return it == d->end() ? none : *it;
+}
+
+const Json& SettingsSection::get(std::string_view key) const {
+    const Json* n = node();
+    if (!n) return fallback(key);
+    auto it = n->find(std::string(key));
+    return it == n->end() ? fallback(key) : *it;
+}
+
+bool SettingsSection::get_bool(std::string_view key) const {
+    const Json& v = get(key);
+    if (v.is_boolean()) return v.get<bool>();
+    const Json& d = fallback(key);
+    return d.is_boolean() && d.get<bool>();
+}
+
+long long SettingsSection::get_int(std::string_view key) const {
+    const Json& v = get(key);
+    if (v.is_number() && !v.is_boolean()) return static_cast<long long>(v.get<double>());
+    const Json& d = fallback(key);
+    return d.is_number() ? d.get<long long>() : 0;
+}
+
+double SettingsSection::get_real(std::string_view key) const {
+    const Json& v = get(key);
+    if (v.is_number() && !v.is_boolean()) return v.get<double>();
+    const Json& d = fallback(key);
+    return d.is_number() ? d.get<double>() : 0.0;
+}
+
+std::string SettingsSection::get_text(std::string_view key) const {
+    const Json& v = get(key);
+    if (v.is_string()) return v.get<std::string>();
+    const Json& d = fallback(key);
+    return d.is_string() ? d.get<std::string>() : std::string();
+}
+
+void SettingsSection::set(std::string_view key, Json value) {
+    Json& doc = *doc_;
+    if (name_.empty()) {
+        doc[std::string(key)] = std::move(value);
+        return;
+    }
+    Json& sec = doc[name_];
+    if (!sec.is_object()) sec = Json::object();
+    sec[std::string(key)] = std::move(value);
+}
+
+}  // namespace tirven::config

@@ -1,0 +1,77 @@
+#include "text/plausible.h"
+
+#include <gtest/gtest.h>
+
+using namespace tirven::text;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Case {
+    QString text;
+    bool want;
+};
+
+}  // namespace
+
+TEST(Plausible, Table)
+{
+    const Case cases[] = {
+        {u"'em"_s, true},   {u"I"_s, true},        {u"TV"_s, true},     {u"NASA"_s, true},
+        {u"Ok"_s, true},    {u"café"_s, true},     {u"don't"_s, true},  {u"O'Neil"_s, false},
+        {u"'"_s, false},    {u"''"_s, false},      {u"x"_s, false},     {u"Brr"_s, false},
+        {u"BRRRRT"_s, false}, {u"McDonald"_s, false}, {u"HeLLo"_s, false}, {u"tHE"_s, false},
+        {u"a"_s, true},     {u"A"_s, true},        {u"HQ"_s, true},     {u"Élan"_s, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(detail::plausible(c.text), c.want) << c.text.toStdString();
+}
+
+TEST(LooksLikeSubtitle, Table)
+{
+    const Case cases[] = {
+        {u""_s, false},
+        {u"A"_s, false},
+        {u"12:45"_s, false},
+        {u"HP 100/100"_s, false},   // 2 letters of 9
+        {u"Yes12"_s, true},         // exactly 0.6
+        {u"Yes123"_s, false},
+        {u"xkcd zzt"_s, false},
+        {u"Hello xqzt"_s, false},   // one of two plausible
+        {u"we go xqzt now"_s, true},  // three of four
+        {u"OK"_s, false},
+        {u"Hi"_s, false},
+        {u"OK."_s, true},
+        {u"Hi!"_s, true},
+        {u"Hello"_s, true},
+        {u"hello"_s, false},
+        {u"hello. "_s, true},       // the end is tested on the text with trailing white space removed
+        {u"GRR!"_s, true},
+        {u"BRRRRT!"_s, false},
+        {u"Brr."_s, false},
+        {u"'Hello'"_s, true},
+        {u"We move now."_s, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(looks_like_subtitle(c.text), c.want) << c.text.toStdString();
+}
+
+TEST(IsForeign, Table)
+{
+    const Case cases[] = {
+        {u"Merhaba dünya"_s, true},
+        {u"Über alles"_s, true},
+        {u"Ça va"_s, true},
+        {u"Istanbul"_s, false},  // ASCII I is no Turkish letter
+        {u"İ"_s, true},
+        {u"bu bir test"_s, true},
+        {u"this is a test"_s, false},
+        {u"bu bir"_s, false},  // fewer than 3 words
+        {u"go ve come back"_s, true},        // exactly one quarter
+        {u"go ve come back now"_s, false},   // one fifth
+        {u"BU BIR TEST"_s, true},            // lower-cased first
+        {u""_s, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_foreign(c.text), c.want) << c.text.toStdString();
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Readable test output for the text module's types.
+#include "text/segment.h"
+
+#include <ostream>
+
+namespace tirven::text {
+
+inline void PrintTo(const Segment& s, std::ostream* os)
+{
+    *os << "(" << (s.speaker ? '"' + s.speaker->toStdString() + '"' : std::string("none")) << ", \""
+        << s.text.toStdString() << "\")";
+}
+
+}  // namespace tirven::text

@@ -1,5 +1,7 @@
 #include "text/plausible.h"
 
+#include "text/printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace tirven::text;

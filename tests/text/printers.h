@@ -2,7 +2,14 @@
 // Readable test output for the text module's types.
 #include "text/segment.h"
 
+#include <QString>
+
 #include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace tirven::text {
 

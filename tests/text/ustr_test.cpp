@@ -2,6 +2,8 @@
 
 #include "text/python.h"
 
+#include "text/printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>

@@ -1,0 +1,138 @@
+#include "text/cleanup.h"
+
+#include "text/plausible.h"
+#include "text/regex.h"
+#include "text/ustr.h"
+
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace tirven::text {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QRegularExpression NON_LATIN = re::compile(uR"([^\x20-\x7EÀ-ɏ‘’“”…])"_s);
+
+struct Fix {
+    QRegularExpression pattern;
+    QString replacement;
+};
+
+const QList<Fix> FIXES{
+    {re::compile(u"[‘’`´]"_s), QString(APOS)},
+    {re::compile(u"[“”]"_s), u"\""_s},
+    {re::compile(u"…"_s), u"..."_s},
+    {re::compile(uR"((?<=[a-z])0(?=[a-z]))"_s), u"o"_s},
+    {re::compile(uR"((?<=\s)l(?=\s))"_s), u"I"_s},
+    {re::compile(uR"(^l(?=\s))"_s), u"I"_s},
+    {re::compile(uR"((?<=\s)l'(?=[a-z]))"_s), u"I'"_s},
+    {re::compile(uR"(^l'(?=[a-z]))"_s), u"I'"_s},
+    {re::compile(uR"((?<=\s)\|(?=\s)|^\|(?=\s))"_s), u"I"_s},
+    {re::compile(uR"(\b[lI]am\b)"_s), u"I am"_s},
+    {re::compile(uR"(\b0h\b)"_s), u"Oh"_s},
+    {re::compile(uR"((?<=[\[(\s])l(?=\s[a-z])|^l(?=\s[a-z]))"_s), u"I"_s},
+    {re::compile(uR"(\s+([,.!?;:]))"_s), uR"(\1)"_s},
+    // No space after a full stop that starts a web address marker ("example.com"), so strip_urls sees it whole.
+    {re::compile(uR"(([,!?;:]|\.(?!(?i:com\b|fi/|re/)))(?=[A-Za-z]))"_s), uR"(\1 )"_s},
+    {re::compile(uR"(\s{2,})"_s), u" "_s},
+};
+
+const QString CLEAN_STRIP = u" -_~=*#"_s;
+
+const QRegularExpression JUNK_TOKEN = re::compile(
+    uR"(^[^A-Za-z]*\d[^A-Za-z]*$|^[A-Za-z]{1,3}\d[\w,.~=+]*$|^\d+[A-Za-z]+$|^[^\w\[\(\"']+$)"_s);
+
+const QSet<QString> KEEP_SHORT{u"I"_s, u"A"_s, u"OK"_s, u"NO"_s};
+
+const QRegularExpression URL = re::compile(uR"(\S*(?:https?://|www\.|\.com\b|\.fi/|\.re/)\S*)"_s, true);
+const QRegularExpression SPACES = re::compile(uR"(\s{2,})"_s);
+
+const QString OPENING = u"[(\"'"_s;
+
+bool is_junk(const QString& token)
+{
+    return re::search(JUNK_TOKEN, token).hasMatch();
+}
+
+bool short_capital_tag(const QString& token, qsizetype tokens_left)
+{
+    return ustr::len(token) <= 2 && ustr::isupper(token) && tokens_left > 1 && !KEEP_SHORT.contains(token)
+        && !OPENING.contains(ustr::slice(token, 0, 1));
+}
+
+// Sort key that keeps the comparison a strict weak order when a coordinate is not a number.
+double sort_key(double v)
+{
+    return std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
+}
+
+}  // namespace
+
+QString clean(const QString& text)
+{
+    QString t = re::sub(NON_LATIN, text, u" "_s);
+    for (const Fix& fix : FIXES)
+        t = re::sub(fix.pattern, t, fix.replacement);
+    return ustr::strip(t, CLEAN_STRIP);
+}
+
+QString detail::strip_junk_tokens(const QString& text)
+{
+    QStringList toks = ustr::split(text);
+    while (!toks.isEmpty() && (is_junk(toks.front()) || short_capital_tag(toks.front(), toks.size())))
+        toks.removeFirst();
+    while (!toks.isEmpty() && is_junk(toks.back()))
+        toks.removeLast();
+    return toks.join(u' ');
+}
+
+bool detail::box_ok(const QString& text)
+{
+    const qsizetype letters = ustr::count_alpha(text);
+    const qsizetype dense = ustr::len(text) - text.count(u' ');
+    return letters >= 1 && double(letters) / double(dense) >= 0.5;
+}
+
+QString strip_urls(const QString& text)
+{
+    return ustr::strip(re::sub(SPACES, re::sub(URL, text, u" "_s), u" "_s));
+}
+
+JoinedLine join_lines(std::span<const OcrItem> items)
+{
+    QList<const OcrItem*> kept;
+    for (const OcrItem& it : items) {
+        if (!ustr::strip(it.text).isEmpty())
+            kept.append(&it);
+    }
+    if (kept.isEmpty())
+        return {};
+    auto key = [](const OcrItem* it) {
+        return std::pair{sort_key(std::nearbyint(it->y_centre / 14.0)), sort_key(it->x_left)};
+    };
+    std::stable_sort(kept.begin(), kept.end(), [&](const OcrItem* a, const OcrItem* b) { return key(a) < key(b); });
+    QString text;
+    qsizetype total = 0;
+    double weighted = 0.0;
+    for (const OcrItem* it : kept) {
+        const QString p = ustr::strip(it->text);
+        if (text.endsWith(u'-') && ustr::islower(ustr::slice(p, 0, 1)))
+            text = text.chopped(1) + p;
+        else
+            text = ustr::strip(text + u' ' + p);
+        const qsizetype n = ustr::len(it->text);
+        total += n;
+        weighted += it->confidence * double(n);
+    }
+    return {text, weighted / double(total)};
+}
+
+}  // namespace tirven::text

@@ -1,0 +1,32 @@
+#pragma once
+// Clean-up of recognised text: OCR repairs, interface remnants, web addresses, joining of items.
+#include "engine/ocr_types.h"
+
+#include <QString>
+
+#include <span>
+
+namespace tirven::text {
+
+// Repairs characters and the usual OCR confusions of one box text.
+QString clean(const QString& text);
+// Removes every white-space-delimited token that holds a web address.
+QString strip_urls(const QString& text);
+
+struct JoinedLine {
+    QString text;
+    double score = 0.0;
+};
+// Joins items in reading order (14 px rows, then x_left), with the character-weighted mean confidence.
+JoinedLine join_lines(std::span<const OcrItem> items);
+
+namespace detail {
+
+// Drops interface remnants (scores, counters, short capital tags, symbols) from the ends of a line.
+QString strip_junk_tokens(const QString& text);
+// At least one letter, and letters at least half of the characters other than spaces.
+bool box_ok(const QString& text);
+
+}  // namespace detail
+
+}  // namespace tirven::text

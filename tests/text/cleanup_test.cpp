@@ -136,6 +136,7 @@ TEST(StripUrls, Table)
         {u" x.com "_s, u""_s},
         {u"Go  \t now"_s, u"Go now"_s},
         {u"glued(http://a.b)word here"_s, u"here"_s},
+        {u"go\x1cwww.x.com"_s, u"go"_s},  // U+001C is white space
     });
 }
 

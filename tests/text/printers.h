@@ -1,6 +1,7 @@
 #pragma once
 // Readable test output for the text module's types.
 #include "text/segment.h"
+#include "text/speaker.h"
 
 #include <QString>
 
@@ -17,6 +18,11 @@ inline void PrintTo(const Segment& s, std::ostream* os)
 {
     *os << "(" << (s.speaker ? '"' + s.speaker->toStdString() + '"' : std::string("none")) << ", \""
         << s.text.toStdString() << "\")";
+}
+
+inline void PrintTo(const SpeakerSplit& s, std::ostream* os)
+{
+    PrintTo(Segment{s.speaker, s.text}, os);
 }
 
 }  // namespace tirven::text

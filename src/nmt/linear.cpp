@@ -1,0 +1,82 @@
+#include "nmt/linear.h"
+
+#include <oneapi/dnnl/dnnl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace tirven::nmt {
+
+void quantize_rows(const float* x, std::size_t rows, std::size_t cols, std::int8_t* q, float* scales) {
+#pragma omp parallel for if (rows * cols > 1 << 16)
+    for (std::size_t r = 0; r < rows; ++r) {
+        const float* row = x + r * cols;
+        float amax = 0.f;
+        for (std::size_t c = 0; c < cols; ++c) amax = std::max(amax, std::fabs(row[c]));
+        const float scale = 127.f / (amax == 0.f ? 127.f : amax);
+        scales[r] = scale;
+        for (std::size_t c = 0; c < cols; ++c)
+            q[r * cols + c] = static_cast<std::int8_t>(std::nearbyint(row[c] * scale));
+    }
+}
+
+Linear::Linear(Variable w, Variable s, std::vector<float> b)
+    : out(static_cast<int>(w.shape.at(0))), in(static_cast<int>(w.shape.at(1))), weight(std::move(w)),
+      scale(std::move(s)), bias(std::move(b)), compensation(static_cast<std::size_t>(out)) {
+    auto q = weight.as<std::int8_t>();
+#pragma omp parallel for
+    for (int r = 0; r < out; ++r) {
+        std::int32_t sum = 0;
+        for (int c = 0; c < in; ++c) sum += q[static_cast<std::size_t>(r) * in + c];
+        compensation[r] = -128 * sum;
+    }
+}
+
+namespace {
+
+inline float activate(float v, Activation act) {
+    switch (act) {
+        case Activation::none: return v;
+        case Activation::relu: return std::max(v, 0.f);
+        case Activation::swish: return v / (1.f + std::exp(-v));
+        case Activation::gelu: return 0.5f * v * (1.f + std::erf(v * 0.70710678f));
+        case Activation::gelu_tanh:
+            return 0.5f * v * (1.f + std::tanh(0.7978845608f * (v + 0.044715f * v * v * v)));
+    }
+    return v;
+}
+
+}  // namespace
+
+void apply(const Linear& layer, const float* x, std::size_t rows, float* y, LinearScratch& s, Activation act) {
+    const auto in = static_cast<std::size_t>(layer.in), out = static_cast<std::size_t>(layer.out);
+    s.q.resize(rows * in);
+    s.scales.resize(rows);
+    s.sums.resize(rows * out);
+    auto* q = reinterpret_cast<std::int8_t*>(s.q.data());
+    quantize_rows(x, rows, in, q, s.scales.data());
+    // The unsigned form q + 128 suits the u8 x s8 kernels; the compensation takes the shift back out.
+    for (auto& b : s.q) b = static_cast<std::uint8_t>(b ^ 0x80u);
+    auto status = dnnl_gemm_u8s8s32('N', 'T', 'R', static_cast<dnnl_dim_t>(rows), static_cast<dnnl_dim_t>(out),
+                                    static_cast<dnnl_dim_t>(in), 1.f, s.q.data(), static_cast<dnnl_dim_t>(in), 0,
+                                    layer.weight.as<std::int8_t>().data(), static_cast<dnnl_dim_t>(in), 0, 0.f,
+                                    s.sums.data(), static_cast<dnnl_dim_t>(out), layer.compensation.data());
+    if (status != dnnl_success) throw std::runtime_error("int8 matrix product failed: " + std::to_string(status));
+    const float* ws = layer.scale.as<float>().data();
+    const float* bias = layer.bias.empty() ? nullptr : layer.bias.data();
+#pragma omp parallel for if (rows * out > 1 << 15)
+    for (std::size_t r = 0; r < rows; ++r) {
+        const float as = s.scales[r];
+        const std::int32_t* c = s.sums.data() + r * out;
+        float* yr = y + r * out;
+        for (std::size_t j = 0; j < out; ++j) {
+            float v = static_cast<float>(c[j]) / (as * ws[j]);
+            if (bias) v += bias[j];
+            yr[j] = activate(v, act);
+        }
+    }
+}
+
+}  // namespace tirven::nmt

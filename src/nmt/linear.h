@@ -1,0 +1,43 @@
+#pragma once
+// Matrix products with 8-bit weights: activations are quantised per row to 8 bits,
+// multiplied on oneDNN with 32-bit sums, and scaled back to float.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "nmt/model_file.h"
+
+namespace tirven::nmt {
+
+// Symmetric per-row quantisation: q = round(x * scale), scale = 127 / max|x| (127 for
+// a zero row's max); the stored scales are those multipliers.
+void quantize_rows(const float* x, std::size_t rows, std::size_t cols, std::int8_t* q, float* scales);
+
+enum class Activation { none, relu, swish, gelu, gelu_tanh };
+
+// y = x W^T + b with W int8 [out, in] and one scale per output row.
+struct Linear {
+    int out = 0;
+    int in = 0;
+    Variable weight;                       // int8 [out, in]
+    Variable scale;                        // float32 [out]
+    std::vector<float> bias;               // empty or [out]
+    std::vector<std::int32_t> compensation;  // -128 * row sums of W: the unsigned shift of x
+
+    Linear() = default;
+    Linear(Variable w, Variable s, std::vector<float> b);
+};
+
+// Buffers reused between calls.
+struct LinearScratch {
+    std::vector<std::uint8_t> q;
+    std::vector<float> scales;
+    std::vector<std::int32_t> sums;
+};
+
+// x [rows, in] -> y [rows, out]
+void apply(const Linear& layer, const float* x, std::size_t rows, float* y, LinearScratch& scratch,
+           Activation act = Activation::none);
+
+}  // namespace tirven::nmt

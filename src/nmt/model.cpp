@@ -1,0 +1,306 @@
+#include "nmt/model.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace tirven::nmt {
+
+int Vocabulary::id(std::string_view token, int unknown) const {
+    auto it = ids.find(std::string(token));
+    return it == ids.end() ? unknown : it->second;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void fail(const fs::path& file, const std::string& what) {
+    throw std::runtime_error(file.string() + ": " + what);
+}
+
+Vocabulary read_vocabulary(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) fail(file, "cannot be opened");
+    Vocabulary v;
+    if (file.extension() == ".json") {
+        auto j = nlohmann::json::parse(in, nullptr, false);
+        if (!j.is_array()) fail(file, "is not a JSON list of tokens");
+        for (auto& t : j) {
+            if (!t.is_string()) fail(file, "holds a token that is not a string");
+            v.tokens.push_back(t.get<std::string>());
+        }
+    } else {
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            v.tokens.push_back(line);
+        }
+    }
+    if (v.tokens.empty()) fail(file, "holds no tokens");
+    for (std::size_t i = 0; i < v.tokens.size(); ++i) v.ids.emplace(v.tokens[i], static_cast<int>(i));
+    return v;
+}
+
+fs::path vocabulary_file(const fs::path& dir, const std::string& name) {
+    for (const char* ext : {".json", ".txt"}) {
+        auto p = dir / (name + "_vocabulary" + ext);
+        if (fs::exists(p)) return p;
+    }
+    return {};
+}
+
+// Takes variables out of model.bin, checking types and shapes; what is left at the end
+// is a feature that the runner does not have.
+class Variables {
+public:
+    Variables(ModelFile file, fs::path path) : file_(std::move(file)), path_(std::move(path)) {}
+
+    [[noreturn]] void fail(const std::string& what) const { nmt::fail(path_, what); }
+
+    bool has(const std::string& name) const { return file_.variables.count(name) != 0; }
+
+    const Variable& peek(const std::string& name) const {
+        auto it = file_.variables.find(name);
+        if (it == file_.variables.end()) fail("variable " + name + " is missing");
+        return it->second;
+    }
+
+    Variable take(const std::string& name) {
+        used_.insert(name);
+        return peek(name);
+    }
+
+    Variable take(const std::string& name, DType type, std::vector<std::uint32_t> shape) {
+        auto v = take(name);
+        if (v.type != type)
+            fail("variable " + name + " is " + dtype_name(v.type) + ", expected " + dtype_name(type));
+        if (v.shape != shape) fail("variable " + name + " has shape " + text(v.shape) + ", expected " + text(shape));
+        return v;
+    }
+
+    std::vector<float> floats(const std::string& name, std::uint32_t n) {
+        auto v = take(name, DType::f32, {n});
+        auto s = v.as<float>();
+        return {s.begin(), s.end()};
+    }
+
+    // A scalar flag or number stored with any integer type.
+    long integer(const std::string& name, long fallback) {
+        if (!has(name)) return fallback;
+        auto v = take(name);
+        if (!v.is_scalar()) fail("variable " + name + " is not a scalar");
+        switch (v.type) {
+            case DType::i8: return v.as<std::int8_t>()[0];
+            case DType::i16: return v.as<std::int16_t>()[0];
+            case DType::i32: return v.as<std::int32_t>()[0];
+            default: fail("variable " + name + " is " + dtype_name(v.type) + ", expected an integer");
+        }
+    }
+
+    // 8-bit matrix with its row scales; a float32 matrix is quantised here.
+    std::pair<Variable, Variable> int8_matrix(const std::string& name, std::uint32_t rows, std::uint32_t cols) {
+        auto w = take(name);
+        if (w.shape != std::vector<std::uint32_t>{rows, cols})
+            fail("variable " + name + " has shape " + text(w.shape) + ", expected " + text({rows, cols}));
+        const auto key = w.bytes.get();
+        auto cached = quantized_.find(key);
+        if (w.type == DType::i8) {
+            // An aliased weight shares its target's scale.
+            auto alias = file_.aliases.find(name);
+            auto scale = alias != file_.aliases.end() && !has(name + "_scale") ? alias->second + "_scale" : name + "_scale";
+            return {w, take(scale, DType::f32, {rows})};
+        }
+        if (w.type != DType::f32) fail("variable " + name + " is " + dtype_name(w.type) + ", which is not supported");
+        if (has(name + "_scale")) fail("variable " + name + " is float32 but has a scale");
+        if (cached != quantized_.end()) return cached->second;
+        Variable q{DType::i8, w.shape, std::make_shared<std::vector<std::byte>>(w.count())};
+        Variable s{DType::f32, {rows}, std::make_shared<std::vector<std::byte>>(rows * sizeof(float))};
+        quantize_rows(w.as<float>().data(), rows, cols, reinterpret_cast<std::int8_t*>(q.bytes->data()),
+                      reinterpret_cast<float*>(s.bytes->data()));
+        return quantized_[key] = {q, s};
+    }
+
+    Linear linear(const std::string& scope, std::uint32_t out, std::uint32_t in, bool bias_required) {
+        auto [w, s] = int8_matrix(scope + "/weight", out, in);
+        std::vector<float> b;
+        if (bias_required || has(scope + "/bias")) b = floats(scope + "/bias", out);
+        return Linear(std::move(w), std::move(s), std::move(b));
+    }
+
+    LayerNorm norm(const std::string& scope, std::uint32_t d) {
+        return {floats(scope + "/gamma", d), floats(scope + "/beta", d)};
+    }
+
+    void finish() const {
+        for (auto& [name, v] : file_.variables)
+            if (!used_.count(name)) fail("variable " + name + " belongs to a model feature that is not supported");
+    }
+
+    static std::string text(const std::vector<std::uint32_t>& shape) {
+        std::string s = "[";
+        for (std::size_t i = 0; i < shape.size(); ++i) s += (i ? ", " : "") + std::to_string(shape[i]);
+        return s + "]";
+    }
+
+private:
+    ModelFile file_;
+    fs::path path_;
+    std::set<std::string> used_;
+    std::map<const void*, std::pair<Variable, Variable>> quantized_;
+};
+
+Activation activation_of(long id, Variables& vars) {
+    switch (id) {
+        case 0: return Activation::relu;
+        case 1: return Activation::gelu_tanh;
+        case 2: return Activation::swish;
+        case 3: return Activation::gelu;
+        default: vars.fail("activation " + std::to_string(id) + " is not supported");
+    }
+}
+
+Embeddings embeddings(Variables& vars, const std::string& scope, std::uint32_t rows, std::uint32_t d) {
+    Embeddings e;
+    std::tie(e.weight, e.scale) = vars.int8_matrix(scope + "/weight", rows, d);
+    return e;
+}
+
+float embedding_multiplier(Variables& vars, const std::string& name, int d) {
+    if (!vars.has(name)) return 1.f;
+    auto v = vars.take(name);
+    if (!v.is_scalar()) vars.fail("variable " + name + " is not a scalar");
+    if (v.type == DType::f32) return v.as<float>()[0];
+    if (v.type == DType::i8) return v.as<std::int8_t>()[0] ? std::sqrt(static_cast<float>(d)) : 1.f;
+    vars.fail("variable " + name + " has type " + dtype_name(v.type));
+}
+
+}  // namespace
+
+Model Model::load(const fs::path& dir) {
+    Model m;
+    const auto config_path = dir / "config.json";
+    nlohmann::json config = nlohmann::json::object();
+    if (fs::exists(config_path)) {
+        std::ifstream in(config_path);
+        config = nlohmann::json::parse(in, nullptr, false);
+        if (!config.is_object()) fail(config_path, "is not a JSON object");
+    }
+    auto text_of = [&](const char* key, const char* fallback) -> std::string {
+        auto it = config.find(key);
+        if (it == config.end() || it->is_null()) return fallback;
+        if (!it->is_string()) fail(config_path, std::string(key) + " is not a string");
+        return it->get<std::string>();
+    };
+    for (const char* key : {"add_source_bos", "add_source_eos"})
+        if (config.value(key, false)) fail(config_path, std::string(key) + " is not supported");
+    if (auto it = config.find("layer_norm_epsilon"); it != config.end() && !it->is_null()) {
+        if (!it->is_number()) fail(config_path, "layer_norm_epsilon is not a number");
+        m.epsilon = it->get<float>();
+    }
+
+    if (auto shared = vocabulary_file(dir, "shared"); !shared.empty()) {
+        m.source = read_vocabulary(shared);
+        m.target = m.source;
+    } else {
+        auto source = vocabulary_file(dir, "source"), target = vocabulary_file(dir, "target");
+        if (source.empty() || target.empty())
+            fail(dir, "holds no vocabulary file (shared_vocabulary.json, or source_ and target_vocabulary.json)");
+        m.source = read_vocabulary(source);
+        m.target = read_vocabulary(target);
+    }
+    const auto unk = text_of("unk_token", "<unk>"), eos = text_of("eos_token", "</s>");
+    const auto start = text_of("decoder_start_token", "<s>");
+    auto need = [&](const Vocabulary& v, const std::string& token, const char* side) {
+        auto it = v.ids.find(token);
+        if (it == v.ids.end()) fail(dir, std::string("the ") + side + " vocabulary has no token " + token);
+        return it->second;
+    };
+    m.unk = need(m.source, unk, "source");
+    m.eos = need(m.target, eos, "target");
+    m.start = need(m.target, start, "target");
+
+    const auto bin = dir / "model.bin";
+    auto file = read_model_file(bin);
+    if (file.spec != "TransformerSpec") fail(bin, "specification " + file.spec + " is not supported");
+    if (file.revision != 7) fail(bin, "TransformerSpec revision " + std::to_string(file.revision) + " is not supported");
+    Variables vars(std::move(file), bin);
+
+    const auto& dec_emb = vars.peek("decoder/embeddings/weight");
+    const auto& enc_emb = vars.peek("encoder/embeddings_0/weight");
+    if (dec_emb.shape.size() != 2 || enc_emb.shape.size() != 2) vars.fail("embeddings are not matrices");
+    const auto d = dec_emb.shape[1], target_size = dec_emb.shape[0], source_size = enc_emb.shape[0];
+    if (target_size != m.target.tokens.size())
+        fail(dir, "target vocabulary has " + std::to_string(m.target.tokens.size()) + " tokens, the model " +
+                      std::to_string(target_size));
+    if (source_size != m.source.tokens.size())
+        fail(dir, "source vocabulary has " + std::to_string(m.source.tokens.size()) + " tokens, the model " +
+                      std::to_string(source_size));
+    m.d_model = static_cast<int>(d);
+
+    for (const char* side : {"encoder", "decoder"}) {
+        const std::string s = side;
+        if (vars.integer(s + "/pre_norm", 1) != 0) vars.fail(s + " is pre-norm, which is not supported");
+        auto heads = vars.integer(s + "/num_heads", 0);
+        if (heads <= 0 || d % static_cast<std::uint32_t>(heads) != 0)
+            vars.fail(s + "/num_heads " + std::to_string(heads) + " does not divide the width " + std::to_string(d));
+        (s == "encoder" ? m.encoder_heads : m.decoder_heads) = static_cast<int>(heads);
+        auto act = activation_of(vars.integer(s + "/activation", 0), vars);
+        if (s == "decoder" && act != m.activation) vars.fail("encoder and decoder activations differ");
+        m.activation = act;
+        for (const char* off : {"/alibi", "/alibi_use_positive_positions", "/scale_alibi", "/multi_query_attention",
+                                "/embeddings_merge"})
+            if (vars.integer(s + off, 0) != 0) vars.fail(s + off + " is not supported");
+    }
+    vars.integer("decoder/alignment_layer", 0);
+    vars.integer("decoder/alignment_heads", 0);
+    m.zero_start = vars.integer("decoder/start_from_zero_embedding", 0) != 0;
+
+    m.source_embeddings = embeddings(vars, "encoder/embeddings_0", source_size, d);
+    m.source_embeddings.multiplier = embedding_multiplier(vars, "encoder/scale_embeddings", m.d_model);
+    m.target_embeddings = embeddings(vars, "decoder/embeddings", target_size, d);
+    m.target_embeddings.multiplier = embedding_multiplier(vars, "decoder/scale_embeddings", m.d_model);
+    for (auto [name, table] : {std::pair{"encoder/position_encodings/encodings", &m.encoder_positions},
+                               std::pair{"decoder/position_encodings/encodings", &m.decoder_positions}}) {
+        const auto& p = vars.peek(name);
+        if (p.type != DType::f32 || p.shape.size() != 2 || p.shape[1] != d)
+            vars.fail(std::string("variable ") + name + " is not a float32 [positions, " + std::to_string(d) + "] table");
+        *table = vars.take(name);
+    }
+
+    auto layers = [&](const std::string& side) {
+        std::size_t n = 0;
+        while (vars.has(side + "/layer_" + std::to_string(n) + "/ffn/linear_0/weight")) ++n;
+        if (n == 0) vars.fail(side + " has no layers");
+        return n;
+    };
+    const auto ffn_width = vars.peek("encoder/layer_0/ffn/linear_0/weight").shape.at(0);
+    auto ffn = [&](const std::string& p) {
+        return FeedForward{vars.norm(p + "/layer_norm", d), vars.linear(p + "/linear_0", ffn_width, d, false),
+                           vars.linear(p + "/linear_1", d, ffn_width, false)};
+    };
+    auto self_attention = [&](const std::string& p) {
+        return SelfAttention{vars.norm(p + "/layer_norm", d), vars.linear(p + "/linear_0", 3 * d, d, false),
+                             vars.linear(p + "/linear_1", d, d, false)};
+    };
+    for (std::size_t i = 0, n = layers("encoder"); i < n; ++i) {
+        const auto p = "encoder/layer_" + std::to_string(i);
+        m.encoder.push_back({self_attention(p + "/self_attention"), ffn(p + "/ffn")});
+    }
+    for (std::size_t i = 0, n = layers("decoder"); i < n; ++i) {
+        const auto p = "decoder/layer_" + std::to_string(i);
+        auto self = self_attention(p + "/self_attention");
+        CrossAttention cross{vars.norm(p + "/attention/layer_norm", d), vars.linear(p + "/attention/linear_0", d, d, false),
+                             vars.linear(p + "/attention/linear_1", 2 * d, d, false),
+                             vars.linear(p + "/attention/linear_2", d, d, false)};
+        m.decoder.push_back({std::move(self), std::move(cross), ffn(p + "/ffn")});
+    }
+    m.projection = vars.linear("decoder/projection", target_size, d, false);
+    vars.finish();
+    return m;
+}
+
+}  // namespace tirven::nmt

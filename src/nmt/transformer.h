@@ -1,0 +1,38 @@
+#pragma once
+// The encoder and the step-wise decoder of a converted Marian model (post-norm
+// layers), with the decoder's keys and values cached across steps.
+
+#include <vector>
+
+#include "nmt/model.h"
+#include "nmt/search.h"
+
+namespace tirven::nmt {
+
+class Transformer : public StepModel {
+public:
+    explicit Transformer(const Model& model);
+
+    // Runs the encoder on the source ids and makes them the decoder's sources.
+    void encode(const std::vector<std::vector<int>>& sources);
+
+    int vocabulary_size() const override;
+    void step(int step, std::span<const int> ids, std::span<const int> parents, std::span<const int> sources,
+              std::vector<float>& logits) override;
+
+private:
+    void embed(const Embeddings& table, const Variable& positions, std::span<const int> ids,
+               std::span<const int> position, bool zero, float* out) const;
+    void norm_residual(const LayerNorm& norm, const float* add, float* x, std::size_t rows) const;
+
+    const Model& m_;
+    LinearScratch scratch_;
+    std::vector<int> source_start_, source_length_;
+    std::vector<std::vector<float>> memory_;  // per decoder layer: encoder keys and values [tokens, 2d]
+    std::vector<std::vector<float>> cache_;   // per decoder layer: [rows, capacity, 2d]
+    std::vector<std::vector<float>> spare_;
+    int capacity_ = 0;
+    std::vector<float> x_, a_, b_, c_;
+};
+
+}  // namespace tirven::nmt

@@ -53,7 +53,6 @@ const QRegularExpression JUNK_TOKEN = re::compile(
 const QSet<QString> KEEP_SHORT{u"I"_s, u"A"_s, u"OK"_s, u"NO"_s};
 
 const QRegularExpression URL = re::compile(uR"(\S*(?:https?://|www\.|\.com\b|\.fi/|\.re/)\S*)"_s, true);
-const QRegularExpression SPACES = re::compile(uR"(\s{2,})"_s);
 
 const QString OPENING = u"[(\"'"_s;
 
@@ -103,7 +102,7 @@ bool detail::box_ok(const QString& text)
 
 QString strip_urls(const QString& text)
 {
-    return ustr::strip(re::sub(SPACES, re::sub(URL, text, u" "_s), u" "_s));
+    return ustr::strip(re::squeeze(re::sub(URL, text, u" "_s)));
 }
 
 JoinedLine join_lines(std::span<const OcrItem> items)

@@ -96,6 +96,12 @@ QString valid_utf16(const QString& text)
     return out.isNull() ? text : out;
 }
 
+QString squeeze(const QString& text)
+{
+    static const QRegularExpression spaces = compile(QStringLiteral("\\s{2,}"));
+    return sub(spaces, text, QStringLiteral(" "));
+}
+
 QString sub(const QRegularExpression& re, const QString& text, const QString& templ)
 {
     QString s = valid_utf16(text);

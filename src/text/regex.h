@@ -24,6 +24,9 @@ QStringList findall(const QRegularExpression& re, const QString& text);
 // The pieces between matches (the pattern has no capturing group).
 QStringList split(const QRegularExpression& re, const QString& text);
 
+// Every run of two or more white-space characters made one space.
+QString squeeze(const QString& text);
+
 // text with every lone surrogate replaced by U+FFFD, which the engine refuses otherwise.
 QString valid_utf16(const QString& text);
 

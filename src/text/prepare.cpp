@@ -175,9 +175,10 @@ QStringList split_sentences(const QString& text)
 {
     QStringList parts;
     QString buf;
+    // A piece has no white space at its ends, so the last word of the buffer is the piece's.
     for (const QString& piece : re::split(SENT_SPLIT, ustr::strip(text))) {
-        buf = buf.isEmpty() ? piece : ustr::strip(buf + u' ' + piece);
-        const QStringList toks = ustr::split(buf);
+        buf = buf.isEmpty() ? piece : buf + u' ' + piece;
+        const QStringList toks = ustr::split(piece);
         const QString last = toks.isEmpty() ? QString() : toks.back();
         if (ABBR.contains(ustr::rstrip(last, u".")) && last.endsWith(u'.'))
             continue;

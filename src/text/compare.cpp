@@ -174,7 +174,7 @@ bool is_growth(const QString& old_text, const QString& new_text)
     const QStringList aw = a.split(u' ');
     const QStringList bw = b.split(u' ');
     const qsizetype head = aw.size() - 1;
-    return aw.size() >= 2 && bw.size() >= head && bw.mid(0, head) == aw.mid(0, head);
+    return aw.size() >= 2 && bw.mid(0, head) == aw.mid(0, head);
 }
 
 double match_ratio(const QString& a, const QString& b)

@@ -1,0 +1,413 @@
+#include "worker/worker.h"
+
+#include "config/log.h"
+#include "config/pyfmt.h"
+#include "engine/change_detector.h"
+#include "text/cleanup.h"
+#include "text/compare.h"
+#include "text/plausible.h"
+#include "text/prepare.h"
+#include "text/segments.h"
+#include "text/ustr.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace tirven::worker {
+namespace {
+
+const log::Logger& wlog() {
+    return log::get("worker");
+}
+
+constexpr int EMPTY_BEFORE_CLEAR = 2;
+constexpr int LOW_BEFORE_CLEAR = 3;
+constexpr int MAX_HALF_SENTENCE_HOLDS = 12;
+constexpr int MAX_ERRORS = 15;
+constexpr double ERROR_PAUSE_S = 0.5;
+constexpr int OWN_READER_THREADS = 2;
+const QString SEP = QStringLiteral(" | ");
+
+QString display_text(const std::vector<text::Segment>& segs) {
+    QStringList parts;
+    for (const auto& s : segs) {
+        if (s.speaker && !s.speaker->isEmpty()) parts << *s.speaker + QStringLiteral(": ") + s.text;
+        else parts << s.text;
+    }
+    return parts.join(SEP);
+}
+
+QString rect_text(const std::optional<Rect>& r) {
+    if (!r) return QStringLiteral("None");
+    return QStringLiteral("[%1, %2, %3, %4]").arg((*r)[0]).arg((*r)[1]).arg((*r)[2]).arg((*r)[3]);
+}
+
+bool ends_sentence(const QString& text) {
+    const QString t = ustr::rstrip(text);
+    return !t.isEmpty() && ENDS.contains(t.back());
+}
+
+long long trunc_ms(double ms) {
+    return static_cast<long long>(ms);
+}
+
+QString joined_tr(const QList<TranslatedSegment>& segs) {
+    QStringList out;
+    for (const auto& s : segs) out << s.tr;
+    return out.join(SEP);
+}
+
+}  // namespace
+
+Clock Clock::steady() {
+    return {[] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); },
+            [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }};
+}
+
+// Loop state of one run.
+struct Worker::Pass {
+    int my_gen = 0;
+    QString last_text;
+    bool shown = false;
+    int empty = 0;
+    int errors = 0;
+    std::vector<text::Segment> prev_segs;
+    std::optional<QString> pending;
+    bool force = false;
+    int waits = 0;
+    std::vector<text::Segment> last_raw_segs;
+    std::vector<text::Segment> prev_raw_segs;
+    std::unique_ptr<FrameSource> grabber;
+    engine::ChangeDetector detector;
+
+    bool is_pending() const { return pending && !pending->isEmpty(); }
+};
+
+Worker::Worker(Engines engines, Clock clock) : engines_(std::move(engines)), clock_(std::move(clock)) {
+    static const int registered = [] {
+        qRegisterMetaType<LineReport>();
+        qRegisterMetaType<ReadyReport>();
+        return 0;
+    }();
+    (void)registered;
+}
+
+Worker::~Worker() = default;
+
+void Worker::share_translators(const Worker& main) {
+    translator_.store(main.translator());
+    fast_translator_.store(main.fast_translator());
+    mt_engine = main.mt_engine;
+    use_gpu = main.use_gpu;
+}
+
+void Worker::load() {
+    try {
+        const double start = clock_.now();
+        reader_ = engines_.make_reader(std::nullopt, use_gpu);
+        wlog().info(QStringLiteral("OCR hazır (%1)").arg(reader_->device()));
+        auto fast = engines_.make_fast();
+        fast_translator_.store(fast);
+        translator_.store(fast);
+        QString mt = QStringLiteral("OPUS-MT (işlemci)");
+        if (mt_engine == QLatin1String("quality")) {
+            if (!engines_.quality_installed()) {
+                mt = QStringLiteral("OPUS-MT (kaliteli mod kurulu değil)");
+            } else {
+                try {
+                    translator_.store(engines_.make_quality(fast));
+                    mt = engines_.quality_model_name() + QStringLiteral(" (ekran kartı)");
+                } catch (const std::exception& e) {
+                    wlog().exception("kaliteli mod açılamadı, hızlı moda dönülüyor");
+                    mt = QStringLiteral("OPUS-MT (kaliteli mod açılamadı: ") + QString::fromUtf8(e.what()) + u')';
+                    translator_.store(fast);
+                }
+            }
+        }
+        const double seconds = clock_.now() - start;
+        wlog().info(QStringLiteral("çeviri modeli hazır (%1 sn, %2 iş parçacığı)")
+                        .arg(QString::fromStdString(pyfmt::fixed(seconds, 1)))
+                        .arg(translator()->threads()));
+        emit ready(ReadyReport{seconds, fast->threads(), reader_->device(), mt});
+    } catch (const std::exception& e) {
+        wlog().exception("model yüklenemedi");
+        emit failed(QStringLiteral("Model yüklenemedi: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void Worker::shutdown() {
+    if (pool_) pool_->shutdown();
+    auto tr = translator();
+    if (tr && tr != fast_translator()) tr->close();
+}
+
+LineTranslation Worker::translate_line(const std::vector<Source>& srcs, const QString& text, double conf, double text_h,
+                                       double t0, double ocr_ms) {
+    QStringList texts;
+    for (const auto& s : srcs) texts << s.prepared;
+    auto tr = translator();
+    auto fast = fast_translator();
+    if (!fast || tr == fast) {
+        Translation t = tr->translate_many(texts);
+        return {t.texts, t.ms, false};
+    }
+    if (!pool_) pool_ = std::make_unique<QualityPool>("kaliteli");
+    const long long id = line_id_.load();
+    const double t1 = clock_.now();
+    auto future = pool_->submit([this, id, tr, texts]() -> JobResult {
+        if (id != line_id_.load()) return std::nullopt;
+        return tr->translate_many(texts);
+    });
+    const bool in_time = future->wait_for(std::chrono::duration<double>(draft_ms / 1000.0));
+    if (in_time) {
+        try {
+            if (JobResult r = future->result()) return {r->texts, r->ms, false};
+        } catch (...) {
+            // The draft stands in; the callback below logs the failure.
+        }
+    }
+    Translation draft = fast->translate_many(texts);
+    future->add_done_callback([this, srcs, text, conf, text_h, t0, t1, ocr_ms, id](JobFuture& f) {
+        on_quality_done(f, srcs, text, conf, text_h, t0, t1, ocr_ms, id);
+    });
+    return {draft.texts, (clock_.now() - t1) * 1000.0, true};
+}
+
+void Worker::on_quality_done(JobFuture& future, const std::vector<Source>& srcs, const QString& text, double conf,
+                             double text_h, double t0, double t1, double ocr_ms, long long id) {
+    try {
+        JobResult result;
+        try {
+            result = future.result();
+        } catch (...) {
+            wlog().exception("kaliteli çeviri başarısız");
+            return;
+        }
+        if (!result || id != line_id_.load()) return;
+        LineReport report;
+        const auto n = std::min<qsizetype>(static_cast<qsizetype>(srcs.size()), result->texts.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const Source& s = srcs[static_cast<size_t>(i)];
+            const QString& tr = result->texts[i];
+            if (!tr.isEmpty() && text::normalize_key(tr) != text::normalize_key(s.prepared))
+                report.segs.push_back({s.speaker, s.en, tr});
+        }
+        if (report.segs.isEmpty()) return;
+        report.id = id;
+        report.en = text;
+        report.mt = (clock_.now() - t1) * 1000.0;
+        report.total = (clock_.now() - t0) * 1000.0;
+        report.ocr = ocr_ms;
+        report.conf = conf;
+        report.text_h = text_h;
+        emit_refined(report);
+        wlog().info(QStringLiteral("[iyileştirildi %1 ms] %2").arg(trunc_ms(report.mt)).arg(pyfmt::repr(joined_tr(report.segs))));
+    } catch (...) {
+        wlog().exception("kaliteli çeviri başarısız");
+    }
+}
+
+void Worker::emit_refined(const LineReport& report) {
+    std::lock_guard lock(refined_mutex_);
+    if (report.id > line_out_id_) {
+        held_refined_.push_back(report);
+        return;
+    }
+    emit refined(report);
+}
+
+void Worker::release_refined(long long shown_id) {
+    std::lock_guard lock(refined_mutex_);
+    line_out_id_ = shown_id;
+    for (const auto& r : held_refined_) emit refined(r);
+    held_refined_.clear();
+}
+
+void Worker::clear_line(Pass& p) {
+    emit cleared();
+    p.shown = false;
+    p.last_text.clear();
+    p.prev_segs.clear();
+}
+
+void Worker::run() {
+    Pass p;
+    p.my_gen = gen.load();
+    try {
+        if (!reader_) reader_ = engines_.make_reader(OWN_READER_THREADS, use_gpu);
+        if (!rect_phys) throw std::invalid_argument("yakalama alanı yok");
+        p.grabber = engines_.make_grabber(*rect_phys);
+    } catch (const std::exception& e) {
+        wlog().exception("yakalama başlatılamadı");
+        emit failed(QStringLiteral("Ekran yakalanamadı: ") + QString::fromUtf8(e.what()));
+        active.store(false);
+        return;
+    }
+    wlog().info(QStringLiteral("döngü başladı alan=%1 aralık=%2")
+                    .arg(rect_text(rect_phys), QString::fromStdString(pyfmt::fixed(interval.load(), 2))));
+    while (active.load() && gen.load() == p.my_gen) {
+        const double t0 = clock_.now();
+        try {
+            run_pass(p, t0);
+            p.errors = 0;
+        } catch (...) {
+            ++p.errors;
+            wlog().error(QStringLiteral("döngü hatası (%1):\n%2")
+                             .arg(p.errors)
+                             .arg(QString::fromStdString(log::describe_exception(std::current_exception()) + "\n" +
+                                                         log::stack_trace())));
+            if (p.errors >= MAX_ERRORS) {
+                emit failed(QStringLiteral("Üst üste hata oluştu, çeviri durduruldu. Ayrıntı: app.log"));
+                active.store(false);
+                break;
+            }
+            clock_.sleep(ERROR_PAUSE_S);
+        }
+        const double rest = interval.load() - (clock_.now() - t0);
+        if (rest > 0) clock_.sleep(rest);
+    }
+    p.grabber->close();
+    wlog().info("döngü durdu");
+}
+
+void Worker::run_pass(Pass& p, double t0) {
+    emit stage(0);
+    const engine::BgrFrame frame = p.grabber->grab();
+    const bool changed = p.detector.changed(frame);
+    if (!changed && !p.force) return;
+    p.force = false;
+
+    emit stage(1);
+    const double r0 = clock_.now();
+    const std::vector<OcrItem> items = reader_->read(frame);
+    const double ocr_ms = (clock_.now() - r0) * 1000.0;
+
+    auto [grouped, conf] = text::segments(items, &known_);
+    std::vector<text::Segment> kept;
+    for (auto seg : grouped) {
+        if (text::is_foreign(seg.text)) continue;
+        seg.text = text::strip_urls(seg.text);
+        kept.push_back(seg);
+    }
+    std::vector<text::Segment> segs;
+    for (const auto& seg : kept) {
+        if (seg.text.isEmpty()) continue;
+        const QString prepared = text::prepare_for_mt(seg.text);
+        if (text::looks_like_subtitle(prepared.isEmpty() ? seg.text : prepared)) segs.push_back(seg);
+    }
+
+    std::vector<double> heights;
+    for (const auto& it : items) heights.push_back(it.height);
+    std::sort(heights.begin(), heights.end());
+    const double text_h = heights.empty() ? 0.0 : heights[heights.size() / 2];
+
+    for (auto& seg : segs) seg = text::stabilize(seg, p.prev_segs);
+    const QString text = display_text(segs);
+    p.prev_raw_segs = p.last_raw_segs;
+    p.last_raw_segs = segs;
+    const bool new_part =
+        std::any_of(segs.begin(), segs.end(), [&](const text::Segment& s) {
+            return std::find(p.prev_segs.begin(), p.prev_segs.end(), s) == p.prev_segs.end();
+        });
+
+    // G1: nothing read.
+    if (segs.empty()) {
+        p.pending.reset();
+        p.waits = 0;
+        ++p.empty;
+        if (p.empty >= EMPTY_BEFORE_CLEAR && p.shown) clear_line(p);
+        else if (!p.shown) emit waiting();
+        return;
+    }
+    // G2: low confidence.
+    if (conf < min_conf.load()) {
+        wlog().debug(QStringLiteral("elendi (güven %1): %2").arg(QString::fromStdString(pyfmt::fixed(conf, 2)), pyfmt::repr(text)));
+        if (p.shown && ++p.empty >= LOW_BEFORE_CLEAR) clear_line(p);
+        return;
+    }
+    // G3: repeat.
+    if (text::same_text(text, p.last_text)) {
+        p.empty = 0;
+        p.pending.reset();
+        return;
+    }
+    // G4: confirmation hold.
+    if (new_part && conf < CONFIRM_BELOW && !(p.is_pending() && text::similar(*p.pending, text))) {
+        p.pending = text;
+        p.force = true;
+        wlog().debug(QStringLiteral("doğrulama bekleniyor (güven %1): %2")
+                         .arg(QString::fromStdString(pyfmt::fixed(conf, 2)), pyfmt::repr(text)));
+        return;
+    }
+    const bool same_as_pending = p.is_pending() && text::same_text(*p.pending, text);
+    // G5: growth hold.
+    if (new_part && !p.prev_raw_segs.empty() && p.prev_raw_segs.size() == segs.size() &&
+        p.prev_raw_segs.back().speaker == segs.back().speaker &&
+        text::is_growth(p.prev_raw_segs.back().text, segs.back().text) && !same_as_pending) {
+        p.pending = text;
+        p.force = true;
+        wlog().debug(QStringLiteral("büyüyen altyazı, bekleniyor: %1").arg(pyfmt::repr(text)));
+        return;
+    }
+    // G6: half-sentence hold.
+    if (new_part && p.waits < MAX_HALF_SENTENCE_HOLDS && !ends_sentence(text) && !same_as_pending) {
+        ++p.waits;
+        p.pending = text;
+        p.force = true;
+        wlog().debug(QStringLiteral("yarım cümle, bekleniyor: %1").arg(pyfmt::repr(text)));
+        return;
+    }
+    accept(p, segs, text, conf, text_h, t0, ocr_ms);
+}
+
+void Worker::accept(Pass& p, const std::vector<text::Segment>& segs, const QString& text, double conf, double text_h,
+                    double t0, double ocr_ms) {
+    p.empty = 0;
+    p.pending.reset();
+    p.waits = 0;
+    emit stage(2);
+    std::vector<Source> srcs;
+    for (const auto& s : segs) {
+        QString prepared = text::prepare_for_mt(s.text);
+        if (!prepared.isEmpty()) srcs.push_back({s.speaker, s.text, prepared});
+    }
+    const long long id = ++line_id_;
+    const LineTranslation result = translate_line(srcs, text, conf, text_h, t0, ocr_ms);
+    QList<TranslatedSegment> out;
+    const auto n = std::min<qsizetype>(static_cast<qsizetype>(srcs.size()), result.texts.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const Source& s = srcs[static_cast<size_t>(i)];
+        const QString& tr = result.texts[i];
+        if (text::normalize_key(tr) == text::normalize_key(s.prepared)) {
+            wlog().info(QStringLiteral("çeviri kaynakla aynı, atlandı: %1").arg(pyfmt::repr(s.prepared)));
+            continue;
+        }
+        out.push_back({s.speaker, s.en, tr});
+    }
+    if (!out.isEmpty()) {
+        emit stage(3);
+        LineReport report;
+        report.segs = out;
+        report.en = text;
+        report.conf = conf;
+        report.text_h = text_h;
+        report.ocr = ocr_ms;
+        report.mt = result.ms;
+        report.total = (clock_.now() - t0) * 1000.0;
+        report.id = id;
+        report.draft = result.draft;
+        emit line(report);
+        wlog().info(QStringLiteral("[%1+%2=%3 ms] %4 -> %5")
+                        .arg(trunc_ms(ocr_ms))
+                        .arg(trunc_ms(result.ms))
+                        .arg(trunc_ms(report.total))
+                        .arg(pyfmt::repr(text), pyfmt::repr(joined_tr(out))));
+        p.shown = true;
+    }
+    release_refined(id);
+    p.last_text = text;
+    p.prev_segs = segs;
+}
+
+}  // namespace tirven::worker

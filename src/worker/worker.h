@@ -1,0 +1,108 @@
+#pragma once
+// The translation worker: loads the models and runs the capture → recognition → translation loop
+// of one strip on its own thread, reporting through queued signals.
+#include "text/segment.h"
+#include "worker/ports.h"
+#include "worker/quality_pool.h"
+#include "worker/reports.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tirven::worker {
+
+// Sentence-end characters: a line ending in none of them is half a sentence.
+inline const QString ENDS = QStringLiteral(".!?\u2026\"\u201D])\u266A");
+inline constexpr double CONFIRM_BELOW = 0.85;
+
+// One segment of a line handed to translation: speaker, English as read, English prepared.
+struct Source {
+    std::optional<QString> speaker;
+    QString en;
+    QString prepared;
+};
+
+struct LineTranslation {
+    QStringList texts;
+    double ms = 0;
+    bool draft = false;
+};
+
+class Worker : public QObject {
+    Q_OBJECT
+public:
+    explicit Worker(Engines engines, Clock clock = Clock::steady());
+    ~Worker() override;
+
+    // Control fields: written by the GUI thread, read by the loop.
+    std::optional<Rect> rect_phys;  // written only before a start signal
+    std::atomic<double> interval{0.2};
+    std::atomic<double> min_conf{0.6};
+    std::atomic<bool> active{false};
+    std::atomic<int> gen{0};
+    bool use_gpu = false;           // written only before load_models / the first run
+    QString mt_engine = QStringLiteral("fast");
+    int draft_ms = 300;
+
+    // The translators, published safely for the GUI and watcher threads.
+    std::shared_ptr<LineTranslator> translator() const { return translator_.load(); }
+    std::shared_ptr<LineTranslator> fast_translator() const { return fast_translator_.load(); }
+    // The main worker's translators, shared by the second-region worker.
+    void share_translators(const Worker& main);
+    long long line_id() const { return line_id_.load(); }
+    const QSet<QString>& known() const { return known_; }
+
+    // Translates one line: at once on the fast path, or through the quality pool with a draft.
+    LineTranslation translate_line(const std::vector<Source>& srcs, const QString& text, double conf, double text_h,
+                                   double t0, double ocr_ms);
+
+    // Called on the GUI thread when the program closes: cancels queued quality jobs, ends the server.
+    void shutdown();
+
+public slots:
+    void load();
+    void run();
+
+signals:
+    void ready(const tirven::worker::ReadyReport& report);
+    void failed(const QString& message);
+    void line(const tirven::worker::LineReport& report);
+    void cleared();
+    void waiting();
+    void stage(int step);
+    void refined(const tirven::worker::LineReport& report);
+
+private:
+    struct Pass;
+    void run_pass(Pass& p, double t0);
+    void accept(Pass& p, const std::vector<text::Segment>& segs, const QString& text, double conf, double text_h,
+                double t0, double ocr_ms);
+    void clear_line(Pass& p);
+    void on_quality_done(JobFuture& future, const std::vector<Source>& srcs, const QString& text, double conf,
+                         double text_h, double t0, double t1, double ocr_ms, long long id);
+    void emit_refined(const LineReport& report);
+    void release_refined(long long shown_id);
+
+    Engines engines_;
+    Clock clock_;
+    std::shared_ptr<TextReader> reader_;
+    std::atomic<std::shared_ptr<LineTranslator>> translator_;
+    std::atomic<std::shared_ptr<LineTranslator>> fast_translator_;
+    QSet<QString> known_;
+    std::unique_ptr<QualityPool> pool_;
+    std::atomic<long long> line_id_{0};
+
+    // A refinement waits until the line report of its id has gone out.
+    std::mutex refined_mutex_;
+    long long line_out_id_ = 0;
+    std::vector<LineReport> held_refined_;
+};
+
+}  // namespace tirven::worker

@@ -1,0 +1,159 @@
+#include "fakes.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tirven;
+namespace tt = tirven::testing;
+using tt::Harness;
+using tt::Shot;
+
+namespace {
+
+using tt::blank;
+using tt::one;
+
+}  // namespace
+
+TEST(WorkerLoop, Scenarios) {
+    struct Case {
+        const char* name;
+        std::vector<Shot> shots;
+        std::vector<std::string> events;
+        int reads;
+    } cases[] = {
+        {"a line, unchanged frames skipped, cleared at the second empty reading",
+         {one(1, "We have to leave now."), one(1, "We have to leave now."), blank(2), blank(2), blank(3)},
+         {"line 1 tr(We have to leave now.)", "cleared"},
+         3},
+        {"nothing shown: every empty reading waits",
+         {blank(1), blank(2), blank(2), blank(3)},
+         {"waiting", "waiting", "waiting"},
+         3},
+        {"low confidence is confirmed by a second similar reading of the same frame",
+         {one(1, "Where are you going?", 0.80), one(1, "Where are you going?", 0.80)},
+         {"line 1 tr(Where are you going?)"},
+         2},
+        {"exactly 0.85 is not held",
+         {one(1, "Where are you going?", 0.85)},
+         {"line 1 tr(Where are you going?)"},
+         1},
+        {"exactly min_conf passes, below it is dropped",
+         {one(1, "Below the bar we stand.", 0.59), one(2, "Right at the bar we stand.", 0.6), one(2, "Right at the bar we stand.", 0.6)},
+         {"line 1 tr(Right at the bar we stand.)"},
+         3},
+        {"a half sentence read the same twice is shown at the second reading",
+         {one(1, "We have to leave before the"), one(1, "We have to leave before the")},
+         {"line 1 tr(We have to leave before the)"},
+         2},
+        {"a growing line is held until two readings agree",
+         {one(1, "We have"), one(2, "We have to"), one(3, "We have to go."), one(3, "We have to go.")},
+         {"line 1 tr(We have to go.)"},
+         4},
+        {"a repeat while shown costs nothing; after cleared it is shown again",
+         {one(1, "Run for the hills!"), one(2, "Run for the hills"), blank(3), blank(4), one(5, "Run for the hills!")},
+         {"line 1 tr(Run for the hills!)", "cleared", "line 2 tr(Run for the hills!)"},
+         5},
+        {"three low-confidence readings clear a shown line",
+         {one(1, "Keep your head down."), one(2, "Keep your head down.", 0.3), one(3, "Keep your head dn.", 0.3),
+          one(4, "Keep your hed down.", 0.3)},
+         {"line 1 tr(Keep your head down.)", "cleared"},
+         4},
+        {"Turkish text on screen is foreign and never translated",
+         {one(1, "Bu çeviri zaten Türkçe."), one(2, "This one is English.")},
+         {"waiting", "line 1 tr(This one is English.)"},
+         2},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.run(c.shots);
+        EXPECT_EQ(h.events, c.events) << c.name;
+        EXPECT_EQ(h.script.reads, c.reads) << c.name;
+        EXPECT_TRUE(h.grabber->closed) << c.name;
+    }
+}
+
+TEST(WorkerLoop, HalfSentenceHeldTwelveTimesThenShown) {
+    std::vector<Shot> shots;
+    const char* words[] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf",
+                           "Hotel", "India", "Juliet", "Kilo", "Lima", "Mike", "November"};
+    for (int i = 0; i < 13; ++i) shots.push_back(one(i + 1, (std::string(words[i]) + " keeps walking into the").c_str()));
+    Harness h;
+    h.run(shots);
+    EXPECT_EQ(h.events, std::vector<std::string>{"line 1 tr(Mike keeps walking into the)"});
+}
+
+TEST(WorkerLoop, ReportCarriesTimesHeightAndDroppedSegments) {
+    Harness h;
+    h.fast->answers[QStringLiteral("Thank you.")] = QStringLiteral("thank you");
+    h.run({Shot{1, {{"Thank you.", 0.95}, {"We owe you our lives.", 0.9}}}});
+    ASSERT_EQ(h.lines.size(), 1u);
+    const auto& r = h.lines[0];
+    ASSERT_EQ(r.segs.size(), 1);
+    EXPECT_EQ(r.segs[0].en, "We owe you our lives.");
+    EXPECT_TRUE(r.en.contains("Thank you.")) << r.en.toStdString();
+    EXPECT_EQ(r.text_h, 24);
+    EXPECT_EQ(r.mt, 12.5);
+    EXPECT_FALSE(r.draft);
+    EXPECT_EQ(r.id, 1);
+}
+
+TEST(WorkerLoop, ErrorsInARowStopTheRunAtFifteen) {
+    for (int errors : {14, 15}) {
+        Harness h;
+        tirven::testing::LogCapture logs;
+        h.script.grab_errors_left = errors;
+        std::vector<Shot> shots(static_cast<size_t>(errors), blank(1));
+        shots.push_back(one(2, "Still here."));
+        h.run(shots);
+        const bool stopped = errors == 15;
+        const std::vector<std::string> want =
+            stopped ? std::vector<std::string>{"failed Üst üste hata oluştu, çeviri durduruldu. Ayrıntı: app.log"}
+                    : std::vector<std::string>{"line 1 tr(Still here.)"};
+        EXPECT_EQ(h.events, want) << errors;
+        EXPECT_TRUE(logs.contains("ERROR worker: döngü hatası (" + std::to_string(errors) + "):")) << errors;
+        EXPECT_TRUE(logs.contains("INFO worker: döngü durdu")) << errors;
+        EXPECT_EQ(h.w->active.load(), false);
+    }
+}
+
+TEST(WorkerLoop, StartFailureReportsAndStops) {
+    Harness h;
+    tirven::testing::LogCapture logs;
+    h.w->rect_phys.reset();
+    h.run({});
+    EXPECT_EQ(h.events, std::vector<std::string>{"failed Ekran yakalanamadı: yakalama alanı yok"});
+    EXPECT_TRUE(logs.contains("ERROR worker: yakalama başlatılamadı"));
+    EXPECT_FALSE(logs.contains("döngü durdu"));
+}
+
+TEST(WorkerLoop, PacingKeepsThePeriodFromTheStartOfEachPass) {
+    Harness h;
+    h.w->interval = 0.25;
+    const double start = h.vclock.t->load();
+    h.run({blank(1), blank(1), blank(1), blank(1)});
+    // Five passes (the last ends the script), each padded to the interval.
+    EXPECT_NEAR(h.vclock.t->load() - start, 5 * 0.25, 1e-9);
+}
+
+TEST(WorkerLoop, KnownSpeakersLastAcrossRuns) {
+    Harness h;
+    h.run({one(1, "Kaelen:\tWe ride at dawn.")});
+    ASSERT_EQ(h.lines.size(), 1u);
+    EXPECT_EQ(h.lines[0].segs[0].speaker.value_or("-"), "Kaelen");
+    EXPECT_TRUE(h.w->known().contains("Kaelen"));
+    // A later run finds the name inside a line.
+    h.run({one(2, "Hold the line. Kaelen Stay close!")});
+    ASSERT_EQ(h.lines.size(), 2u);
+    ASSERT_EQ(h.lines[1].segs.size(), 2);
+    EXPECT_FALSE(h.lines[1].segs[0].speaker.has_value());
+    EXPECT_EQ(h.lines[1].segs[1].speaker.value_or("-"), "Kaelen");
+    EXPECT_EQ(h.lines[1].segs[1].en, "Stay close!");
+    EXPECT_EQ(h.lines[1].id, 2);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

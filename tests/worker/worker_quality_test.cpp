@@ -1,0 +1,124 @@
+#include "fakes.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tirven;
+namespace tt = tirven::testing;
+using namespace std::chrono_literals;
+using tt::blank;
+using tt::FakeTranslator;
+using tt::Harness;
+using tt::one;
+
+namespace {
+
+struct QualityHarness : Harness {
+    QualityHarness(std::chrono::milliseconds llm_delay) {
+        llm = std::make_shared<FakeTranslator>(QStringLiteral("llm"), 0);
+        llm->delay = llm_delay;
+        w->draft_ms = 150;
+    }
+};
+
+}  // namespace
+
+TEST(WorkerQuality, LoadUsesTheQualityTranslatorWithTheFastOneBeside) {
+    QualityHarness h(0ms);
+    worker::ReadyReport ready;
+    QObject::connect(h.w.get(), &worker::Worker::ready, [&](const worker::ReadyReport& r) { ready = r; });
+    h.w->mt_engine = "quality";
+    h.w->load();
+    EXPECT_EQ(ready.mt, "Gemma 4 12B (ekran kartı)");
+    EXPECT_EQ(ready.threads, 2);
+    EXPECT_EQ(h.w->translator(), h.llm);
+    EXPECT_EQ(h.w->fast_translator(), h.fast);
+    h.w->shutdown();
+    EXPECT_EQ(h.llm->closes, 1);
+    EXPECT_EQ(h.fast->closes, 0);
+}
+
+TEST(WorkerQuality, ReadyTexts) {
+    struct Case {
+        const char* engine;
+        bool installed;
+        bool fails;
+        const char* mt;
+    } cases[] = {
+        {"fast", true, false, "OPUS-MT (işlemci)"},
+        {"Quality", true, false, "OPUS-MT (işlemci)"},
+        {"quality", false, false, "OPUS-MT (kaliteli mod kurulu değil)"},
+        {"quality", true, true, "OPUS-MT (kaliteli mod açılamadı: çeviri sunucusu 150 sn içinde hazır olmadı)"},
+    };
+    for (const auto& c : cases) {
+        worker::Engines e;
+        auto fast = std::make_shared<FakeTranslator>();
+        static tt::Script none;
+        e.make_reader = [](std::optional<int>, bool) { return std::make_shared<tt::FakeReader>(none); };
+        e.make_fast = [&] { return fast; };
+        e.quality_installed = [&] { return c.installed; };
+        e.make_quality = [&](std::shared_ptr<worker::LineTranslator>) -> std::shared_ptr<worker::LineTranslator> {
+            if (c.fails) throw std::runtime_error("çeviri sunucusu 150 sn içinde hazır olmadı");
+            return std::make_shared<FakeTranslator>();
+        };
+        e.quality_model_name = [] { return QStringLiteral("Gemma 4 12B"); };
+        worker::Worker w(e);
+        w.mt_engine = c.engine;
+        worker::ReadyReport ready;
+        QObject::connect(&w, &worker::Worker::ready, [&](const worker::ReadyReport& r) { ready = r; });
+        tt::LogCapture logs;
+        w.load();
+        EXPECT_EQ(ready.mt.toStdString(), c.mt) << c.engine;
+        EXPECT_EQ(ready.ocr_device, "CPU");
+        EXPECT_EQ(logs.contains("ERROR worker: kaliteli mod açılamadı, hızlı moda dönülüyor"), c.fails) << c.engine;
+        if (c.fails) {
+            EXPECT_EQ(w.translator(), fast);
+        }
+    }
+}
+
+TEST(WorkerQuality, QuickAnswerIsShownWithoutDraft) {
+    QualityHarness h(10ms);
+    h.run({one(1, "Hello there.")});
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(h.events, std::vector<std::string>{"line 1 llm(Hello there.)"});
+    EXPECT_EQ(h.fast->calls, 0);
+}
+
+TEST(WorkerQuality, LateAnswerRefinesTheDraftAfterTheLine) {
+    QualityHarness h(400ms);
+    h.run({one(1, "Hello there.")});
+    EXPECT_EQ(h.events_when(2), (std::vector<std::string>{"line 1 draft tr(Hello there.)", "refined 1 llm(Hello there.)"}));
+}
+
+TEST(WorkerQuality, RefinementThatFinishesDuringTheDraftWaitsForTheLine) {
+    // The quality job ends while the draft is being made: its result must not overtake the line.
+    QualityHarness h(200ms);
+    h.w->draft_ms = 50;
+    h.fast->delay = 400ms;
+    h.run({one(1, "Hello there.")});
+    EXPECT_EQ(h.events_when(2), (std::vector<std::string>{"line 1 draft tr(Hello there.)", "refined 1 llm(Hello there.)"}));
+}
+
+TEST(WorkerQuality, StaleAndUselessResultsAreDropped) {
+    QualityHarness h(300ms);
+    h.llm->answers[QStringLiteral("Fine.")] = QStringLiteral("fine");
+    h.run({one(1, "First line here."), one(2, "Second line here."), one(3, "Third line here."), one(4, "Fine.")});
+    std::this_thread::sleep_for(1500ms);
+    std::lock_guard lock(h.mutex);
+    // Every line is a draft; older lines' results came after a newer line and are dropped, the
+    // last one only repeats its English.
+    EXPECT_EQ(h.events, (std::vector<std::string>{"line 1 draft tr(First line here.)", "line 2 draft tr(Second line here.)",
+                                                  "line 3 draft tr(Third line here.)", "line 4 draft tr(Fine.)"}));
+    EXPECT_LT(h.llm->calls, 4) << "a job overtaken before it starts does not translate";
+}
+
+TEST(WorkerQuality, FailureKeepsTheDraft) {
+    QualityHarness h(100ms);
+    h.llm->fail = true;
+    tt::LogCapture logs;
+    h.run({one(1, "Hello there.")});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(h.events, std::vector<std::string>{"line 1 draft tr(Hello there.)"});
+    EXPECT_TRUE(logs.contains("ERROR worker: kaliteli çeviri başarısız"));
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The server archive in the release list of llama.cpp.
+#include "indirici/download.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tirven::indirici {
+
+inline constexpr const char* RELEASES_URL = "https://api.github.com/repos/ggml-org/llama.cpp/releases?per_page=30";
+
+// The asset name tests of the Vulkan x64 build of the server, on its lower-cased name.
+struct AssetFilter {
+    std::string_view suffix;
+    std::array<std::string_view, 3> contains;
+    std::string_view excluded;
+};
+inline constexpr AssetFilter WINDOWS_ASSET{".zip", {"win", "vulkan", "x64"}, "cudart"};
+inline constexpr AssetFilter LINUX_ASSET{".tar.gz", {"ubuntu", "vulkan", "x64"}, "cudart"};
+#ifdef _WIN32
+inline constexpr const AssetFilter& SERVER_ASSET = WINDOWS_ASSET;
+#else
+inline constexpr const AssetFilter& SERVER_ASSET = LINUX_ASSET;
+#endif
+
+bool matches(const AssetFilter& filter, std::string_view asset_name);
+
+struct ServerArchive {
+    std::string url;
+    std::int64_t size = 0;
+    std::optional<std::string> sha256;  // lower-case hex; none when the list publishes no SHA-256 digest
+};
+
+// The first matching asset of the releases in list order; throws std::runtime_error
+// "llama.cpp Vulkan sürümü bulunamadı" when none matches, or for a list of another shape.
+ServerArchive find_server_archive(const nlohmann::json& releases, const AssetFilter& filter = SERVER_ASSET);
+
+// Fetches the release list at `releases_url` and finds the server archive in it.
+ServerArchive llama_zip_url(const std::string& releases_url = RELEASES_URL, const Net& net = {});
+
+}  // namespace tirven::indirici

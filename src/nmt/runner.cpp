@@ -31,7 +31,7 @@ std::vector<std::vector<std::string>> Runner::translate_batch(const std::vector<
         if (ids[i].size() > kMaxInputLength) {
             const int last = ids[i].back();
             ids[i].resize(kMaxInputLength);
-            ids[i].back() = last;
+            if (s.back() == end_piece) ids[i].back() = last;
         }
         order.push_back(i);
     }

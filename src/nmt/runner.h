@@ -9,7 +9,7 @@
 // Each source is a list of pieces, normally ending with "</s>"; a piece missing from the
 // source vocabulary stands for "<unk>". A source with nothing but the end token gives an
 // empty translation without running the model; a source longer than 1024 pieces is cut
-// to its first 1023 and its last. Sources are sorted by length and run in sub-batches of
+// to its first 1024, or to its first 1023 and the end token when it ends with one. Sources are sorted by length and run in sub-batches of
 // at most max_batch_size; the results come back in input order, as target pieces
 // without the end token. Calls must not overlap; each uses `threads` processor threads.
 // Errors (a bad model folder, an input longer than the model's positions) are thrown

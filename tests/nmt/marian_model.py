@@ -69,6 +69,7 @@ def random_weights(args):
     bias = np.zeros((1, v), dtype=np.float32)
     if args.final_bias:
         bias[0] = vec(v, std=1.0)
+    bias[0, 0] += args.end_bias
     w["final_logits_bias"] = bias
     return w
 
@@ -255,14 +256,15 @@ def main():
     ap.add_argument("--torch", action="store_true")
     ap.add_argument("--encoder-layers", type=int, default=2)
     ap.add_argument("--decoder-layers", type=int, default=2)
-    ap.add_argument("--d-model", type=int, default=32)
+    ap.add_argument("--d-model", type=int, default=64)
     ap.add_argument("--heads", type=int, default=4)
-    ap.add_argument("--ffn", type=int, default=64)
+    ap.add_argument("--ffn", type=int, default=128)
     ap.add_argument("--vocab", type=int, default=120)
     ap.add_argument("--positions", type=int, default=256)
     ap.add_argument("--std", type=float, default=1.0)
     ap.add_argument("--embedding-std", type=float, default=1.0)
     ap.add_argument("--final-bias", action="store_true")
+    ap.add_argument("--end-bias", type=float, default=0.0, help="added to the end token's output bias")
     ap.add_argument("--seed", type=int, default=1)
     args = ap.parse_args()
     weights = random_weights(args)

@@ -1,20 +1,9 @@
 #pragma once
-// The engine module's logger "engine".
-#include <string>
-#include <string_view>
+// The engine module's logger.
+#include "config/log.h"
 
 namespace tirven::engine {
 
-enum class Level { Info, Warning };
-
-// Stand-in with the named logger's interface until the shared logging module is in place.
-class Logger {
-public:
-    void info(const std::string& m) const { log(Level::Info, m); }
-    void warning(const std::string& m) const { log(Level::Warning, m); }
-    void log(Level level, const std::string& m, std::string_view error = {}) const;
-};
-
-const Logger& engine_log();
+inline const log::Logger& engine_log() { return log::get("engine"); }
 
 }  // namespace tirven::engine

@@ -11,6 +11,11 @@ struct Translation {
     double ms = 0.0;
 };
 
+struct TextTranslation {
+    QString text;
+    double ms = 0.0;
+};
+
 class TranslatorApi {
 public:
     virtual ~TranslatorApi() = default;
@@ -19,6 +24,17 @@ public:
     virtual int threads() const = 0;
     // Ends what the translator started (the language-model server); never throws.
     virtual void close() noexcept {}
+    // Beam size from the next call on; returns at once, also while a call runs. No effect on a
+    // translator without beam search.
+    virtual void set_beam(int) {}
+    // Empties the cache before the next call; returns at once, also while a call runs.
+    virtual void clear_cache() {}
+
+    // One text through translate_many.
+    TextTranslation translate(const QString& text) {
+        const auto t = translate_many({text});
+        return {t.texts.value(0), t.ms};
+    }
 };
 
 }  // namespace tirven::engine

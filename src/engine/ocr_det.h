@@ -1,0 +1,44 @@
+#pragma once
+// Text detection of the PP-OCR kind: a DB text-probability model and its box post-processing.
+#include <geos_c.h>
+
+#include <array>
+#include <filesystem>
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "engine/ocr_params.h"
+#include "engine/ocr_session.h"
+
+namespace tirven::engine {
+
+// A text line's corner points: top-left, top-right, bottom-right, bottom-left.
+using Quad = std::array<cv::Point2f, 4>;
+
+class TextDetector {
+public:
+    TextDetector(const OcrSettings& settings, const std::filesystem::path& model);
+    ~TextDetector();
+    TextDetector(const TextDetector&) = delete;
+    TextDetector& operator=(const TextDetector&) = delete;
+
+    // The text lines of a BGR image in its own pixels, top to bottom, then left to right.
+    std::vector<Quad> operator()(const cv::Mat& bgr);
+
+    // The size handed to the model: scaled by the limit, each side rounded to a multiple of 32;
+    // an empty size when a side would become 0.
+    static cv::Size input_size(cv::Size image, const std::string& limit_type, int limit_side_len);
+    // Boxes of the probability map `pred` (values 0 to 1), mapped to an image of size `dest`.
+    std::vector<Quad> boxes_from_map(const cv::Mat& pred, cv::Size dest) const;
+    // Top to bottom by the first corner; boxes less than 10 px apart vertically go left to right.
+    static void sort_boxes(std::vector<Quad>& boxes);
+
+private:
+    std::vector<cv::Point2f> unclip(const std::array<cv::Point2f, 4>& box) const;
+
+    OcrSettings settings_;
+    OrtModel model_;
+    GEOSContextHandle_t geos_;
+};
+
+}  // namespace tirven::engine

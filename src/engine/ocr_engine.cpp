@@ -1,0 +1,66 @@
+#include "engine/ocr_engine.h"
+
+#include <opencv2/imgproc.hpp>
+
+namespace tirven::engine {
+namespace {
+
+std::filesystem::path& model_dir_override() {
+    static std::filesystem::path dir;
+    return dir;
+}
+
+std::filesystem::path model_path(const std::string& given, const char* file) {
+    return given.empty() ? ocr_model_dir() / file : std::filesystem::path(given);
+}
+
+}  // namespace
+
+std::filesystem::path ocr_model_dir() {
+    if (!model_dir_override().empty()) return model_dir_override();
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return exe.parent_path() / "models" / "ocr";
+}
+
+void set_ocr_model_dir(std::filesystem::path dir) { model_dir_override() = std::move(dir); }
+
+OcrEngine::OcrEngine() : OcrEngine(OcrParams{}) {}
+
+OcrEngine::OcrEngine(const OcrParams& params)
+    : settings_(OcrSettings::from(params)),
+      det_(settings_, model_path(settings_.det_model_path, DET_MODEL_FILE)),
+      rec_(settings_, model_path(settings_.rec_model_path, REC_MODEL_FILE)) {}
+
+std::vector<Quad> OcrEngine::detect(const cv::Mat& bgr) { return det_(bgr); }
+
+OcrResult OcrEngine::read(const cv::Mat& bgr) {
+    OcrResult result;
+    const std::vector<Quad> boxes = det_(bgr);
+    if (boxes.empty()) return result;
+    std::vector<cv::Mat> lines;
+    lines.reserve(boxes.size());
+    for (const Quad& box : boxes) lines.push_back(crop(bgr, box));
+    const std::vector<Recognised> texts = rec_(lines);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (texts[i].score < settings_.text_score) continue;
+        result.boxes.push_back(boxes[i]);
+        result.txts.push_back(texts[i].text);
+        result.scores.push_back(texts[i].score);
+    }
+    return result;
+}
+
+cv::Mat OcrEngine::crop(const cv::Mat& bgr, const Quad& box) {
+    const int w = static_cast<int>(std::max(cv::norm(box[0] - box[1]), cv::norm(box[2] - box[3])));
+    const int h = static_cast<int>(std::max(cv::norm(box[0] - box[3]), cv::norm(box[1] - box[2])));
+    const cv::Point2f target[4] = {{0, 0}, {static_cast<float>(w), 0}, {static_cast<float>(w), static_cast<float>(h)},
+                                   {0, static_cast<float>(h)}};
+    const cv::Mat m = cv::getPerspectiveTransform(box.data(), target);
+    cv::Mat line;
+    cv::warpPerspective(bgr, line, m, cv::Size(w, h), cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+    if (line.rows >= 1.5 * line.cols) cv::rotate(line, line, cv::ROTATE_90_COUNTERCLOCKWISE);
+    return line;
+}
+
+}  // namespace tirven::engine

@@ -1,0 +1,62 @@
+#pragma once
+// The OCR pipeline: detection, perspective crops, recognition, text-score filter.
+#include <filesystem>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/ocr_det.h"
+#include "engine/ocr_params.h"
+#include "engine/ocr_rec.h"
+
+namespace tirven::engine {
+
+// Model files in the OCR model folder, fetched by scripts/fetch-models.
+inline constexpr const char* DET_MODEL_FILE = "ch_PP-OCRv4_det_mobile.onnx";
+inline constexpr const char* REC_MODEL_FILE = "PP-OCRv6_rec_small.onnx";
+
+// The folder of the OCR models: the one set by set_ocr_model_dir, else "models/ocr" beside the
+// executable.
+std::filesystem::path ocr_model_dir();
+void set_ocr_model_dir(std::filesystem::path dir);
+
+// A full read: boxes, texts and scores in corresponding order, in the image's pixels.
+struct OcrResult {
+    std::vector<Quad> boxes;
+    std::vector<std::string> txts;  // UTF-8
+    std::vector<double> scores;
+};
+
+// What the reader needs of an OCR engine.
+class OcrPipeline {
+public:
+    virtual ~OcrPipeline() = default;
+    virtual OcrResult read(const cv::Mat& bgr) = 0;
+    virtual std::vector<Quad> detect(const cv::Mat& bgr) = 0;
+};
+
+class OcrEngine : public OcrPipeline {
+public:
+    // With the pipeline's own defaults (OcrSettings), or with a parameter map over them. Throws
+    // std::invalid_argument for a bad map and OcrError for models that cannot be loaded.
+    OcrEngine();
+    explicit OcrEngine(const OcrParams& params);
+
+    // Empty for an empty image or one too small to detect in; std::invalid_argument unless BGR.
+    OcrResult read(const cv::Mat& bgr) override;
+    std::vector<Quad> detect(const cv::Mat& bgr) override;
+
+    const OcrSettings& settings() const { return settings_; }
+
+    // The line under `box`, straightened by a perspective warp; turned upright when it is at least
+    // 1.5 times as high as wide.
+    static cv::Mat crop(const cv::Mat& bgr, const Quad& box);
+
+private:
+    OcrSettings settings_;
+    TextDetector det_;
+    TextRecognizer rec_;
+};
+
+}  // namespace tirven::engine

@@ -1,0 +1,165 @@
+#include "engine/ocr_reader.h"
+
+#include <algorithm>
+#include <opencv2/imgproc.hpp>
+#include <thread>
+
+#include "engine/engine_log.h"
+
+namespace tirven::engine {
+namespace {
+
+constexpr int READ_HEIGHT = 220;
+constexpr const char* GPU_NAME = "Ekran kartı (DirectML)";
+constexpr const char* CPU_NAME = "CPU";
+
+void require_bgr(const BgrFrame& bgr) {
+    if (!bgr.empty() && bgr.type() != CV_8UC3) throw std::invalid_argument("BGR karesi 8 bit, 3 kanal olmalı");
+}
+
+}  // namespace
+
+bool gpu_available() {
+    try {
+        const std::vector<std::string> providers = Ort::GetAvailableProviders();
+        return std::find(providers.begin(), providers.end(), "DmlExecutionProvider") != providers.end();
+    } catch (...) {
+        return false;
+    }
+}
+
+cv::Mat _sample_image() {
+    cv::Mat img(80, 520, CV_8UC3, cv::Scalar::all(0));
+    cv::putText(img, "Hello, how are you?", {12, 52}, cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(255, 255, 255), 2);
+    return img;
+}
+
+int Reader::thread_count(std::optional<int> threads, unsigned processors) {
+    if (threads && *threads != 0) return *threads;
+    const int p = processors ? static_cast<int>(processors) : 4;
+    return std::max(1, std::min(4, p / 2));
+}
+
+OcrParams Reader::base_params(int threads) {
+    return {{"Global.use_cls", false},
+            {"Global.text_score", 0.5},
+            {"Det.limit_type", std::string("max")},
+            {"Det.limit_side_len", 960},
+            {"EngineConfig.onnxruntime.intra_op_num_threads", threads}};
+}
+
+OcrParams Reader::gpu_params(int threads) {
+    OcrParams params = base_params(threads);
+    params["EngineConfig.onnxruntime.use_dml"] = true;
+    return params;
+}
+
+Reader::Reader(std::optional<int> threads, bool use_gpu)
+    : Reader(threads, use_gpu, [](const std::optional<OcrParams>& params) -> std::unique_ptr<OcrPipeline> {
+          return params ? std::make_unique<OcrEngine>(*params) : std::make_unique<OcrEngine>();
+      }) {}
+
+Reader::Reader(std::optional<int> threads, bool use_gpu, const EngineFactory& make_engine) {
+    const int n = thread_count(threads, std::thread::hardware_concurrency());
+    std::vector<std::pair<const char*, std::optional<OcrParams>>> attempts;
+    if (use_gpu) {
+        if (gpu_available())
+            attempts.emplace_back(GPU_NAME, gpu_params(n));
+        else
+            engine_log().warning("ekran kartı istendi ama DirectML yok (onnxruntime-directml kurulu değil)");
+    }
+    attempts.emplace_back(CPU_NAME, base_params(n));
+    attempts.emplace_back(CPU_NAME, std::nullopt);
+
+    std::exception_ptr construction_error;
+    for (const auto& [name, params] : attempts) {
+        try {
+            std::unique_ptr<OcrPipeline> made;
+            try {
+                made = make_engine(params);
+                if (!made) throw OcrError("OCR motoru oluşturulamadı");
+            } catch (...) {
+                construction_error = std::current_exception();
+                throw;
+            }
+            engine_ = std::move(made);
+            read(_sample_image());
+            device_ = name;
+            break;
+        } catch (...) {
+            engine_log().log(log::Level::Warning, std::string("OCR ") + name + " ile başlatılamadı, sıradakine geçiliyor",
+                             log::describe_exception(std::current_exception()) + "\n" + log::stack_trace());
+        }
+    }
+    if (!engine_) std::rethrow_exception(construction_error);
+    engine_log().info("OCR birimi: " + device_);
+}
+
+OcrPipeline& Reader::engine() {
+    if (!engine_) throw OcrError("OCR motoru yok");
+    return *engine_;
+}
+
+BgrFrame Reader::_prep(const BgrFrame& bgr) {
+    if (bgr.rows <= READ_HEIGHT) return bgr;
+    const double s = static_cast<double>(READ_HEIGHT) / bgr.rows;
+    BgrFrame small;
+    cv::resize(bgr, small, cv::Size(), s, s, cv::INTER_AREA);
+    return small;
+}
+
+OcrItem Reader::_item(const Quad& box, const std::string& txt, double sc) {
+    float xmin = box[0].x, xmax = box[0].x, ymin = box[0].y, ymax = box[0].y, ysum = 0;
+    for (const auto& p : box) {
+        xmin = std::min(xmin, p.x), xmax = std::max(xmax, p.x);
+        ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
+        ysum += p.y;
+    }
+    return {static_cast<double>(ysum / 4.0f), static_cast<double>(xmin), QString::fromStdString(txt), sc,
+            static_cast<double>(ymax - ymin), static_cast<double>(xmax)};
+}
+
+std::vector<OcrItem> Reader::_read(const cv::Mat& img) {
+    const OcrResult result = engine().read(img);
+    std::vector<OcrItem> items;
+    const std::size_t n = std::min({result.boxes.size(), result.txts.size(), result.scores.size()});
+    for (std::size_t i = 0; i < n; ++i) items.push_back(_item(result.boxes[i], result.txts[i], result.scores[i]));
+    return items;
+}
+
+std::vector<OcrItem> Reader::read(const BgrFrame& bgr) {
+    require_bgr(bgr);
+    const BgrFrame img = _prep(bgr);
+    const double scale = bgr.rows ? static_cast<double>(img.rows) / bgr.rows : 1.0;
+    std::vector<OcrItem> items = _read(img);
+    if (scale != 1.0)
+        for (OcrItem& it : items) {
+            it.y_centre /= scale, it.x_left /= scale, it.height /= scale, it.x_right /= scale;
+        }
+    return items;
+}
+
+std::vector<TextBox> Reader::detect(const BgrFrame& bgr, int max_side) {
+    require_bgr(bgr);
+    OcrPipeline& e = engine();
+    const int longer = std::max(bgr.rows, bgr.cols);
+    const double s = longer ? std::min(1.0, static_cast<double>(max_side) / longer) : 1.0;
+    BgrFrame img;
+    if (s < 1)
+        cv::resize(bgr, img, cv::Size(), s, s, cv::INTER_AREA);
+    else
+        img = bgr;
+    const auto sf = static_cast<float>(s);
+    std::vector<TextBox> boxes;
+    for (const Quad& q : e.detect(img)) {
+        float x0 = q[0].x / sf, x1 = x0, y0 = q[0].y / sf, y1 = y0;
+        for (const auto& p : q) {
+            x0 = std::min(x0, p.x / sf), x1 = std::max(x1, p.x / sf);
+            y0 = std::min(y0, p.y / sf), y1 = std::max(y1, p.y / sf);
+        }
+        boxes.push_back({static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)});
+    }
+    return boxes;
+}
+
+}  // namespace tirven::engine

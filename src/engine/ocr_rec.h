@@ -1,0 +1,42 @@
+#pragma once
+// Text recognition of the PP-OCR kind: a CTC line model read at a height of 48 px.
+#include <filesystem>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/ocr_params.h"
+#include "engine/ocr_session.h"
+
+namespace tirven::engine {
+
+struct Recognised {
+    std::string text;  // UTF-8
+    double score = 0;  // mean of the kept per-step maxima, 0 when nothing was kept
+};
+
+class TextRecognizer {
+public:
+    static constexpr int HEIGHT = 48;
+    static constexpr int MIN_WIDTH = 320;
+
+    // Throws OcrError when the model has no dictionary (neither a keys file nor the model's
+    // "character" metadata) or the dictionary does not fit the model's classes.
+    TextRecognizer(const OcrSettings& settings, const std::filesystem::path& model);
+
+    // One result per BGR line image, in the given order; read in batches sorted by aspect ratio.
+    std::vector<Recognised> operator()(const std::vector<cv::Mat>& lines);
+
+    // Greedy CTC decoding of probabilities (steps × classes): repeats merged, blanks (class 0) dropped.
+    static Recognised decode(const float* probs, int steps, int classes, const std::vector<std::string>& chars);
+
+    // Class names: "blank", the dictionary, then " ".
+    const std::vector<std::string>& characters() const { return chars_; }
+
+private:
+    OcrSettings settings_;
+    OrtModel model_;
+    std::vector<std::string> chars_;
+};
+
+}  // namespace tirven::engine

@@ -1,0 +1,300 @@
+// The OCR pipeline: its pieces on made-up inputs, and the real models on rendered subtitle strips.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <fstream>
+#include <opencv2/imgproc.hpp>
+
+#include "engine/ocr_models.h"
+#include "engine/ocr_reader.h"
+#include "engine/strip_render.h"
+
+using namespace tirven::engine;
+using tirven::OcrItem;
+using tirven::test::Backdrop;
+using tirven::test::render_strip;
+using tirven::test::StripSpec;
+using tirven::test::Style;
+
+namespace {
+
+Quad rect(float x0, float y0, float x1, float y1) { return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}; }
+
+// Items joined into visual lines, top to bottom and left to right.
+QStringList lines_of(std::vector<OcrItem> items) {
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.y_centre < b.y_centre; });
+    std::vector<std::pair<double, std::vector<const OcrItem*>>> rows;
+    for (const OcrItem& it : items) {
+        if (!rows.empty() && std::abs(it.y_centre - rows.back().first) < it.height / 2)
+            rows.back().second.push_back(&it);
+        else
+            rows.push_back({it.y_centre, {&it}});
+    }
+    QStringList out;
+    for (auto& [y, row] : rows) {
+        std::sort(row.begin(), row.end(), [](auto* a, auto* b) { return a->x_left < b->x_left; });
+        QStringList parts;
+        for (auto* it : row) parts << it->text;
+        out << parts.join(' ');
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(OcrDetector, InputSizeFollowsTheLimitInMultiplesOf32) {
+    struct Case {
+        cv::Size in;
+        const char* type;
+        int limit;
+        cv::Size want;
+    };
+    const std::vector<Case> cases = {
+        {{100, 50}, "max", 960, {96, 64}},        // "max" never enlarges
+        {{1920, 1080}, "max", 960, {960, 544}},
+        {{1280, 80}, "max", 960, {960, 64}},
+        {{80, 112}, "max", 960, {64, 128}},       // 2.5 and 3.5 round to the even multiple
+        {{1280, 100}, "min", 736, {9408, 736}},   // "min" enlarges the shorter side
+        {{1, 1}, "max", 960, {}},                 // too small to detect in
+        {{0, 0}, "max", 960, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TextDetector::input_size(c.in, c.type, c.limit), c.want) << c.in << c.type;
+}
+
+TEST(OcrDetector, SortsTopToBottomThenLeftToRight) {
+    std::vector<Quad> boxes = {rect(300, 52, 400, 70), rect(10, 100, 90, 120), rect(20, 48, 250, 70),
+                               rect(500, 0, 600, 20)};
+    TextDetector::sort_boxes(boxes);
+    const std::vector<float> xs = {boxes[0][0].x, boxes[1][0].x, boxes[2][0].x, boxes[3][0].x};
+    EXPECT_EQ(xs, (std::vector<float>{500, 20, 300, 10}));
+}
+
+TEST(OcrDetector, PostProcessingOfAProbabilityMap) {
+    REQUIRE_OCR_MODELS();
+    OcrSettings settings;
+    TextDetector det(settings, tirven::test::ocr_test_models() / DET_MODEL_FILE);
+    struct Blob {
+        cv::Rect where;
+        float p;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Blob> blobs;
+        std::size_t boxes;
+    };
+    const std::vector<Case> cases = {
+        {"one line", {{{50, 40, 200, 20}, 0.9f}}, 1},
+        {"below the box score", {{{50, 40, 200, 20}, 0.45f}}, 0},
+        {"below the probability threshold", {{{50, 40, 200, 20}, 0.25f}}, 0},
+        {"too small", {{{50, 40, 2, 2}, 0.99f}}, 0},
+        {"two lines", {{{50, 10, 200, 20}, 0.9f}, {{80, 60, 100, 20}, 0.8f}}, 2},
+    };
+    for (const Case& c : cases) {
+        cv::Mat pred(100, 400, CV_32F, cv::Scalar(0.0f));
+        for (const Blob& b : c.blobs) pred(b.where).setTo(b.p);
+        const std::vector<Quad> boxes = det.boxes_from_map(pred, {800, 200});
+        EXPECT_EQ(boxes.size(), c.boxes) << c.what;
+    }
+    // The box grows by area × 1.6 ÷ perimeter around the (dilated) region, then doubles with the image.
+    cv::Mat pred(100, 400, CV_32F, cv::Scalar(0.0f));
+    pred(cv::Rect(50, 40, 200, 20)).setTo(0.9f);
+    const auto boxes = det.boxes_from_map(pred, {800, 200});
+    ASSERT_EQ(boxes.size(), 1u);
+    const double grow = 200.0 * 20 * 1.6 / 440;  // about 14.5 map pixels
+    EXPECT_NEAR(boxes[0][0].x, 2 * (50 - grow), 4);
+    EXPECT_NEAR(boxes[0][0].y, 2 * (40 - grow), 4);
+    EXPECT_NEAR(boxes[0][2].x, 2 * (250 + grow), 4);
+    EXPECT_NEAR(boxes[0][2].y, 2 * (60 + grow), 4);
+    EXPECT_EQ(boxes[0][1].y, boxes[0][0].y);  // clockwise from the top-left
+    EXPECT_EQ(boxes[0][3].x, boxes[0][0].x);
+}
+
+TEST(OcrRecognizer, GreedyCtcDecoding) {
+    const std::vector<std::string> chars = {"blank", "a", "b", " "};
+    struct Case {
+        std::vector<int> best;  // the class with probability 0.9 at each step
+        std::string text;
+        double score;
+    };
+    const std::vector<Case> cases = {
+        {{1, 1, 0, 1, 2, 2}, "aab", 0.9},   // repeats merge, a blank separates
+        {{0, 3, 1, 3, 0}, " a ", 0.9},
+        {{0, 0, 0}, "", 0.0},               // nothing kept: score 0
+        {{}, "", 0.0},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> probs(c.best.size() * chars.size(), 0.1f / 3);
+        for (std::size_t t = 0; t < c.best.size(); ++t) probs[t * chars.size() + static_cast<std::size_t>(c.best[t])] = 0.9f;
+        const Recognised r = TextRecognizer::decode(probs.data(), static_cast<int>(c.best.size()), 4, chars);
+        EXPECT_EQ(r.text, c.text);
+        EXPECT_NEAR(r.score, c.score, 1e-6);
+    }
+    // The score is the mean of the kept maxima.
+    const std::vector<float> probs = {0.1f, 0.8f, 0.05f, 0.05f, 0.1f, 0.1f, 0.6f, 0.2f};
+    EXPECT_NEAR(TextRecognizer::decode(probs.data(), 2, 4, chars).score, 0.7, 1e-6);
+}
+
+TEST(OcrEngine, CropStraightensTiltedAndUprightsTallBoxes) {
+    cv::Mat img(200, 300, CV_8UC3, cv::Scalar::all(0));
+    const Quad tilted = {{{40, 60}, {240, 20}, {248, 60}, {48, 100}}};
+    std::vector<cv::Point> poly;
+    for (const auto& p : tilted) poly.emplace_back(static_cast<int>(p.x), static_cast<int>(p.y));
+    cv::fillConvexPoly(img, poly, cv::Scalar(255, 255, 255));
+    const cv::Mat line = OcrEngine::crop(img, tilted);
+    EXPECT_EQ(line.cols, static_cast<int>(cv::norm(tilted[0] - tilted[1])));
+    EXPECT_EQ(line.rows, static_cast<int>(cv::norm(tilted[0] - tilted[3])));
+    cv::Mat grey;
+    cv::cvtColor(line, grey, cv::COLOR_BGR2GRAY);
+    EXPECT_GT(cv::mean(grey)[0], 230);  // the whole crop is the white band
+
+    const cv::Mat tall = OcrEngine::crop(img, rect(10, 10, 30, 70));
+    EXPECT_EQ(tall.size(), cv::Size(60, 20));
+}
+
+TEST(OcrEngine, ParameterMapIsCheckedAndApplied) {
+    const std::vector<OcrParams> bad = {
+        {{"Global.use_cls", true}},
+        {{"Det.limit_type", std::string("middle")}},
+        {{"Det.limit_side_len", std::string("960")}},
+        {{"Det.unknown", 1}},
+        {{"EngineConfig.onnxruntime.intra_op_num_threads", -1}},
+    };
+    for (const OcrParams& p : bad) EXPECT_THROW(OcrSettings::from(p), std::invalid_argument) << p.begin()->first;
+    const OcrSettings s = OcrSettings::from(Reader::base_params(3));
+    EXPECT_FALSE(s.use_cls);
+    EXPECT_EQ(s.text_score, 0.5);
+    EXPECT_EQ(s.limit_type, "max");
+    EXPECT_EQ(s.limit_side_len, 960);
+    EXPECT_EQ(s.intra_op_num_threads, 3);
+    EXPECT_FALSE(s.use_dml);
+    EXPECT_TRUE(OcrSettings::from(Reader::gpu_params(3)).use_dml);
+    EXPECT_EQ(OcrSettings::from({{"Det.limit_side_len", 640.0}}).limit_side_len, 640);
+}
+
+TEST(OcrEngine, MissingOrCorruptModelsAreClearErrors) {
+    QTemporaryDir dir;
+    const std::filesystem::path junk = dir.filePath("junk.onnx").toStdString();
+    std::ofstream(junk) << "not a model";
+    const std::filesystem::path missing = dir.filePath("missing.onnx").toStdString();
+    for (const auto& path : {missing, junk}) {
+        try {
+            OcrEngine engine({{"Det.model_path", path.string()}});
+            ADD_FAILURE() << "loaded " << path;
+        } catch (const OcrError& e) {
+            EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+        }
+    }
+    // A reader that can make no engine at all fails with the last error.
+    set_ocr_model_dir(dir.path().toStdString());
+    EXPECT_THROW(Reader(1), OcrError);
+}
+
+TEST(OcrEngine, DirectMLIsRefusedOnLinux) {
+    REQUIRE_OCR_MODELS();
+    EXPECT_THROW(OcrEngine(Reader::gpu_params(1)), OcrError);
+}
+
+class RealModels : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (tirven::test::use_test_models()) reader_ = std::make_unique<Reader>(2);
+    }
+    static void TearDownTestSuite() { reader_.reset(); }
+    void SetUp() override {
+        if (!reader_) GTEST_SKIP() << "OCR test models missing; run scripts/fetch-models";
+    }
+    static std::unique_ptr<Reader> reader_;
+};
+std::unique_ptr<Reader> RealModels::reader_;
+
+TEST_F(RealModels, ReadsRenderedSubtitleStrips) {
+    EXPECT_EQ(reader_->device(), "CPU");
+    const std::vector<StripSpec> strips = {
+        {{"We have to leave before the storm reaches the valley."}, "DejaVu Sans", 34, Style::Outline, Backdrop::Bright},
+        {{"Keep your voice down, they can hear everything."}, "DejaVu Serif", 30, Style::Shadow, Backdrop::Busy},
+        {{"JOHN: Don't worry about me. Just get the others to safety!"}, "DejaVu Sans", 28, Style::Boxed,
+         Backdrop::Noise},
+        {{"Where were you last night?", "I told you, the bridge is out."}, "DejaVu Sans", 32, Style::Outline,
+         Backdrop::Gradient, true},
+        {{"Mara: It's been twelve years since anyone opened that door.", "We lost three ships in the last battle."},
+         "DejaVu Sans", 30, Style::Shadow, Backdrop::Dark},
+        {{"Follow the river north until you see the tower."}, "DejaVu Serif", 38, Style::Plain, Backdrop::Dark, true},
+        {{"Captain Reyes: Put the weapon down and step away from the car."}, "DejaVu Sans Condensed", 36,
+         Style::Outline, Backdrop::Busy, false, 1600},
+    };
+    for (const StripSpec& spec : strips) {
+        const BgrFrame strip = render_strip(spec);
+        const std::vector<OcrItem> items = reader_->read(strip);
+        EXPECT_EQ(lines_of(items), spec.lines) << spec.lines.join(" / ").toStdString();
+        for (const OcrItem& it : items) {
+            EXPECT_GE(it.confidence, 0.5);
+            EXPECT_LE(it.confidence, 1.0);
+            EXPECT_GT(it.x_left, 0);
+            EXPECT_LT(it.x_right, spec.width);
+            EXPECT_GT(it.height, spec.pixel_size * 0.6);
+            EXPECT_LT(it.height, spec.pixel_size * 2.0);
+        }
+    }
+}
+
+TEST_F(RealModels, TallFramesAreReadShrunkAndMappedBack) {
+    // 1920 × 440 with large text: read at 960 × 220, positions in the frame's pixels.
+    StripSpec spec{{"Thank you. I won't forget this."}, "DejaVu Sans", 64, Style::Outline, Backdrop::Dark};
+    spec.width = 1920;
+    const BgrFrame small = render_strip(spec);
+    BgrFrame tall(440, 1920, CV_8UC3, cv::Scalar::all(18));
+    small.copyTo(tall(cv::Rect(0, 220 - small.rows / 2, small.cols, small.rows)));
+    const std::vector<OcrItem> items = reader_->read(tall);
+    ASSERT_EQ(lines_of(items), QStringList{"Thank you. I won't forget this."});
+    EXPECT_NEAR(items[0].y_centre, 220, 12);
+    EXPECT_GT(items[0].height, 50);
+}
+
+TEST_F(RealModels, DetectFindsTheLinesOfAMonitorSizedFrame) {
+    BgrFrame screen(1440, 2560, CV_8UC3, cv::Scalar::all(30));
+    const BgrFrame a = render_strip({{"Check the engine room."}, "DejaVu Sans", 48, Style::Plain, Backdrop::Dark});
+    const BgrFrame b = render_strip({{"Report back to the bridge."}, "DejaVu Sans", 48, Style::Plain, Backdrop::Dark});
+    a.copyTo(screen(cv::Rect(100, 200, a.cols, a.rows)));
+    b.copyTo(screen(cv::Rect(1200, 1100, b.cols, b.rows)));
+    const std::vector<tirven::TextBox> boxes = reader_->detect(screen);
+    ASSERT_EQ(boxes.size(), 2u);
+    // Top to bottom; each box in the frame's pixels, around its text.
+    EXPECT_LT(boxes[0].y0, boxes[1].y0);
+    for (const auto& box : boxes) {
+        EXPECT_LT(box.x0, box.x1);
+        EXPECT_LT(box.y0, box.y1);
+        EXPECT_GT(box.y1 - box.y0, 30);
+        EXPECT_LT(box.y1 - box.y0, 120);
+    }
+    EXPECT_GT(boxes[0].x0, 100);
+    EXPECT_LT(boxes[0].y0, 200 + a.rows / 2);
+    EXPECT_GT(boxes[1].x0, 1200);
+    EXPECT_GT(boxes[1].y0, 1100);
+}
+
+TEST_F(RealModels, BadFramesGiveEmptyListsOrErrors) {
+    cv::Mat noise(120, 800, CV_8UC3);
+    cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(256));
+    const std::vector<BgrFrame> empty_results = {BgrFrame(), BgrFrame(1, 1, CV_8UC3, cv::Scalar::all(255)),
+                                                 BgrFrame(100, 600, CV_8UC3, cv::Scalar::all(0)),
+                                                 BgrFrame(100, 600, CV_8UC3, cv::Scalar(40, 160, 220))};
+    for (const BgrFrame& f : empty_results) {
+        EXPECT_TRUE(reader_->read(f).empty()) << f.size();
+        EXPECT_TRUE(reader_->detect(f).empty()) << f.size();
+    }
+    for (const OcrItem& it : reader_->read(noise)) EXPECT_GE(it.confidence, 0.5);
+    reader_->detect(noise);
+    EXPECT_THROW(reader_->read(BgrFrame(50, 50, CV_8UC1, cv::Scalar(0))), std::invalid_argument);
+}
+
+TEST_F(RealModels, TextScoreDropsLinesThatScoreBelowIt) {
+    const BgrFrame strip = render_strip({{"Is anyone there? Hello?"}, "DejaVu Sans", 34, Style::Outline, Backdrop::Dark});
+    OcrEngine strict({{"Global.text_score", 1.01}, {"EngineConfig.onnxruntime.intra_op_num_threads", 1}});
+    EXPECT_TRUE(strict.read(strip).boxes.empty());
+    EXPECT_EQ(strict.detect(strip).size(), 1u);
+    OcrEngine lenient({{"Global.text_score", 0.0}, {"EngineConfig.onnxruntime.intra_op_num_threads", 1}});
+    const OcrResult r = lenient.read(strip);
+    ASSERT_EQ(r.txts.size(), 1u);
+    EXPECT_EQ(r.txts[0], "Is anyone there? Hello?");
+}

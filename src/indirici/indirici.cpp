@@ -48,7 +48,7 @@ void install_server(const DownloadItem& item, const Progress& progress, const Ca
     if (!found.sha256)
         throw std::runtime_error("sunucu arşivinin SHA-256 özeti sürüm listesinde yok, arşiv doğrulanamaz");
     make_private_dir(setup.work_dir);
-    const fs::path archive = setup.work_dir / ("tirven-llama" + std::string(SERVER_ASSET.suffix));
+    const fs::path archive = setup.work_dir / ("tirven-llama" + found.suffix);
     download(found.url, archive, progress, item.name, cancel, setup.net);
     if (sha256_of(archive) != *found.sha256) {
         fs::remove(archive);

@@ -27,12 +27,15 @@ std::optional<std::string> sha256_of(const nlohmann::json& asset) {
 
 }  // namespace
 
-bool matches(const AssetFilter& filter, std::string_view asset_name) {
+std::optional<std::string> archive_suffix(const AssetFilter& filter, std::string_view asset_name) {
     const std::string n = lower(asset_name);
-    if (!n.ends_with(filter.suffix)) return false;
-    for (const auto part : filter.contains)
-        if (n.find(part) == std::string::npos) return false;
-    return n.find(filter.excluded) == std::string::npos;
+    const auto suffix = std::find_if(filter.suffixes.begin(), filter.suffixes.end(),
+                                     [&](const std::string& s) { return n.ends_with(s); });
+    if (suffix == filter.suffixes.end()) return std::nullopt;
+    for (const auto& part : filter.contains)
+        if (n.find(part) == std::string::npos) return std::nullopt;
+    if (n.find(filter.excluded) != std::string::npos) return std::nullopt;
+    return *suffix;
 }
 
 ServerArchive find_server_archive(const nlohmann::json& releases, const AssetFilter& filter) {
@@ -44,9 +47,10 @@ ServerArchive find_server_archive(const nlohmann::json& releases, const AssetFil
             if (!release.is_object()) throw std::runtime_error("sürüm listesi beklenmeyen biçimde");
             if (!release.contains("assets")) continue;
             for (const auto& asset : release.at("assets")) {
-                if (!matches(filter, asset.at("name").get<std::string>())) continue;
+                const auto suffix = archive_suffix(filter, asset.at("name").get<std::string>());
+                if (!suffix) continue;
                 return {asset.at("browser_download_url").get<std::string>(), asset.at("size").get<std::int64_t>(),
-                        sha256_of(asset)};
+                        *suffix, sha256_of(asset)};
             }
         }
     } catch (const nlohmann::json::exception& e) {

@@ -4,35 +4,39 @@
 
 #include <nlohmann/json.hpp>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tirven::indirici {
 
 inline constexpr const char* RELEASES_URL = "https://api.github.com/repos/ggml-org/llama.cpp/releases?per_page=30";
 
-// The asset name tests of the Vulkan x64 build of the server, on its lower-cased name.
+// The asset name tests of the Vulkan x64 build of the server, on its lower-cased name: it ends
+// with one of `suffixes`, holds every part of `contains` and not `excluded`.
 struct AssetFilter {
-    std::string_view suffix;
-    std::array<std::string_view, 3> contains;
-    std::string_view excluded;
+    std::vector<std::string> suffixes;
+    std::vector<std::string> contains;
+    std::string excluded;
 };
-inline constexpr AssetFilter WINDOWS_ASSET{".zip", {"win", "vulkan", "x64"}, "cudart"};
-inline constexpr AssetFilter LINUX_ASSET{".tar.gz", {"ubuntu", "vulkan", "x64"}, "cudart"};
+inline const AssetFilter WINDOWS_ASSET{{".zip"}, {"win", "vulkan", "x64"}, "cudart"};
+// Linux builds came as ".zip" and later as ".tar.gz".
+inline const AssetFilter LINUX_ASSET{{".tar.gz", ".zip"}, {"ubuntu", "vulkan", "x64"}, "cudart"};
 #ifdef _WIN32
-inline constexpr const AssetFilter& SERVER_ASSET = WINDOWS_ASSET;
+inline const AssetFilter& SERVER_ASSET = WINDOWS_ASSET;
 #else
-inline constexpr const AssetFilter& SERVER_ASSET = LINUX_ASSET;
+inline const AssetFilter& SERVER_ASSET = LINUX_ASSET;
 #endif
 
-bool matches(const AssetFilter& filter, std::string_view asset_name);
+// The suffix that a matching asset name ends with (lower case); none when the name does not match.
+std::optional<std::string> archive_suffix(const AssetFilter& filter, std::string_view asset_name);
 
 struct ServerArchive {
     std::string url;
     std::int64_t size = 0;
+    std::string suffix;                 // ".zip" or ".tar.gz"
     std::optional<std::string> sha256;  // lower-case hex; none when the list publishes no SHA-256 digest
 };
 

@@ -89,7 +89,8 @@ private:
     int fd_;
 };
 
-// Writes the file `inner` below `dest` with mode 0644, never through a link.
+// Writes the file `inner` below `dest` with mode 0644, never through a link: an existing file
+// is removed first, so a hard link to a file elsewhere is left alone.
 class Output {
 public:
     Output(const fs::path& dest, const fs::path& inner)
@@ -113,7 +114,12 @@ public:
 private:
     static int open_file(const fs::path& dest, const fs::path& inner, const fs::path& path) {
         make_folders(dest, inner.parent_path());
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) throw through_link(path);
+            if (!S_ISDIR(st.st_mode) && ::unlink(path.c_str()) != 0) throw system_error("dosya silinemedi", path);
+        }
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             if (errno == ELOOP) throw through_link(path);
             throw system_error("dosya açılamadı", path);

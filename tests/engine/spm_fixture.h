@@ -1,6 +1,7 @@
 #pragma once
-// Tiny SentencePiece models trained in the test: an English source, a Turkish target, and a
-// vocab.json that holds every piece of both (or a chosen part of them).
+// Tiny SentencePiece models trained in the test: an English source and a Turkish target, both
+// covering the Turkish and ASCII letters, digits and common punctuation, and a vocab.json that
+// holds every piece of both (or a chosen part of them).
 #include "support/temp_dir.h"
 
 #include <nlohmann/json.hpp>
@@ -15,12 +16,12 @@
 
 namespace tirven::testing {
 
-inline void train_spm(const std::filesystem::path& prefix, const std::string& corpus) {
+inline void train_spm(const std::filesystem::path& prefix, const std::string& corpus, int vocab_size = 60) {
     const auto input = prefix.string() + ".txt";
     std::ofstream(input) << corpus;
     const auto status = sentencepiece::SentencePieceTrainer::Train(
         "--input=" + input + " --model_prefix=" + prefix.string() +
-        " --vocab_size=60 --model_type=unigram --character_coverage=1.0 --hard_vocab_limit=false"
+        " --vocab_size=" + std::to_string(vocab_size) + " --model_type=unigram --character_coverage=1.0 --hard_vocab_limit=false"
         " --bos_id=-1 --eos_id=0 --unk_id=1 --pad_id=2 --eos_piece=</s> --unk_piece=<unk> --pad_piece=<pad>"
         " --minloglevel=2");
     if (!status.ok()) throw std::runtime_error(status.ToString());
@@ -41,13 +42,16 @@ inline const std::string EN_CORPUS =
 inline const std::string TR_CORPUS =
     "Merhaba, nasılsın?\nPeşimden ayrılma, çaylak.\nHadi, hadi, hadi!\nLanet olsun, sıkıştık!\n"
     "Er Stone, eğil!\nKöprü yıkılmış. Başka bir yol lazım.\nMerhaba. Yine merhaba.\n";
+// Every character of the texts of the tests, so that no piece is unknown.
+inline const std::string ALL_CHARS =
+    "abcçdefgğhıijklmnoöpqrsştuüvwxyz ABCÇDEFGĞHIİJKLMNOÖPQRSŞTUÜVWXYZ 0123456789 .,;:!?'\"()[]<>-\u2013\n";
 
 // The folder of a tokenizer: source.spm, target.spm, vocab.json.
 class SpmFolder {
 public:
     SpmFolder() {
-        train_spm(dir_ / "source", EN_CORPUS);
-        train_spm(dir_ / "target", TR_CORPUS);
+        train_spm(dir_ / "source", EN_CORPUS + ALL_CHARS, 150);
+        train_spm(dir_ / "target", TR_CORPUS + ALL_CHARS, 150);
         auto all = spm_pieces(dir_ / "source.spm");
         all.merge(spm_pieces(dir_ / "target.spm"));
         write_vocab(all);

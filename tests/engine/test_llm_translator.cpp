@@ -51,10 +51,6 @@ public:
     int threads() const override { return 1; }
 };
 
-QString last_user_line(const nlohmann::json& body) {
-    return QString::fromStdString(body["messages"].back()["content"].get<std::string>());
-}
-
 class LlmTranslatorTest : public ::testing::Test {
 protected:
     LlmTranslatorTest() {

@@ -48,7 +48,11 @@ void install_server(const DownloadItem& item, const Progress& progress, const Ca
     if (!found.sha256)
         throw std::runtime_error("sunucu arşivinin SHA-256 özeti sürüm listesinde yok, arşiv doğrulanamaz");
     make_private_dir(setup.work_dir);
-    const fs::path archive = setup.work_dir / ("tirven-llama" + found.suffix);
+    // Named after its digest, so that a part file of another release is never continued.
+    const fs::path archive = setup.work_dir / ("tirven-llama-" + found.sha256->substr(0, 16) + found.suffix);
+    const fs::path part = archive.string() + ".part";
+    for (const auto& entry : fs::directory_iterator(setup.work_dir))
+        if (entry.path() != part) fs::remove_all(entry.path());
     download(found.url, archive, progress, item.name, cancel, setup.net);
     if (sha256_of(archive) != *found.sha256) {
         fs::remove(archive);

@@ -260,6 +260,7 @@ TEST(Download, CancelLeavesThePartFileForALaterResume) {
                      Cancelled);
         EXPECT_EQ(checks, c.cancel_at);
         EXPECT_FALSE(fs::exists(dest));
+        ASSERT_TRUE(fs::exists(part_of(dest)));
         EXPECT_EQ(read_file(part_of(dest)), BODY.substr(0, c.part_after));
 
         continues = true;

@@ -139,13 +139,13 @@ struct Remote {
 };
 
 // A Linux server archive as the releases hold it: one top folder, library links, run bits.
-std::string server_archive(const TempDir& dir, ArchiveFormat format) {
+std::string server_archive(const TempDir& dir, ArchiveFormat format, const std::string& lib = "ELF lib") {
     make_archive(dir / "made", format,
                  {{"llama-b1/", Kind::Folder, "", 0755},
                   {"llama-b1/llama-server", Kind::File, "ELF server", 0755},
                   {"llama-b1/llama-cli", Kind::File, "ELF cli", 0755},
                   {"llama-b1/libllama.so", Kind::Symlink, "libllama.so.0"},
-                  {"llama-b1/libllama.so.0", Kind::File, "ELF lib", 0755}});
+                  {"llama-b1/libllama.so.0", Kind::File, lib, 0755}});
     const auto bytes = read_file(dir / "made");
     fs::remove(dir / "made");
     return bytes;
@@ -287,6 +287,41 @@ TEST(Install, TheArchiveFolderIsPrivate) {
             EXPECT_TRUE(fs::exists(s.paths.server));
         }
         EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+    }
+}
+
+TEST(Install, TheServerArchiveResumesOnlyWithinItsRelease) {
+    const struct {
+        const char* name;
+        bool new_release;  // published between the cancel and the next install
+        std::string range;
+    } cases[] = {{"same release", false, "bytes=1048576-"}, {"a newer release", true, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Remote remote;
+        const auto publish = [&](unsigned seed) {
+            remote.archive = server_archive(dir, ArchiveFormat::TarGz, random_bytes(MiB + 1000, seed));
+            remote.asset_name = "llama-b1-bin-ubuntu-vulkan-x64.tar.gz";
+            remote.digest = "sha256:" + sha256_hex(remote.archive);
+        };
+        publish(1);
+        LogCapture log;
+        ind::Setup s = remote.setup(dir, 8.0);
+        write_file(s.paths.model, "x");
+        bool cancel = false;
+        const auto progress = [&](auto...) { cancel = true; };
+        EXPECT_THROW(install(progress, [&] { return cancel; }, s), Cancelled);
+        ASSERT_EQ(std::distance(fs::directory_iterator(s.work_dir), fs::directory_iterator()), 1);
+        EXPECT_EQ(fs::file_size(fs::directory_iterator(s.work_dir)->path()), MiB);
+        if (c.new_release) publish(2);
+
+        install({}, {}, s);
+
+        EXPECT_EQ(remote.server.requests().back().path, "/llama");
+        EXPECT_EQ(remote.server.requests().back().header("range"), c.range);
+        EXPECT_EQ(read_file(s.paths.server.parent_path() / "libllama.so.0"), random_bytes(MiB + 1000, c.new_release ? 2 : 1));
+        EXPECT_TRUE(fs::is_empty(s.work_dir));
     }
 }
 

@@ -15,7 +15,7 @@ void quantize_rows(const float* x, std::size_t rows, std::size_t cols, std::int8
         const float* row = x + r * cols;
         float amax = 0.f;
         for (std::size_t c = 0; c < cols; ++c) amax = std::max(amax, std::fabs(row[c]));
-        const float scale = 127.f / (amax == 0.f ? 127.f : amax);
+        const float scale = amax != 0.f ? 127.f / amax : 1.f;
         scales[r] = scale;
         for (std::size_t c = 0; c < cols; ++c)
             q[r * cols + c] = static_cast<std::int8_t>(std::nearbyint(row[c] * scale));
@@ -34,49 +34,20 @@ Linear::Linear(Variable w, Variable s, std::vector<float> b)
     }
 }
 
-namespace {
-
-inline float activate(float v, Activation act) {
-    switch (act) {
-        case Activation::none: return v;
-        case Activation::relu: return std::max(v, 0.f);
-        case Activation::swish: return v / (1.f + std::exp(-v));
-        case Activation::gelu: return 0.5f * v * (1.f + std::erf(v * 0.70710678f));
-        case Activation::gelu_tanh:
-            return 0.5f * v * (1.f + std::tanh(0.7978845608f * (v + 0.044715f * v * v * v)));
-    }
-    return v;
-}
-
-}  // namespace
-
 void apply(const Linear& layer, const float* x, std::size_t rows, float* y, LinearScratch& s, Activation act) {
     const auto in = static_cast<std::size_t>(layer.in), out = static_cast<std::size_t>(layer.out);
     s.q.resize(rows * in);
     s.scales.resize(rows);
     s.sums.resize(rows * out);
-    auto* q = reinterpret_cast<std::int8_t*>(s.q.data());
-    quantize_rows(x, rows, in, q, s.scales.data());
     // The unsigned form q + 128 suits the u8 x s8 kernels; the compensation takes the shift back out.
-    for (auto& b : s.q) b = static_cast<std::uint8_t>(b ^ 0x80u);
+    quantize_rows_u8(x, rows, in, s.q.data(), s.scales.data());
     auto status = dnnl_gemm_u8s8s32('N', 'T', 'R', static_cast<dnnl_dim_t>(rows), static_cast<dnnl_dim_t>(out),
                                     static_cast<dnnl_dim_t>(in), 1.f, s.q.data(), static_cast<dnnl_dim_t>(in), 0,
                                     layer.weight.as<std::int8_t>().data(), static_cast<dnnl_dim_t>(in), 0, 0.f,
                                     s.sums.data(), static_cast<dnnl_dim_t>(out), layer.compensation.data());
     if (status != dnnl_success) throw std::runtime_error("int8 matrix product failed: " + std::to_string(status));
-    const float* ws = layer.scale.as<float>().data();
-    const float* bias = layer.bias.empty() ? nullptr : layer.bias.data();
-#pragma omp parallel for if (rows * out > 1 << 15)
-    for (std::size_t r = 0; r < rows; ++r) {
-        const float as = s.scales[r];
-        const std::int32_t* c = s.sums.data() + r * out;
-        float* yr = y + r * out;
-        for (std::size_t j = 0; j < out; ++j) {
-            float v = static_cast<float>(c[j]) / (as * ws[j]);
-            if (bias) v += bias[j];
-            yr[j] = activate(v, act);
-        }
-    }
+    dequantize_rows(s.sums.data(), s.scales.data(), layer.scale.as<float>().data(),
+                    layer.bias.empty() ? nullptr : layer.bias.data(), rows, out, y, act);
 }
 
 }  // namespace tirven::nmt

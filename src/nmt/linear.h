@@ -3,18 +3,16 @@
 // multiplied on oneDNN with 32-bit sums, and scaled back to float.
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
+#include "nmt/kernels.h"
 #include "nmt/model_file.h"
 
 namespace tirven::nmt {
 
-// Symmetric per-row quantisation: q = round(x * scale), scale = 127 / max|x| (127 for
-// a zero row's max); the stored scales are those multipliers.
+// Symmetric per-row quantisation: q = round(x * scale), scale = 127 / max|x| (1 for a
+// zero row); the stored scales are those multipliers.
 void quantize_rows(const float* x, std::size_t rows, std::size_t cols, std::int8_t* q, float* scales);
-
-enum class Activation { none, relu, swish, gelu, gelu_tanh };
 
 // y = x W^T + b with W int8 [out, in] and one scale per output row.
 struct Linear {

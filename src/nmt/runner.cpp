@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 
+#include "nmt/kernels.h"
 #include "nmt/model.h"
 #include "nmt/transformer.h"
 
 namespace tirven::nmt {
 
-Runner::Runner(const std::filesystem::path& model_dir, int threads)
-    : model_(std::make_unique<Model>(Model::load(model_dir))), threads_(std::max(1, threads)) {}
+Runner::Runner(const std::filesystem::path& model_dir, int threads) : threads_(std::max(1, threads)) {
+    if (!kernels_supported()) throw std::runtime_error("the translation runner needs a processor with AVX2 and FMA");
+    model_ = std::make_unique<Model>(Model::load(model_dir));
+}
 
 Runner::~Runner() = default;
 

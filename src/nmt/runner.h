@@ -12,8 +12,8 @@
 // to its first 1024, or to its first 1023 and the end token when it ends with one. Sources are sorted by length and run in sub-batches of
 // at most max_batch_size; the results come back in input order, as target pieces
 // without the end token. Calls must not overlap; each uses `threads` processor threads.
-// Errors (a bad model folder, an input longer than the model's positions) are thrown
-// as std::runtime_error.
+// Errors (a bad model folder, an input longer than the model's positions, a processor
+// without AVX2 and FMA) are thrown as std::runtime_error.
 
 #include <filesystem>
 #include <memory>

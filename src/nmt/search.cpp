@@ -6,19 +6,13 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "nmt/kernels.h"
+
 namespace tirven::nmt {
 
 namespace {
 
 constexpr float kBanned = -std::numeric_limits<float>::infinity();
-
-void log_softmax(std::span<float> x) {
-    const float max = *std::max_element(x.begin(), x.end());
-    double sum = 0;
-    for (float v : x) sum += std::exp(v - max);
-    const float shift = max + static_cast<float>(std::log(sum));
-    for (float& v : x) v -= shift;
-}
 
 struct Row {
     int source = 0;
@@ -101,7 +95,7 @@ std::vector<Hypothesis> search(StepModel& model, int sources, int start_id, int 
         for (std::size_t r = 0; r < rows.size(); ++r) {
             std::span<float> row(logits.data() + r * vocabulary, static_cast<std::size_t>(vocabulary));
             process_logits(row, rows[r].history, step, end_id, opts);
-            log_softmax(row);
+            log_softmax(row.data(), row.size());
         }
         const bool last_step = step + 1 == opts.max_decoding_length;
 

@@ -1,5 +1,7 @@
 #include "nmt/transformer.h"
 
+#include <oneapi/dnnl/dnnl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,41 +9,38 @@
 #include <stdexcept>
 #include <string>
 
+#include "nmt/kernels.h"
+
 namespace tirven::nmt {
 
 namespace {
 
-// out = softmax(q k^T * scale) v for each head of one query row; keys and values of
-// position j are at k + j * stride and v + j * stride.
-void attend(const float* q, const float* k, const float* v, std::size_t stride, int n, int heads, int head_dim,
-            float* out, std::vector<float>& weights) {
+// Row-major single-precision product on oneDNN, as the reference runs attention:
+// C[m, n] = alpha * A[m, k] B (B^T when trans_b).
+void sgemm(bool trans_b, std::size_t m, std::size_t n, std::size_t k, float alpha, const float* a, std::size_t lda,
+           const float* b, std::size_t ldb, float* c, std::size_t ldc) {
+    auto dim = [](std::size_t v) { return static_cast<dnnl_dim_t>(v); };
+    const auto status = dnnl_sgemm('N', trans_b ? 'T' : 'N', dim(m), dim(n), dim(k), alpha, a, dim(lda), b, dim(ldb),
+                                   0.f, c, dim(ldc));
+    if (status != dnnl_success) throw std::runtime_error("matrix product failed: " + std::to_string(status));
+}
+
+// One head of attention for `queries` query rows over `padded` key positions of which
+// the first `keys` count: out = softmax(q k^T * scale) v, rows of q, k, v and out
+// `q_stride`, `kv_stride` and `out_stride` apart. Positions past `keys` are read but
+// get zero weight, as in the reference's padded batches.
+void attend_head(const float* q, std::size_t q_stride, const float* k, const float* v, std::size_t kv_stride,
+                 std::size_t queries, std::size_t keys, std::size_t padded, std::size_t head_dim, float* out,
+                 std::size_t out_stride, std::vector<float>& weights) {
+    weights.resize(queries * padded);
     const float scale = 1.f / std::sqrt(static_cast<float>(head_dim));
-    weights.resize(static_cast<std::size_t>(n));
-    float* w = weights.data();
-    for (int h = 0; h < heads; ++h) {
-        const std::size_t off = static_cast<std::size_t>(h) * head_dim;
-        const float* qh = q + off;
-        float max = -std::numeric_limits<float>::infinity();
-        for (int j = 0; j < n; ++j) {
-            const float* kj = k + j * stride + off;
-            float dot = 0.f;
-#pragma omp simd reduction(+ : dot)
-            for (int i = 0; i < head_dim; ++i) dot += qh[i] * kj[i];
-            w[j] = dot * scale;
-            max = std::max(max, w[j]);
-        }
-        float sum = 0.f;
-        for (int j = 0; j < n; ++j) sum += (w[j] = std::exp(w[j] - max));
-        const float inv = 1.f / sum;
-        float* o = out + off;
-        std::fill(o, o + head_dim, 0.f);
-        for (int j = 0; j < n; ++j) {
-            const float p = w[j] * inv;
-            const float* vj = v + j * stride + off;
-#pragma omp simd
-            for (int i = 0; i < head_dim; ++i) o[i] += p * vj[i];
-        }
+    sgemm(true, queries, padded, head_dim, scale, q, q_stride, k, kv_stride, weights.data(), padded);
+    for (std::size_t i = 0; i < queries; ++i) {
+        float* w = weights.data() + i * padded;
+        softmax(w, w, keys);
+        std::fill(w + keys, w + padded, 0.f);
     }
+    sgemm(false, queries, head_dim, padded, 1.f, weights.data(), padded, v, kv_stride, out, out_stride);
 }
 
 void check_position(const Variable& table, std::size_t position) {
@@ -70,35 +69,28 @@ void Transformer::embed(const Embeddings& table, const Variable& positions, std:
             std::copy(pos, pos + d, o);
             continue;
         }
-        const float inv = s[id];
-        for (std::size_t i = 0; i < d; ++i) o[i] = static_cast<float>(w[id * d + i]) / inv * table.multiplier + pos[i];
+        const float inverse = 1.f / s[id];
+        for (std::size_t i = 0; i < d; ++i)
+            o[i] = static_cast<float>(w[id * d + i]) * inverse * table.multiplier + pos[i];
     }
 }
 
 void Transformer::norm_residual(const LayerNorm& norm, const float* add, float* x, std::size_t rows) const {
-    const auto d = static_cast<std::size_t>(m_.d_model);
-#pragma omp parallel for if (rows > 16)
-    for (std::size_t r = 0; r < rows; ++r) {
-        float* xr = x + r * d;
-        const float* ar = add + r * d;
-        double sum = 0;
-        for (std::size_t i = 0; i < d; ++i) sum += (xr[i] += ar[i]);
-        const float mean = static_cast<float>(sum / static_cast<double>(d));
-        double sq = 0;
-        for (std::size_t i = 0; i < d; ++i) sq += static_cast<double>((xr[i] - mean) * (xr[i] - mean));
-        const float rstd = 1.f / std::sqrt(static_cast<float>(sq / static_cast<double>(d)) + m_.epsilon);
-        for (std::size_t i = 0; i < d; ++i) xr[i] = (xr[i] - mean) * rstd * norm.gamma[i] + norm.beta[i];
-    }
+    const auto n = rows * static_cast<std::size_t>(m_.d_model);
+    for (std::size_t i = 0; i < n; ++i) x[i] += add[i];
+    layer_norm_rows(x, norm.gamma.data(), norm.beta.data(), rows, static_cast<std::size_t>(m_.d_model), m_.epsilon);
 }
 
 void Transformer::encode(const std::vector<std::vector<int>>& sources) {
     const auto d = static_cast<std::size_t>(m_.d_model);
     source_start_.clear();
     source_length_.clear();
+    padded_ = 0;
     std::vector<int> ids, position;
     for (const auto& s : sources) {
         source_start_.push_back(static_cast<int>(ids.size()));
         source_length_.push_back(static_cast<int>(s.size()));
+        padded_ = std::max(padded_, s.size());
         if (!s.empty()) check_position(m_.encoder_positions, s.size() - 1);
         for (std::size_t j = 0; j < s.size(); ++j) {
             ids.push_back(s[j]);
@@ -108,21 +100,28 @@ void Transformer::encode(const std::vector<std::vector<int>>& sources) {
     const auto n = ids.size();
     x_.resize(n * d);
     embed(m_.source_embeddings, m_.encoder_positions, ids, position, false, x_.data());
-    const int heads = m_.encoder_heads, head_dim = m_.d_model / heads;
+    const auto heads = static_cast<std::size_t>(m_.encoder_heads), head_dim = d / heads;
+    const auto pairs = static_cast<std::ptrdiff_t>(sources.size() * heads);
     for (const auto& layer : m_.encoder) {
-        a_.resize(n * 3 * d);
+        // Rows past the last source stand for its padding.
+        a_.assign((n + padded_) * 3 * d, 0.f);
         apply(layer.self.qkv, x_.data(), n, a_.data(), scratch_);
         b_.resize(n * d);
 #pragma omp parallel
         {
             std::vector<float> w;
-#pragma omp for schedule(dynamic, 4)
-            for (std::size_t s = 0; s < sources.size(); ++s) {
+#pragma omp for schedule(dynamic)
+            for (std::ptrdiff_t p = 0; p < pairs; ++p) {
+                const auto s = static_cast<std::size_t>(p) / heads, h = static_cast<std::size_t>(p) % heads;
                 const auto start = static_cast<std::size_t>(source_start_[s]);
-                const float* base = a_.data() + start * 3 * d;
-                for (int i = 0; i < source_length_[s]; ++i)
-                    attend(base + static_cast<std::size_t>(i) * 3 * d, base + d, base + 2 * d, 3 * d, source_length_[s],
-                           heads, head_dim, b_.data() + (start + static_cast<std::size_t>(i)) * d, w);
+                const auto length = static_cast<std::size_t>(source_length_[s]);
+                const float* base = a_.data() + start * 3 * d + h * head_dim;
+                // The reference also runs the padding queries; only the source's rows are kept.
+                std::vector<float> out(padded_ * head_dim);
+                attend_head(base, 3 * d, base + d, base + 2 * d, 3 * d, padded_, length, padded_, head_dim, out.data(),
+                            head_dim, w);
+                for (std::size_t i = 0; i < length; ++i)
+                    std::copy_n(out.data() + i * head_dim, head_dim, b_.data() + (start + i) * d + h * head_dim);
             }
         }
         c_.resize(n * d);
@@ -135,7 +134,7 @@ void Transformer::encode(const std::vector<std::vector<int>>& sources) {
     }
     memory_.resize(m_.decoder.size());
     for (std::size_t l = 0; l < m_.decoder.size(); ++l) {
-        memory_[l].resize(n * 2 * d);
+        memory_[l].assign((n + padded_) * 2 * d, 0.f);
         apply(m_.decoder[l].cross.kv, x_.data(), n, memory_[l].data(), scratch_);
     }
     cache_.assign(m_.decoder.size(), {});
@@ -174,7 +173,8 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
     x_.resize(rows * d);
     std::vector<int> position(rows, step);
     embed(m_.target_embeddings, m_.decoder_positions, ids, position, step == 0 && m_.zero_start, x_.data());
-    const int heads = m_.decoder_heads, head_dim = m_.d_model / heads;
+    const auto heads = static_cast<std::size_t>(m_.decoder_heads), head_dim = d / heads;
+    const auto pairs = static_cast<std::ptrdiff_t>(rows * heads);
     for (std::size_t l = 0; l < m_.decoder.size(); ++l) {
         const auto& layer = m_.decoder[l];
         a_.resize(rows * 3 * d);
@@ -187,9 +187,12 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
         {
             std::vector<float> w;
 #pragma omp for
-            for (std::size_t r = 0; r < rows; ++r)
-                attend(a_.data() + r * 3 * d, cache + r * block, cache + r * block + d, 2 * d, step + 1, heads, head_dim,
-                       b_.data() + r * d, w);
+            for (std::ptrdiff_t p = 0; p < pairs; ++p) {
+                const auto r = static_cast<std::size_t>(p) / heads, h = static_cast<std::size_t>(p) % heads;
+                const float* kv = cache + r * block + h * head_dim;
+                attend_head(a_.data() + r * 3 * d + h * head_dim, 3 * d, kv, kv + d, 2 * d, 1, t + 1, t + 1, head_dim,
+                            b_.data() + r * d + h * head_dim, d, w);
+            }
         }
         c_.resize(rows * d);
         apply(layer.self.out, b_.data(), rows, c_.data(), scratch_);
@@ -201,10 +204,13 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
         {
             std::vector<float> w;
 #pragma omp for
-            for (std::size_t r = 0; r < rows; ++r) {
+            for (std::ptrdiff_t p = 0; p < pairs; ++p) {
+                const auto r = static_cast<std::size_t>(p) / heads, h = static_cast<std::size_t>(p) % heads;
                 const auto s = static_cast<std::size_t>(sources[r]);
-                const float* kv = memory + static_cast<std::size_t>(source_start_[s]) * 2 * d;
-                attend(a_.data() + r * d, kv, kv + d, 2 * d, source_length_[s], heads, head_dim, b_.data() + r * d, w);
+                const float* kv = memory + static_cast<std::size_t>(source_start_[s]) * 2 * d + h * head_dim;
+                attend_head(a_.data() + r * d + h * head_dim, d, kv, kv + d, 2 * d, 1,
+                            static_cast<std::size_t>(source_length_[s]), padded_, head_dim,
+                            b_.data() + r * d + h * head_dim, d, w);
             }
         }
         apply(layer.cross.out, b_.data(), rows, c_.data(), scratch_);

@@ -28,6 +28,7 @@ private:
     const Model& m_;
     LinearScratch scratch_;
     std::vector<int> source_start_, source_length_;
+    std::size_t padded_ = 0;  // longest source of the batch: the reference pads to it
     std::vector<std::vector<float>> memory_;  // per decoder layer: encoder keys and values [tokens, 2d]
     std::vector<std::vector<float>> cache_;   // per decoder layer: [rows, capacity, 2d]
     std::vector<std::vector<float>> spare_;

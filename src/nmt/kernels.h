@@ -1,0 +1,33 @@
+#pragma once
+// Vector kernels (AVX2 and FMA) that round like the reference translator's own CPU
+// kernels, operation for operation: near a rounding boundary of the 8-bit quantisation
+// a last-bit difference in any of them can change a translation.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tirven::nmt {
+
+enum class Activation { none, relu, swish, gelu, gelu_tanh };
+
+// Whether this processor runs the kernels (AVX2 and FMA).
+bool kernels_supported();
+
+// Per row: scale = 127 / max|x| (1 for a zero row), q = round(x * scale + 128) as one
+// fused operation.
+void quantize_rows_u8(const float* x, std::size_t rows, std::size_t cols, std::uint8_t* q, float* scales);
+
+// y = activation(c * (1 / row_scale) / column_scale + bias); bias may be null.
+void dequantize_rows(const std::int32_t* c, const float* row_scales, const float* column_scales, const float* bias,
+                     std::size_t rows, std::size_t cols, float* y, Activation act);
+
+// x = (x - mean) * rstd * gamma + beta per row of width d, with variance E[x^2] - mean^2.
+void layer_norm_rows(float* x, const float* gamma, const float* beta, std::size_t rows, std::size_t d, float epsilon);
+
+// y = softmax(x) over n values; y may be x.
+void softmax(const float* x, float* y, std::size_t n);
+
+// x = log_softmax(x) over n values.
+void log_softmax(float* x, std::size_t n);
+
+}  // namespace tirven::nmt

@@ -119,12 +119,6 @@ public:
         curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &s);
         return s;
     }
-    // The answer's Content-Length, 0 when it has none.
-    std::int64_t content_length() const {
-        curl_off_t n = -1;
-        curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &n);
-        return std::max<std::int64_t>(n, 0);
-    }
     std::string header(const std::string& lower_name) const {
         const auto it = answer_.find(lower_name);
         return it == answer_.end() ? std::string() : it->second;
@@ -157,7 +151,8 @@ private:
             std::string name(line.substr(0, colon));
             std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
             auto value = line.substr(colon + 1);
-            while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
             answer[name] = std::string(value);
         }
         return size * count;
@@ -262,7 +257,10 @@ private:
         } else {
             present_ = 0;  // the server sends the whole file
         }
-        total_ = present_ + request_.content_length();
+        const std::string length = request_.header("content-length");
+        const auto rest = length.empty() ? std::optional<std::int64_t>(0) : to_int(length);
+        if (!rest || *rest < 0) throw std::runtime_error("sunucunun bildirdiği dosya boyutu geçersiz: " + length);
+        total_ = present_ + *rest;
         file_.reset(std::fopen(part_.c_str(), present_ > 0 ? "ab" : "wb"));
         if (!file_) throw write_error();
         done_ = present_;

@@ -183,6 +183,9 @@ TEST(Download, FailsWithATurkishTextAndKeepsWhatArrived) {
              else reply.send(answer(416, ""));
          },
          BODY.substr(0, N), "sunucu dosyanın istenen bölümünü göndermedi", std::nullopt},
+        {"Content-Length not a number",
+         [](auto&, auto&, auto& reply) { reply.send(head(200, {{"Content-Length", "12abc"}}) + BODY); }, BODY.substr(0, N),
+         "sunucunun bildirdiği dosya boyutu geçersiz: 12abc", N},
         {"stall before the answer", [](auto&, auto&, auto& reply) { reply.stall(); }, std::nullopt,
          "sunucu zamanında yanıt vermedi", std::nullopt, {}, quick()},
         {"stall inside the body",
@@ -225,7 +228,7 @@ TEST(Download, FailsWithATurkishTextAndKeepsWhatArrived) {
         EXPECT_FALSE(fs::exists(dest));
         EXPECT_EQ(fs::exists(part_of(dest)), c.part_after.has_value());
         if (c.part_after) {
-            EXPECT_EQ(read_file(part_of(dest)), BODY.substr(0, *c.part_after));
+            EXPECT_EQ(sha256_hex(read_file(part_of(dest))), sha256_hex(BODY.substr(0, *c.part_after)));
         }
     }
 }
@@ -261,7 +264,7 @@ TEST(Download, CancelLeavesThePartFileForALaterResume) {
         EXPECT_EQ(checks, c.cancel_at);
         EXPECT_FALSE(fs::exists(dest));
         ASSERT_TRUE(fs::exists(part_of(dest)));
-        EXPECT_EQ(read_file(part_of(dest)), BODY.substr(0, c.part_after));
+        EXPECT_EQ(sha256_hex(read_file(part_of(dest))), sha256_hex(BODY.substr(0, c.part_after)));
 
         continues = true;
         download(server.url("/file"), dest, {}, "x", {}, trusted());

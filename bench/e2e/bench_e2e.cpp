@@ -142,10 +142,12 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
     std::vector<Sample> samples;
     auto* rnd = QRandomGenerator::global();
     for (const auto& line : LINES) {
-        cleared = false;
-        backdrop.start(30);
-        spin_until([&] { return cleared.load(); });
-        backdrop.stop();
+        if (!samples.empty()) {
+            cleared = false;
+            backdrop.start(30);
+            spin_until([&] { return cleared.load(); });
+            backdrop.stop();
+        }
         // Appear at a random moment of the capture cycle.
         const double wait_until = now_ms() + rnd->bounded(200);
         spin_until([&] { return now_ms() >= wait_until; });

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -9,10 +10,31 @@
 namespace tirven::engine {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Sink {
     std::string body;
     bool too_long = false;
+    std::chrono::milliseconds timeout{};
+    Clock::time_point last_activity = Clock::now();
+    curl_off_t last_up = 0;
+    bool timed_out = false;
 };
+
+// Ends the transfer when no byte has moved for the time-out.
+int watch(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    auto* sink = static_cast<Sink*>(user);
+    const auto now = Clock::now();
+    if (up != sink->last_up || static_cast<std::size_t>(down) != sink->body.size()) {
+        sink->last_up = up;
+        sink->last_activity = now;
+    }
+    if (now - sink->last_activity > sink->timeout) {
+        sink->timed_out = true;
+        return 1;
+    }
+    return 0;
+}
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
@@ -22,6 +44,7 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
         return 0;  // ends the transfer with an error
     }
     sink->body.append(data, n);
+    sink->last_activity = Clock::now();
     return n;
 }
 
@@ -59,9 +82,9 @@ std::string CurlLlmClient::request(const std::string& path, const std::string* b
     Easy easy;
     CURL* h = easy.handle;
     Sink sink;
+    sink.timeout = timeout;
     char error[CURL_ERROR_SIZE] = {};
     const auto url = "http://127.0.0.1:" + std::to_string(port_) + path;
-    const long seconds = static_cast<long>((timeout.count() + 999) / 1000);
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
@@ -69,8 +92,9 @@ std::string CurlLlmClient::request(const std::string& path, const std::string* b
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, watch);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &sink);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
@@ -84,6 +108,7 @@ std::string CurlLlmClient::request(const std::string& path, const std::string* b
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     }
     const CURLcode rc = curl_easy_perform(h);
+    if (sink.timed_out) throw std::runtime_error(path + ": no data for " + std::to_string(timeout.count()) + " ms");
     if (sink.too_long) throw std::runtime_error("answer of " + path + " longer than " + std::to_string(MAX_ANSWER_BYTES) + " bytes");
     if (rc != CURLE_OK) throw std::runtime_error(path + ": " + (error[0] ? error : curl_easy_strerror(rc)));
     long status = 0;

@@ -15,7 +15,7 @@ public:
 };
 
 // libcurl on the calling thread, no event loop. The time-outs bound the connection and each wait
-// for data (whole seconds for the waits). The key goes as a bearer token on chat requests only.
+// for data (checked about once a second). The key goes as a bearer token on chat requests only.
 class CurlLlmClient : public LlmClient {
 public:
     struct Timeouts {

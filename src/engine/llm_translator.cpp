@@ -150,14 +150,12 @@ Translation LLMTranslator::translate_many(const QStringList& texts) {
             continue;
         }
         QString out;
-        bool fallback_asked = false;
         const bool inc = incomplete(t);
         punct_.push_back(!inc);
         if (punct_.size() > PUNCT_LIMIT) punct_.pop_front();
         const auto complete_lines = static_cast<std::size_t>(std::count(punct_.begin(), punct_.end(), true));
         if (fallback_ && inc && 2 * complete_lines >= punct_.size()) {
             out = fallback_->translate(t).text;
-            fallback_asked = true;
         } else {
             try {
                 out = complete(t);
@@ -166,7 +164,7 @@ Translation LLMTranslator::translate_many(const QStringList& texts) {
                 engine_logger().exception("kaliteli çeviri başarısız");
             }
         }
-        if (out.isEmpty() && fallback_ && !fallback_asked) out = fallback_->translate(t).text;
+        if (out.isEmpty() && fallback_) out = fallback_->translate(t).text;
         if (out.isEmpty()) out = t;
         cache_.put(t, out);
         translated = true;

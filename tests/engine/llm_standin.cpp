@@ -5,7 +5,7 @@
 //             ready_ms has passed; "exit": ends at once with status 3; "never": never healthy
 //   ready_ms  see mode
 //   replies   chat answers in turn, the last one repeated: {status, body, delay_ms, cut}
-// and keeps "standin-record.json" there: its arguments, folder and the requests it got.
+// and keeps "standin-record.json" there: its arguments, folder, key and the requests it got.
 // Chat requests need "Authorization: Bearer $LLAMA_API_KEY" when that variable is set.
 #include <nlohmann/json.hpp>
 
@@ -87,14 +87,14 @@ int main(int argc, char** argv) {
     const auto ready_after = std::chrono::milliseconds(cfg.value("ready_ms", 0));
     const json replies = cfg.value("replies", json::array());
 
-    record = {{"args", json::array()}, {"cwd", fs::current_path().string()}, {"requests", json::array()}};
+    const char* key_env = std::getenv("LLAMA_API_KEY");
+    const std::string key = key_env ? key_env : "";
+    record = {{"args", json::array()}, {"cwd", fs::current_path().string()}, {"key", key}, {"requests", json::array()}};
     int port = 0;
     for (int i = 0; i < argc; ++i) {
         record["args"].push_back(argv[i]);
         if (std::string(argv[i]) == "--port" && i + 1 < argc) port = std::atoi(argv[i + 1]);
     }
-    const char* key_env = std::getenv("LLAMA_API_KEY");
-    const std::string key = key_env ? key_env : "";
     save();
     if (mode == "exit") return 3;
     for (int i = 0; i < 2; ++i)  // threads of its own, as a real server has

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -24,6 +25,7 @@ struct Script {
     size_t next = 0;
     int reads = 0;
     int grab_errors_left = 0;  // the next grabs that throw
+    std::optional<size_t> new_gen_at;  // the shot whose grab starts a new generation, as a restart does
     worker::Worker* worker = nullptr;
 };
 
@@ -40,6 +42,7 @@ public:
             s_.worker->active = false;  // the script is over: the loop ends after this pass
             current_ = s_.shots.empty() ? 0 : s_.shots.back().frame;
         } else {
+            if (s_.new_gen_at == s_.next) s_.worker->gen = s_.worker->gen + 1;
             current_ = s_.shots[s_.next++].frame;
         }
         return engine::BgrFrame(6, 6, CV_8UC3, cv::Scalar::all((current_ * 37) % 256));

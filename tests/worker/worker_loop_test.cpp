@@ -117,6 +117,20 @@ TEST(WorkerLoop, ErrorsInARowStopTheRunAtFifteen) {
     }
 }
 
+TEST(WorkerLoop, ANewGenerationEndsTheRunAfterItsPassAndTheNextRunStartsAfresh) {
+    Harness h;
+    h.script.new_gen_at = 1;
+    h.run({one(1, "First line."), one(2, "Second line."), one(3, "Never read.")});
+    EXPECT_EQ(h.events, (std::vector<std::string>{"line 1 tr(First line.)", "line 2 tr(Second line.)"}));
+    EXPECT_EQ(h.script.next, 2u);
+    EXPECT_TRUE(h.grabber->closed);
+
+    h.script.new_gen_at.reset();
+    h.events.clear();
+    h.run({one(2, "Second line.")});
+    EXPECT_EQ(h.events, std::vector<std::string>{"line 3 tr(Second line.)"});
+}
+
 TEST(WorkerLoop, StartFailureReportsAndStops) {
     Harness h;
     tirven::testing::LogCapture logs;

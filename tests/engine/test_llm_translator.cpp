@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <future>
 #include <stdexcept>
@@ -80,6 +81,19 @@ TEST(ChatRequestBody, GoldenBytes) {
               R"({"messages": [{"role": "system", "content": "\u00c7avu\u015f \"q\" \\ a\tb\nc\u0001\u007f"}, )"
               R"({"role": "user", "content": "Hi \ud83d\ude00 \u0130"}], "temperature": 0.1, "top_p": 0.9, )"
               R"("max_tokens": 160, "cache_prompt": true, "chat_template_kwargs": {"enable_thinking": false}})");
+}
+
+// Two requests as Python's json.dumps writes them: the first line, then a line with the first as context.
+TEST_F(LlmTranslatorTest, RequestBodiesMatchTheGoldenBytes) {
+    std::ifstream golden(CHAT_BODY_GOLDEN, std::ios::binary);
+    std::string first, second;
+    ASSERT_TRUE(std::getline(golden, first) && std::getline(golden, second)) << CHAT_BODY_GOLDEN;
+    client->reply = [](const nlohmann::json&) { return answer_with("Merhaba, nasılsın?"); };
+    one("Hello, how are you?");
+    one(QString::fromUtf8("\"Sergeant Öz\" \\ go\t😀"));
+    ASSERT_EQ(client->bodies.size(), 2u);
+    EXPECT_EQ(client->bodies[0], first);
+    EXPECT_EQ(client->bodies[1], second);
 }
 
 TEST(ChatRequestBody, SystemPromptAndShotsArePlainAscii) {

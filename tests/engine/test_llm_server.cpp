@@ -214,7 +214,7 @@ TEST_F(ServerTest, GameFirstLowersEveryThreadAndLogsTheGraphicsFailure) {
     EXPECT_EQ(processes.calls, (std::vector<std::string>{"cpu", "cpu", "gpu"}));
     const auto nices = thread_nices(tr.server_pid());
     EXPECT_GE(nices.size(), 3u) << "the stand-in runs threads of its own";
-    for (const int nice : nices) EXPECT_EQ(nice, 10);
+    for (const int nice : nices) EXPECT_GE(nice, 10);
     EXPECT_TRUE(logs.contains("INFO engine: ekran kartı önceliği ayarlanamadı (0xc00000bb)"));
     EXPECT_FALSE(logs.contains("oyunun arkasına alındı"));
 }

@@ -109,8 +109,9 @@ struct TinyModels {
         pieces.merge(tt::spm_pieces(tok / "target.spm"));
         tt::SpmFolder::write_vocab_to(tok, pieces);
         nmt::testing::run(nmt::testing::python() + " " +
-                          nmt::testing::quote(nmt::testing::source_dir() / "tests" / "worker" / "tiny_model.py") + " " +
-                          nmt::testing::quote(tok) + " " + nmt::testing::quote(model));
+                          nmt::testing::quote(nmt::testing::source_dir() / "tests" / "engine" / "tiny_marian.py") + " " +
+                          nmt::testing::quote(tok / "vocab.json") + " " + nmt::testing::quote(model) +
+                          " --seed 7 --end-bias 2");
     }
 };
 

@@ -124,6 +124,7 @@ def _torch_globals():
         pass
 
     FloatStorage.__module__ = "torch"
+    FloatStorage.__qualname__ = "FloatStorage"
     torch.FloatStorage = FloatStorage
     torch._utils = utils
     sys.modules["torch"] = torch
@@ -160,6 +161,8 @@ def write_torch(path, weights):
 
     buf = io.BytesIO()
     Pickler(buf, protocol=2).dump(state)
+    # The stand-ins must not look like torch to the reference's specification API.
+    del sys.modules["torch"], sys.modules["torch._utils"]
     with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as z:
         z.writestr("archive/data.pkl", buf.getvalue())
         for t in state.values():

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -110,11 +111,17 @@ void install(const Progress& progress, const Cancel& cancel, const Setup& setup)
 }
 
 InstallJob::InstallJob(Progress progress, Finished finished, Setup setup) {
-    thread_ = std::thread([this, progress = std::move(progress), finished = std::move(finished),
-                           setup = std::move(setup)] {
+    std::thread([state = state_, progress = std::move(progress), finished = std::move(finished),
+                 setup = std::move(setup)] {
+        const auto report = [&state](const auto& callback, const auto&... args) {
+            std::lock_guard lock(state->callbacks);
+            if (callback && !state->abandoned) callback(args...);
+        };
         Outcome outcome{Outcome::Kind::Done, "Kaliteli mod hazır. Çeviri kalitesinden Kaliteli'yi seçebilirsin."};
         try {
-            install(progress, [this] { return cancel_.load(); }, setup);
+            install([&](const std::string& label, std::int64_t done, std::int64_t total,
+                        double speed) { report(progress, label, done, total, speed); },
+                    [&state] { return state->cancel.load(); }, setup);
         } catch (const Cancelled&) {
             outcome = {Outcome::Kind::Cancelled, "İndirme durduruldu. Tekrar başlatınca kaldığı yerden devam eder."};
         } catch (const std::exception& e) {
@@ -122,14 +129,15 @@ InstallJob::InstallJob(Progress progress, Finished finished, Setup setup) {
             outcome = {Outcome::Kind::Failed,
                        "İndirilemedi: " + failure_text(e) + ". İnternet bağlantını kontrol edip tekrar dene."};
         }
-        running_ = false;
-        if (finished) finished(outcome);
-    });
+        state->running = false;
+        report(finished, outcome);
+    }).detach();
 }
 
 InstallJob::~InstallJob() {
-    cancel_ = true;
-    thread_.join();
+    state_->cancel = true;
+    std::lock_guard lock(state_->callbacks);
+    state_->abandoned = true;
 }
 
 }  // namespace tirven::indirici

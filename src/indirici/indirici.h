@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace tirven::indirici {
@@ -66,24 +67,29 @@ struct Outcome {
 };
 
 // Runs install() on a thread of its own; both callbacks are called on that thread. A failure
-// other than a cancellation is logged with its stack.
+// other than a cancellation is logged with its stack. The thread is not waited for: destroying the
+// job cancels it and returns once no callback is running, and no callback is called afterwards.
 class InstallJob {
 public:
     using Finished = std::function<void(const Outcome&)>;
 
     InstallJob(Progress progress, Finished finished, Setup setup = Setup::standard());
-    ~InstallJob();  // cancels and waits for the thread
+    ~InstallJob();
     InstallJob(const InstallJob&) = delete;
     InstallJob& operator=(const InstallJob&) = delete;
 
     // Seen before the next piece of the download in progress.
-    void cancel() { cancel_ = true; }
-    bool running() const { return running_; }
+    void cancel() { state_->cancel = true; }
+    bool running() const { return state_->running; }
 
 private:
-    std::atomic<bool> cancel_{false};
-    std::atomic<bool> running_{true};
-    std::thread thread_;
+    struct State {
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> running{true};
+        std::mutex callbacks;  // held while a callback runs
+        bool abandoned = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace tirven::indirici

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 using namespace std::chrono_literals;
 using namespace tirven::indirici;
@@ -371,4 +373,25 @@ TEST(InstallJob, TellsACancelAFailureAndTheEndApartAndResumes) {
     EXPECT_EQ(remote.server.requests().back().path, "/26b.gguf");
     const auto requests = remote.server.requests();
     EXPECT_EQ(requests[requests.size() - 2].header("range"), "bytes=1048576-");
+}
+
+TEST(InstallJob, IsNotWaitedForWhenDestroyedAndCallsNothingAfterwards) {
+    TempDir dir;
+    std::promise<void> asked;
+    std::atomic<int> callbacks{0};
+    {
+        HttpsServer server{[&](const HttpRequest&, Reply& reply) {
+            asked.set_value();
+            reply.stall();
+        }};
+        ind::Setup s = setup_in(dir, 16.0);
+        s.releases_url = server.url(RELEASES);
+        {
+            InstallJob job([&](const std::string&, std::int64_t, std::int64_t, double) { ++callbacks; },
+                           [&](const Outcome&) { ++callbacks; }, s);
+            asked.get_future().wait();
+        }  // destroyed while its thread is stalled in the release lookup (time-out 20 s)
+    }  // the server stops: the stalled lookup fails on the job's own thread, unreported
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(callbacks.load(), 0);
 }

@@ -14,7 +14,11 @@ inline constexpr int LLM_PORT = 8899;
 inline constexpr int LLM_MIN_VRAM = 10;      // GB from which the PC page offers the quality mode
 inline constexpr int LLM_BIG_MIN_VRAM = 15;  // GB from which the 26B model may be chosen and planned
 inline constexpr double GAME_HEADROOM_GB = 3.0;
-inline constexpr const char* LLM_SERVER_EXE = "llama-server";  // "llama-server.exe" on Windows
+#ifdef _WIN32
+inline constexpr const char* LLM_SERVER_EXE = "llama-server.exe";
+#else
+inline constexpr const char* LLM_SERVER_EXE = "llama-server";
+#endif
 
 struct LlmPaths {
     std::filesystem::path dir;        // "llm" beside the translation model's folder

@@ -4,9 +4,14 @@
 """
 
 import json
+import os
 import sys
 
-import ctranslate2
+# The oneDNN and AVX2 paths of the wheel, those that the runner rounds like, on any processor.
+os.environ.setdefault("CT2_USE_MKL", "0")
+os.environ.setdefault("CT2_FORCE_CPU_ISA", "AVX2")
+
+import ctranslate2  # noqa: E402
 
 
 def main():

@@ -52,7 +52,7 @@ Options parse(int argc, char** argv) {
     }
     if (o.files.empty() || o.threads < 1) usage();
     if (o.models.empty()) {
-        o.models = tirven::engine::ocr_model_dir();
+        o.models = fs::path(TIRVEN_SOURCE_DIR) / "models/ocr";
         if (!fs::exists(o.models / tirven::engine::REC_MODEL_FILE)) o.models = fs::path(TIRVEN_SOURCE_DIR) / "models/ocr-test";
     }
     return o;

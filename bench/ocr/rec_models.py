@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Measures recognition models on rendered subtitle strips with the reference pipeline
-(rapidocr_onnxruntime, classifier off, detector limit "max" 960, text score 0.5).
+(rapidocr_onnxruntime, classifier off, detector limit "max" 960, unclip ratio 2.0 as in our pipeline,
+text score 0.5).
 
 Usage: rec_models.py STRIPS_DIR DET_MODEL NAME=REC_MODEL[:KEYS_FILE] ...
 Prints, per model, the share of lines read exactly, the character accuracy and the time per strip.
@@ -48,7 +49,8 @@ def main():
         name, rest = spec.split("=", 1)
         rec, _, keys = rest.partition(":")
         kwargs = dict(det_model_path=det, rec_model_path=rec, use_cls=False, det_limit_type="max",
-                      det_limit_side_len=960, text_score=0.5, intra_op_num_threads=1)
+                      det_limit_side_len=960, text_score=0.5, intra_op_num_threads=1,
+                      det_unclip_ratio=2.0)
         if keys:
             kwargs["rec_keys_path"] = keys
         engine = RapidOCR(**kwargs)

@@ -71,8 +71,10 @@ std::vector<Quad> TextDetector::operator()(const cv::Mat& bgr) {
     if (bgr.type() != CV_8UC3) throw std::invalid_argument("BGR görüntüsü 8 bit, 3 kanal olmalı");
     const cv::Size size = input_size(bgr.size(), settings_.limit_type, settings_.limit_side_len);
     if (size.empty()) return {};
+    // Shrinking by area: a linear shrink aliases thin strokes, and the text map then breaks lines
+    // apart at word gaps.
     cv::Mat resized;
-    cv::resize(bgr, resized, size);
+    cv::resize(bgr, resized, size, 0, 0, size.width < bgr.cols ? cv::INTER_AREA : cv::INTER_LINEAR);
     const int h = size.height, w = size.width;
     std::vector<float> input(static_cast<std::size_t>(3 * h * w));
     const std::size_t plane = static_cast<std::size_t>(h * w);

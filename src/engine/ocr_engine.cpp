@@ -2,6 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "config/constants.h"
+
 namespace tirven::engine {
 namespace {
 
@@ -18,9 +20,7 @@ std::filesystem::path model_path(const std::string& given, const char* file) {
 
 std::filesystem::path ocr_model_dir() {
     if (!model_dir_override().empty()) return model_dir_override();
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return exe.parent_path() / "models" / "ocr";
+    return config::paths().root / "models" / "ocr";
 }
 
 void set_ocr_model_dir(std::filesystem::path dir) { model_dir_override() = std::move(dir); }

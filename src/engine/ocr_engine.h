@@ -16,8 +16,8 @@ namespace tirven::engine {
 inline constexpr const char* DET_MODEL_FILE = "ch_PP-OCRv4_det_mobile.onnx";
 inline constexpr const char* REC_MODEL_FILE = "PP-OCRv6_rec_small.onnx";
 
-// The folder of the OCR models: the one set by set_ocr_model_dir, else "models/ocr" beside the
-// executable.
+// The folder of the OCR models: the one set by set_ocr_model_dir, else "models/ocr" in the
+// install root.
 std::filesystem::path ocr_model_dir();
 void set_ocr_model_dir(std::filesystem::path dir);
 

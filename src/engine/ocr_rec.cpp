@@ -65,10 +65,13 @@ std::vector<Recognised> TextRecognizer::operator()(const std::vector<cv::Mat>& l
     std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return ratio[a] < ratio[b]; });
 
     const auto batch = static_cast<std::size_t>(settings_.rec_batch_num);
-    for (std::size_t begin = 0; begin < order.size(); begin += batch) {
-        const std::size_t end = std::min(order.size(), begin + batch);
-        double max_ratio = static_cast<double>(MIN_WIDTH) / HEIGHT;
-        for (std::size_t k = begin; k < end; ++k) max_ratio = std::max(max_ratio, ratio[order[k]]);
+    const double min_ratio = static_cast<double>(MIN_WIDTH) / HEIGHT;
+    for (std::size_t begin = 0, end = 0; begin < order.size(); begin = end) {
+        // A batch is padded to its widest line, so it takes only lines of about the same width.
+        const double limit = std::max(min_ratio, ratio[order[begin]]) * BATCH_SPREAD;
+        end = begin + 1;
+        while (end < order.size() && end - begin < batch && ratio[order[end]] <= limit) ++end;
+        const double max_ratio = std::max(min_ratio, ratio[order[end - 1]]);
         const int width = static_cast<int>(HEIGHT * max_ratio);
         const auto n = static_cast<int>(end - begin);
         const std::size_t plane = static_cast<std::size_t>(HEIGHT) * static_cast<std::size_t>(width);

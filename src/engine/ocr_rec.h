@@ -19,6 +19,8 @@ class TextRecognizer {
 public:
     static constexpr int HEIGHT = 48;
     static constexpr int MIN_WIDTH = 320;
+    // Widest to narrowest line of one batch, at most.
+    static constexpr double BATCH_SPREAD = 1.1;
 
     // Throws OcrError when the model has no dictionary (neither a keys file nor the model's
     // "character" metadata) or the dictionary does not fit the model's classes.

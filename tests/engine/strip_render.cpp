@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 namespace tirven::test {
@@ -96,6 +97,25 @@ engine::BgrFrame render_strip(const StripSpec& spec) {
     engine::BgrFrame bgr;
     cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
     return bgr;
+}
+
+QStringList lines_of(std::vector<OcrItem> items) {
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.y_centre < b.y_centre; });
+    std::vector<std::pair<double, std::vector<const OcrItem*>>> rows;
+    for (const OcrItem& it : items) {
+        if (!rows.empty() && std::abs(it.y_centre - rows.back().first) < it.height / 2)
+            rows.back().second.push_back(&it);
+        else
+            rows.push_back({it.y_centre, {&it}});
+    }
+    QStringList out;
+    for (auto& [y, row] : rows) {
+        std::sort(row.begin(), row.end(), [](auto* a, auto* b) { return a->x_left < b->x_left; });
+        QStringList parts;
+        for (auto* it : row) parts << it->text.trimmed();
+        out << parts.join(' ');
+    }
+    return out;
 }
 
 }  // namespace tirven::test

@@ -3,7 +3,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+#include <vector>
+
 #include "engine/frame.h"
+#include "engine/ocr_types.h"
+
+// Test messages show texts as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace tirven::test {
 
@@ -22,6 +29,10 @@ struct StripSpec {
 
 // A BGR strip with the lines centred one below the other. Needs a QGuiApplication.
 engine::BgrFrame render_strip(const StripSpec& spec);
+
+// Items joined into visual lines, top to bottom and left to right, as the text processing joins
+// them: each text stripped, one space between them.
+QStringList lines_of(std::vector<OcrItem> items);
 
 // Makes the offscreen Qt application that font rendering needs, once per process.
 void ensure_gui();

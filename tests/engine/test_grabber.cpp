@@ -12,6 +12,7 @@ using tirven::engine::BgrFrame;
 using tirven::engine::CaptureError;
 using tirven::engine::Grabber;
 using tirven::test::DisplayScope;
+using tirven::test::PixelWindow;
 using tirven::test::XvfbServer;
 
 namespace {
@@ -27,45 +28,6 @@ BgrFrame pattern(int w, int h, int seed) {
                                      static_cast<uchar>(x * 3 + y * 5 + 128)};
     return f;
 }
-
-// Shows `pixels` in an undecorated window at (x, y) of the display's root and waits until the
-// server has drawn them.
-class PixelWindow {
-public:
-    PixelWindow(xcb_connection_t* c, int x, int y, const BgrFrame& pixels) : c_(c) {
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        id_ = xcb_generate_id(c);
-        const uint32_t values[] = {screen->black_pixel, 1};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, screen->root, static_cast<int16_t>(x), static_cast<int16_t>(y),
-                          static_cast<uint16_t>(pixels.cols), static_cast<uint16_t>(pixels.rows), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-        xcb_map_window(c, id_);
-        sync();
-        std::vector<uint8_t> bgrx;
-        for (int r = 0; r < pixels.rows; ++r)
-            for (int col = 0; col < pixels.cols; ++col) {
-                const auto p = pixels.at<cv::Vec3b>(r, col);
-                bgrx.insert(bgrx.end(), {p[0], p[1], p[2], 0});
-            }
-        const xcb_gcontext_t gc = xcb_generate_id(c);
-        xcb_create_gc(c, gc, id_, 0, nullptr);
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id_, gc, static_cast<uint16_t>(pixels.cols),
-                      static_cast<uint16_t>(pixels.rows), 0, 0, 0, screen->root_depth,
-                      static_cast<uint32_t>(bgrx.size()), bgrx.data());
-        xcb_free_gc(c, gc);
-        sync();
-    }
-    ~PixelWindow() {
-        xcb_destroy_window(c_, id_);
-        sync();
-    }
-
-private:
-    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-    xcb_connection_t* c_;
-    xcb_window_t id_ = 0;
-};
 
 bool equal(const cv::Mat& a, const cv::Mat& b) {
     return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;

@@ -13,6 +13,7 @@
 using namespace tirven::engine;
 using tirven::OcrItem;
 using tirven::test::Backdrop;
+using tirven::test::lines_of;
 using tirven::test::render_strip;
 using tirven::test::StripSpec;
 using tirven::test::Style;
@@ -20,26 +21,6 @@ using tirven::test::Style;
 namespace {
 
 Quad rect(float x0, float y0, float x1, float y1) { return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}; }
-
-// Items joined into visual lines, top to bottom and left to right.
-QStringList lines_of(std::vector<OcrItem> items) {
-    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.y_centre < b.y_centre; });
-    std::vector<std::pair<double, std::vector<const OcrItem*>>> rows;
-    for (const OcrItem& it : items) {
-        if (!rows.empty() && std::abs(it.y_centre - rows.back().first) < it.height / 2)
-            rows.back().second.push_back(&it);
-        else
-            rows.push_back({it.y_centre, {&it}});
-    }
-    QStringList out;
-    for (auto& [y, row] : rows) {
-        std::sort(row.begin(), row.end(), [](auto* a, auto* b) { return a->x_left < b->x_left; });
-        QStringList parts;
-        for (auto* it : row) parts << it->text;
-        out << parts.join(' ');
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -96,12 +77,13 @@ TEST(OcrDetector, PostProcessingOfAProbabilityMap) {
         const std::vector<Quad> boxes = det.boxes_from_map(pred, {800, 200});
         EXPECT_EQ(boxes.size(), c.boxes) << c.what;
     }
-    // The box grows by area × 1.6 ÷ perimeter around the (dilated) region, then doubles with the image.
+    // The box grows by area × unclip ratio ÷ perimeter around the (dilated) region, then doubles
+    // with the image.
     cv::Mat pred(100, 400, CV_32F, cv::Scalar(0.0f));
     pred(cv::Rect(50, 40, 200, 20)).setTo(0.9f);
     const auto boxes = det.boxes_from_map(pred, {800, 200});
     ASSERT_EQ(boxes.size(), 1u);
-    const double grow = 200.0 * 20 * 1.6 / 440;  // about 14.5 map pixels
+    const double grow = 200.0 * 20 * settings.unclip_ratio / 440;  // about 18 map pixels
     EXPECT_NEAR(boxes[0][0].x, 2 * (50 - grow), 4);
     EXPECT_NEAR(boxes[0][0].y, 2 * (40 - grow), 4);
     EXPECT_NEAR(boxes[0][2].x, 2 * (250 + grow), 4);
@@ -221,7 +203,7 @@ TEST_F(RealModels, ReadsRenderedSubtitleStrips) {
          "DejaVu Sans", 30, Style::Shadow, Backdrop::Dark},
         {{"Follow the river north until you see the tower."}, "DejaVu Serif", 38, Style::Plain, Backdrop::Dark, true},
         {{"Captain Reyes: Put the weapon down and step away from the car."}, "DejaVu Sans Condensed", 36,
-         Style::Outline, Backdrop::Busy, false, 1600},
+         Style::Outline, Backdrop::Noise, false, 1600},
     };
     for (const StripSpec& spec : strips) {
         const BgrFrame strip = render_strip(spec);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -57,5 +58,44 @@ DisplayScope::~DisplayScope() {
     else
         unsetenv("DISPLAY");
 }
+
+PixelWindow::PixelWindow(xcb_connection_t* c, int x, int y, const engine::BgrFrame& pixels) : c_(c) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    id_ = xcb_generate_id(c);
+    const uint32_t values[] = {screen->black_pixel, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, screen->root, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                      static_cast<uint16_t>(pixels.cols), static_cast<uint16_t>(pixels.rows), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_map_window(c, id_);
+    sync();
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, id_, 0, nullptr);
+    // In bands of rows that fit in one request.
+    const std::size_t row_bytes = 4 * static_cast<std::size_t>(pixels.cols);
+    const int band = std::max(1, static_cast<int>((4 * std::size_t{xcb_get_maximum_request_length(c)} - 64) / row_bytes));
+    std::vector<uint8_t> bgrx;
+    for (int top = 0; top < pixels.rows; top += band) {
+        const int rows = std::min(band, pixels.rows - top);
+        bgrx.clear();
+        for (int r = top; r < top + rows; ++r)
+            for (int col = 0; col < pixels.cols; ++col) {
+                const auto p = pixels.at<cv::Vec3b>(r, col);
+                bgrx.insert(bgrx.end(), {p[0], p[1], p[2], 0});
+            }
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id_, gc, static_cast<uint16_t>(pixels.cols),
+                      static_cast<uint16_t>(rows), 0, static_cast<int16_t>(top), 0, screen->root_depth,
+                      static_cast<uint32_t>(bgrx.size()), bgrx.data());
+    }
+    xcb_free_gc(c, gc);
+    sync();
+}
+
+PixelWindow::~PixelWindow() {
+    xcb_destroy_window(c_, id_);
+    sync();
+}
+
+void PixelWindow::sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
 }  // namespace tirven::test

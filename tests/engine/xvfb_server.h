@@ -1,7 +1,11 @@
 #pragma once
 // A private Xvfb server for one test: started with -displayfd, ended with the object.
+#include <xcb/xcb.h>
+
 #include <string>
 #include <vector>
+
+#include "engine/frame.h"
 
 namespace tirven::test {
 
@@ -31,6 +35,21 @@ public:
 private:
     bool had_ = false;
     std::string old_;
+};
+
+// Shows `pixels` in an undecorated window at (x, y) of the display's root; returns once the
+// server has drawn them.
+class PixelWindow {
+public:
+    PixelWindow(xcb_connection_t* c, int x, int y, const engine::BgrFrame& pixels);
+    ~PixelWindow();
+    PixelWindow(const PixelWindow&) = delete;
+    PixelWindow& operator=(const PixelWindow&) = delete;
+
+private:
+    void sync();
+    xcb_connection_t* c_;
+    xcb_window_t id_ = 0;
 };
 
 }  // namespace tirven::test

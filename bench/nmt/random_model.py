@@ -1,0 +1,68 @@
+"""A Marian checkpoint with random weights and the shapes of OPUS-MT tc-big (or smaller), with
+SentencePiece tokenizers trained on the benchmark data, for measuring without the real model:
+
+    python random_model.py OUT_DIR [--shape tc-big|mid] [--data FILE]
+
+Writes OUT_DIR/hf (config.json, vocab.json, model.safetensors) and OUT_DIR/tok (source.spm,
+target.spm, vocab.json); convert OUT_DIR/hf with tirven-nmt-convert. The vocabulary is the
+trained pieces filled up to the model's size, as in the real model's layout.
+"""
+
+import argparse
+import io
+import json
+import os
+import sys
+
+import sentencepiece
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(TOP, "tests", "nmt"))
+import marian_model  # noqa: E402
+
+SHAPES = {
+    "tc-big": dict(d_model=1024, encoder_layers=6, decoder_layers=6, heads=16, ffn=4096, vocab=57059, positions=1024),
+    "mid": dict(d_model=512, encoder_layers=6, decoder_layers=6, heads=8, ffn=2048, vocab=32000, positions=512),
+}
+
+
+def train(sentences, size):
+    out = io.BytesIO()
+    sentencepiece.SentencePieceTrainer.train(sentence_iterator=iter(sentences), model_writer=out, vocab_size=size,
+                                             model_type="unigram", character_coverage=1.0, hard_vocab_limit=False)
+    return out.getvalue()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("out")
+    ap.add_argument("--shape", default="tc-big", choices=sorted(SHAPES))
+    ap.add_argument("--data", default=os.path.join(TOP, "..", "shared", "data", "tatoeba-eng-tur", "sample.tsv"))
+    ap.add_argument("--end-bias", type=float, default=5.0)
+    ap.add_argument("--seed", type=int, default=1)
+    args = ap.parse_args()
+    with open(args.data, encoding="utf-8") as f:
+        rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    tok = os.path.join(args.out, "tok")
+    os.makedirs(tok, exist_ok=True)
+    models = {"source.spm": train([r[0] for r in rows], 2000), "target.spm": train([t for r in rows for t in r[1:]], 2000)}
+    words = ["</s>", "<unk>", ">>tur<<"]
+    for name, data in models.items():
+        with open(os.path.join(tok, name), "wb") as f:
+            f.write(data)
+        sp = sentencepiece.SentencePieceProcessor(model_proto=data)
+        words += [sp.id_to_piece(i) for i in range(sp.get_piece_size()) if not sp.is_control(i) and not sp.is_unknown(i)]
+    words = list(dict.fromkeys(words))
+    shape = SHAPES[args.shape]
+    words += ["\u2581filler%d" % i for i in range(shape["vocab"] - 1 - len(words))] + ["<pad>"]
+    model_args = argparse.Namespace(
+        **shape, std=1.0, embedding_std=0.05, final_bias=False, end_bias=args.end_bias, seed=args.seed, torch=False)
+    weights = marian_model.random_weights(model_args)
+    marian_model.write_hf(os.path.join(args.out, "hf"), model_args, weights, words)
+    with open(os.path.join(tok, "vocab.json"), "w", encoding="utf-8") as f:
+        json.dump({w: i for i, w in enumerate(words)}, f, ensure_ascii=False)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Renders English subtitle strips as PNG files with their true lines in truth.json.
 
-Styles: outline, shadow, boxed and plain text; sans and serif fonts of 26 to 40 px; one or two
-lines; speaker prefixes; backgrounds from flat dark to bright, busy and noisy scenes.
+Styles: outline, shadow, boxed and plain text; sans and serif fonts of 26 to 40 px (DejaVu and
+Liberation, Debian's fonts-dejavu-core and fonts-liberation2); one or two lines; speaker prefixes;
+backgrounds from flat dark to bright, busy and noisy scenes.
 Usage: make_strips.py OUT_DIR [COUNT] [SEED]
 """
 import json
@@ -12,9 +13,13 @@ from pathlib import Path
 
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
-FONT_DIR = Path("/usr/share/fonts/truetype/dejavu")
-FONTS = ["DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSansCondensed.ttf",
-         "DejaVuSerif-Bold.ttf", "DejaVuSansCondensed-Bold.ttf"]
+FONT_DIR = Path("/usr/share/fonts/truetype")
+# DejaVu, and Liberation (the metrics of Arial and Times New Roman, common subtitle fonts).
+FONTS = [FONT_DIR / "dejavu" / f for f in ["DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf",
+                                           "DejaVuSansCondensed.ttf", "DejaVuSerif-Bold.ttf",
+                                           "DejaVuSansCondensed-Bold.ttf"]]
+FONTS += [FONT_DIR / "liberation2" / f for f in ["LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf",
+                                                 "LiberationSerif-Regular.ttf", "LiberationSans-Italic.ttf"]]
 LINES = [
     "We have to leave before the storm reaches the valley.",
     "I told you, the bridge is out. We'll need another way across.",
@@ -82,7 +87,7 @@ def background(w, h, rnd):
 
 
 def render(text_lines, rnd):
-    font = ImageFont.truetype(str(FONT_DIR / rnd.choice(FONTS)), rnd.randint(26, 40))
+    font = ImageFont.truetype(str(rnd.choice(FONTS)), rnd.randint(26, 40))
     style = rnd.choice(["outline", "shadow", "boxed", "plain"])
     colour = rnd.choice([(255, 255, 255), (255, 255, 255), (255, 232, 110), (235, 235, 235)])
     ascent, descent = font.getmetrics()

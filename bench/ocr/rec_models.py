@@ -26,7 +26,8 @@ def distance(a, b):
 
 
 def lines_of(result):
-    """Texts joined into visual lines: top to bottom, left to right within a line."""
+    """Texts joined into visual lines as the text processing joins them: top to bottom, left to
+    right within a line, each text stripped, one space between them."""
     items = []
     for box, text, _score in result or []:
         ys = [p[1] for p in box]
@@ -38,7 +39,7 @@ def lines_of(result):
             lines[-1][1].append((x, text))
         else:
             lines.append((yc, [(x, text)]))
-    return [" ".join(t for _, t in sorted(parts)) for _, parts in lines]
+    return [" ".join(t.strip() for _, t in sorted(parts)) for _, parts in lines]
 
 
 def main():

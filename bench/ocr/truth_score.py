@@ -2,8 +2,9 @@
 """Scores bench_ocr's output (stdin) against the truth.json of make_strips.py.
 
 Usage: bench_ocr STRIPS/*.png | truth_score.py STRIPS/truth.json
-Items are joined into visual lines (top to bottom, left to right) and compared with the true
-lines: the share of lines read exactly and the character accuracy.
+Items are joined into visual lines as the text processing joins them (top to bottom, left to
+right, each text stripped, one space between them) and compared with the true lines: the share of
+lines read exactly and the character accuracy.
 """
 import json
 import sys
@@ -28,7 +29,7 @@ def main():
                 lines[-1][1].append((x, text))
             else:
                 lines.append((yc, [(x, text)]))
-        got = [" ".join(s for _, s in sorted(parts)) for _, parts in lines]
+        got = [" ".join(s.strip() for _, s in sorted(parts)) for _, parts in lines]
         for i, want in enumerate(t["lines"]):
             read = got[i] if i < len(got) else ""
             total += 1

@@ -3,13 +3,13 @@
 
 #include <opencv2/core.hpp>
 
-#include "engine/log_capture.h"
+#include "support/log_capture.h"
 #include "engine/ocr_reader.h"
 
 using namespace tirven::engine;
 using tirven::OcrItem;
 using tirven::TextBox;
-using tirven::test::LogCapture;
+using tirven::testing::LogCapture;
 
 namespace {
 

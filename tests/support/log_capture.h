@@ -2,6 +2,7 @@
 // Collects the log lines written while it lives.
 #include "config/log.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,10 +22,11 @@ public:
         std::lock_guard lock(sink_->mutex);
         return sink_->lines;
     }
-    bool contains(const std::string& part) const {
-        for (const auto& l : lines())
-            if (l.find(part) != std::string::npos) return true;
-        return false;
+    bool contains(const std::string& part) const { return count(part) > 0; }
+    // How many lines contain `part`.
+    long count(const std::string& part) const {
+        const auto all = lines();
+        return std::count_if(all.begin(), all.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
 
 private:

@@ -107,10 +107,7 @@ void quantize_rows_u8(const float* x, std::size_t rows, std::size_t cols, std::u
 #pragma omp parallel for if (rows * cols > 1 << 16)
     for (std::size_t r = 0; r < rows; ++r) {
         const float* row = x + r * cols;
-        float amax = 0.f;
-        for (std::size_t c = 0; c < cols; ++c) amax = std::max(amax, std::fabs(row[c]));
-        const float scale = amax != 0.f ? 127.f / amax : 1.f;
-        scales[r] = scale;
+        const float scale = scales[r] = row_scale(row, cols);
         std::uint8_t* out = q + r * cols;
         for (std::size_t c = 0; c < cols; ++c)
             out[c] = static_cast<std::uint8_t>(static_cast<int>(std::nearbyint(std::fma(row[c], scale, 128.f))));

@@ -3,6 +3,8 @@
 // kernels, operation for operation: near a rounding boundary of the 8-bit quantisation
 // a last-bit difference in any of them can change a translation.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,8 +15,14 @@ enum class Activation { none, relu, swish, gelu, gelu_tanh };
 // Whether this processor runs the kernels (AVX2 and FMA).
 bool kernels_supported();
 
-// Per row: scale = 127 / max|x| (1 for a zero row), q = round(x * scale + 128) as one
-// fused operation.
+// The 8-bit scale of a row: 127 / max|x|, or 1 for a zero row.
+inline float row_scale(const float* row, std::size_t cols) {
+    float amax = 0.f;
+    for (std::size_t c = 0; c < cols; ++c) amax = std::max(amax, std::fabs(row[c]));
+    return amax != 0.f ? 127.f / amax : 1.f;
+}
+
+// Per row: scale = row_scale, q = round(x * scale + 128) as one fused operation.
 void quantize_rows_u8(const float* x, std::size_t rows, std::size_t cols, std::uint8_t* q, float* scales);
 
 // y = activation(c * (1 / row_scale) / column_scale + bias); bias may be null.

@@ -1,5 +1,7 @@
 #include "nmt/linear.h"
 
+#include "nmt/kernels.h"
+
 #include <oneapi/dnnl/dnnl.h>
 
 #include <algorithm>
@@ -13,10 +15,7 @@ void quantize_rows(const float* x, std::size_t rows, std::size_t cols, std::int8
 #pragma omp parallel for if (rows * cols > 1 << 16)
     for (std::size_t r = 0; r < rows; ++r) {
         const float* row = x + r * cols;
-        float amax = 0.f;
-        for (std::size_t c = 0; c < cols; ++c) amax = std::max(amax, std::fabs(row[c]));
-        const float scale = amax != 0.f ? 127.f / amax : 1.f;
-        scales[r] = scale;
+        const float scale = scales[r] = row_scale(row, cols);
         for (std::size_t c = 0; c < cols; ++c)
             q[r * cols + c] = static_cast<std::int8_t>(std::nearbyint(row[c] * scale));
     }

@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
-# The neural translation model: the Marian checkpoint that fetch-models downloaded into
-# models/hf/opus-mt-tc-big-en-tr (or, when the hub refuses it, Helsinki-NLP/opus-tatoeba-en-tr,
-# fetched here), converted to 8 bits into models/en-tr by tirven-nmt-convert (built here in
-# .cache/nmt-convert), with its tokenizer files in models/en-tr-tok.
+# The neural translation model: the Marian checkpoint of Helsinki-NLP/opus-mt-tc-big-en-tr in
+# models/hf/opus-mt-tc-big-en-tr (or, when the hub refuses it, Helsinki-NLP/opus-tatoeba-en-tr),
+# converted to 8 bits into models/en-tr by tirven-nmt-convert (built here in .cache/nmt-convert),
+# with its tokenizer files in models/en-tr-tok.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$top"
 say() { printf 'models.d/nmt: %s\n' "$*"; }
-files="config.json pytorch_model.bin vocab.json tokenizer_config.json source.spm target.spm"
-complete() { for f in $files; do [ -s "models/hf/$1/$f" ] || return 1; done; }
+files="config.json vocab.json tokenizer_config.json source.spm target.spm"
+# weights <name>: the weights file of a downloaded checkpoint
+weights() { for w in model.safetensors pytorch_model.bin; do [ -s "models/hf/$1/$w" ] && { echo "$w"; return 0; }; done; return 1; }
+complete() { for f in $files; do [ -s "models/hf/$1/$f" ] || return 1; done; weights "$1" >/dev/null; }
+# get <name>: the checkpoint's files from the hub, the weights as safetensors where the hub has them
+get() {
+  declare -F fetch >/dev/null || return 1
+  for f in $files; do [ -s "models/hf/$1/$f" ] || fetch "Helsinki-NLP/$1" main "$f" "hf/$1/$f" || return 1; done
+  weights "$1" >/dev/null && return 0
+  local w
+  w=$(tree_json "Helsinki-NLP/$1" main | jq -r 'if any(.[]; .path == "model.safetensors") then "model.safetensors" else "pytorch_model.bin" end') || return 1
+  fetch "Helsinki-NLP/$1" main "$w" "hf/$1/$w"
+}
 
 name=opus-mt-tc-big-en-tr
-if ! complete $name; then
+if ! { get $name && complete $name; }; then
   say "Helsinki-NLP/$name is not available; trying Helsinki-NLP/opus-tatoeba-en-tr"
   name=opus-tatoeba-en-tr
-  if declare -F fetch >/dev/null; then
-    for f in $files; do fetch Helsinki-NLP/$name main "$f" "hf/$name/$f" || break; done
-  fi
-  if ! complete $name; then
+  if ! { get $name && complete $name; }; then
     say "no English-Turkish checkpoint is available (skipped); the tests that need models/en-tr skip"
     exit 1
   fi
@@ -25,8 +33,9 @@ if ! complete $name; then
 fi
 
 src=models/hf/$name
+sum=$(sha256sum "$src/$(weights $name)" | cut -c1-16)
 stamp=models/en-tr/.source
-if [ -s models/en-tr/model.bin ] && [ "$(cat "$stamp" 2>/dev/null)" = "$name $(sha256sum "$src/pytorch_model.bin" | cut -c1-16)" ]; then
+if [ -s models/en-tr/model.bin ] && [ "$(cat "$stamp" 2>/dev/null)" = "$name $sum" ]; then
   exit 0
 fi
 say "building the converter"
@@ -39,4 +48,4 @@ rm -rf models/en-tr
 mv models/en-tr.part models/en-tr
 mkdir -p models/en-tr-tok
 cp "$src/source.spm" "$src/target.spm" "$src/vocab.json" models/en-tr-tok/
-echo "$name $(sha256sum "$src/pytorch_model.bin" | cut -c1-16)" > "$stamp"
+echo "$name $sum" > "$stamp"

@@ -1,6 +1,7 @@
 #include "nmt/search.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -30,24 +31,36 @@ float normalized(float score, int length, float penalty) {
     return penalty == 0.f ? score : score / std::pow(static_cast<float>(length), penalty);
 }
 
-// The best `count` candidates over the given rows, best first; ties go to the lower row and token.
-std::vector<Candidate> top(const std::vector<float>& logp, const std::vector<Row>& rows, int first, int last,
-                           int vocabulary, int count) {
-    std::vector<Candidate> all;
-    all.reserve(static_cast<std::size_t>((last - first) * vocabulary));
+// The best `count` candidates over the given rows, best first. The reference ranks the
+// summed scores of the rows' flattened [rows, vocabulary] block with std::partial_sort
+// over indices; ties are settled here in the same way.
+void top(const std::vector<float>& logp, const std::vector<Row>& rows, int first, int last, int vocabulary,
+         int count, std::vector<float>& sums, std::vector<std::int32_t>& order, std::vector<Candidate>& out) {
+    const auto n = static_cast<std::size_t>(last - first) * static_cast<std::size_t>(vocabulary);
+    sums.resize(n);
     for (int r = first; r < last; ++r) {
-        const float* lp = logp.data() + static_cast<std::size_t>(r) * vocabulary;
-        for (int t = 0; t < vocabulary; ++t)
-            if (lp[t] != kBanned) all.push_back({r, t, rows[r].score + lp[t]});
+        const float* lp = logp.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(vocabulary);
+        float* s = sums.data() + static_cast<std::size_t>(r - first) * static_cast<std::size_t>(vocabulary);
+        for (int t = 0; t < vocabulary; ++t) s[t] = rows[r].score + lp[t];
     }
-    const auto n = std::min<std::size_t>(all.size(), static_cast<std::size_t>(count));
-    std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(),
-                      [](const Candidate& a, const Candidate& b) {
-                          if (a.score != b.score) return a.score > b.score;
-                          return a.row != b.row ? a.row < b.row : a.token < b.token;
-                      });
-    all.resize(n);
-    return all;
+    order.resize(n);
+    std::iota(order.begin(), order.end(), 0);
+    const auto k = std::min<std::size_t>(n, static_cast<std::size_t>(count));
+    const float* s = sums.data();
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k), order.end(),
+                      [s](std::int32_t a, std::int32_t b) { return s[a] > s[b]; });
+    out.clear();
+    for (std::size_t i = 0; i < k; ++i) {
+        const auto flat = static_cast<int>(order[i]);
+        if (s[flat] == kBanned) break;
+        out.push_back({first + flat / vocabulary, flat % vocabulary, s[flat]});
+    }
+}
+
+// The first best token of a row of processed logits: the reference's greedy search
+// ranks the logits themselves, before any log-softmax.
+int best_token(const float* logits, int vocabulary) {
+    return static_cast<int>(std::max_element(logits, logits + vocabulary) - logits);
 }
 
 }  // namespace
@@ -81,7 +94,10 @@ std::vector<Hypothesis> search(StepModel& model, int sources, int start_id, int 
     std::vector<Row> rows(static_cast<std::size_t>(sources));
     for (int s = 0; s < sources; ++s) rows[s].source = s;
     std::vector<int> ids(rows.size(), start_id), parents, source_of(rows.size());
-    std::vector<float> logits;
+    std::vector<float> logits, sums;
+    std::vector<std::int32_t> order;
+    std::vector<int> greedy;
+    std::vector<Candidate> candidates;
 
     auto finish = [&](const Row& row, int token, float score, int step) {
         Hypothesis h{row.history, normalized(score, step + 1, opts.length_penalty)};
@@ -92,9 +108,11 @@ std::vector<Hypothesis> search(StepModel& model, int sources, int start_id, int 
     for (int step = 0; step < opts.max_decoding_length && !rows.empty(); ++step) {
         for (std::size_t r = 0; r < rows.size(); ++r) source_of[r] = rows[r].source;
         model.step(step, ids, parents, source_of, logits);
+        greedy.clear();
         for (std::size_t r = 0; r < rows.size(); ++r) {
             std::span<float> row(logits.data() + r * vocabulary, static_cast<std::size_t>(vocabulary));
             process_logits(row, rows[r].history, step, end_id, opts);
+            if (beam == 1) greedy.push_back(best_token(row.data(), vocabulary));
             log_softmax(row.data(), row.size());
         }
         const bool last_step = step + 1 == opts.max_decoding_length;
@@ -114,8 +132,14 @@ std::vector<Hypothesis> search(StepModel& model, int sources, int start_id, int 
             const int source = rows[first].source;
             int last = first;
             while (last < static_cast<int>(rows.size()) && rows[last].source == source) ++last;
-            const int kept = beam == 1 ? 1 : 2 * beam;
-            const auto candidates = top(logits, rows, first, last, vocabulary, kept);
+            if (beam == 1) {
+                const int token = greedy[static_cast<std::size_t>(first)];
+                const float lp = logits[static_cast<std::size_t>(first) * static_cast<std::size_t>(vocabulary) +
+                                        static_cast<std::size_t>(token)];
+                candidates.assign(1, {first, token, rows[first].score + lp});
+            } else {
+                top(logits, rows, first, last, vocabulary, 2 * beam, sums, order, candidates);
+            }
             // The first `beam` candidates: an end token finishes a hypothesis, and the next
             // candidate that does not end takes its place.
             std::size_t spare = static_cast<std::size_t>(beam);

@@ -170,6 +170,16 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
     }
     const auto block = static_cast<std::size_t>(capacity_) * 2 * d;
 
+    // The reference's cross-attention takes the rows of one source (its beam) as the
+    // query rows of one product.
+    groups_.clear();
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (r > 0 && sources[r] == sources[r - 1])
+            ++groups_.back().second;
+        else
+            groups_.emplace_back(r, 1);
+    }
+
     x_.resize(rows * d);
     std::vector<int> position(rows, step);
     embed(m_.target_embeddings, m_.decoder_positions, ids, position, step == 0 && m_.zero_start, x_.data());
@@ -200,15 +210,17 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
 
         apply(layer.cross.query, x_.data(), rows, a_.data(), scratch_);
         const float* memory = memory_[l].data();
+        const auto group_pairs = static_cast<std::ptrdiff_t>(groups_.size() * heads);
 #pragma omp parallel
         {
             std::vector<float> w;
 #pragma omp for
-            for (std::ptrdiff_t p = 0; p < pairs; ++p) {
-                const auto r = static_cast<std::size_t>(p) / heads, h = static_cast<std::size_t>(p) % heads;
+            for (std::ptrdiff_t p = 0; p < group_pairs; ++p) {
+                const auto [r, count] = groups_[static_cast<std::size_t>(p) / heads];
+                const auto h = static_cast<std::size_t>(p) % heads;
                 const auto s = static_cast<std::size_t>(sources[r]);
                 const float* kv = memory + static_cast<std::size_t>(source_start_[s]) * 2 * d + h * head_dim;
-                attend_head(a_.data() + r * d + h * head_dim, d, kv, kv + d, 2 * d, 1,
+                attend_head(a_.data() + r * d + h * head_dim, d, kv, kv + d, 2 * d, count,
                             static_cast<std::size_t>(source_length_[s]), padded_, head_dim,
                             b_.data() + r * d + h * head_dim, d, w);
             }

@@ -2,6 +2,7 @@
 // The encoder and the step-wise decoder of a converted Marian model (post-norm
 // layers), with the decoder's keys and values cached across steps.
 
+#include <utility>
 #include <vector>
 
 #include "nmt/model.h"
@@ -33,6 +34,7 @@ private:
     std::vector<std::vector<float>> cache_;   // per decoder layer: [rows, capacity, 2d]
     std::vector<std::vector<float>> spare_;
     int capacity_ = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> groups_;  // first row and row count per source
     std::vector<float> x_, a_, b_, c_;
 };
 

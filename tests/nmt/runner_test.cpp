@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TinyCase{"int8", "--seed 3 --final-bias --end-bias 12"},
                       TinyCase{"float32_quantised_at_load", "--seed 4 --end-bias 12 --quantization float32"},
                       TinyCase{"deeper_odd_width", "--seed 5 --encoder-layers 3 --decoder-layers 1 --d-model 96 "
-                                                   "--heads 6 --ffn 80 --end-bias 10"}),
+                                                   "--heads 6 --ffn 80 --end-bias 10"},
+                      TinyCase{"flat_and_long", "--seed 6 --d-model 128 --heads 2 --ffn 128 --vocab 1000 "
+                                                "--embedding-std 0.05"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Runner, LongSourcesAreCutKeepingTheEndToken) {

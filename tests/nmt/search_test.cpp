@@ -123,6 +123,19 @@ TEST(Search, GreedyFollowsTheBestTokenAndScoresTheMean) {
     EXPECT_EQ(model.steps, 3);
 }
 
+TEST(Search, GreedyRanksTheLogitsNotTheRunningScore) {
+    // After 120 flat steps the running score is about -132, where two log-probabilities
+    // 2e-6 apart add up to the same sum; the larger logit still wins.
+    Scripted model(4, [](int, const std::vector<int>& h) {
+        if (h.size() < 120) return std::vector<float>{-9, 0, 0, 0};
+        if (h.size() == 120) return std::vector<float>{-9, 0.1f, 0.100002f, -9};
+        return std::vector<float>{9, 0, 0, 0};
+    });
+    auto out = search(model, 1, kEnd, kEnd, plain(1));
+    ASSERT_EQ(out[0].ids.size(), 121u);
+    EXPECT_EQ(out[0].ids.back(), 2);
+}
+
 TEST(Search, StopsAtTheMaximumLength) {
     for (int beam : {1, 2}) {
         Scripted model(3, [](int, const std::vector<int>&) { return std::vector<float>{-5, 1, 0}; });

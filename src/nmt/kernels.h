@@ -25,6 +25,12 @@ inline float row_scale(const float* row, std::size_t cols) {
 // Per row: scale = row_scale, q = round(x * scale + 128) as one fused operation.
 void quantize_rows_u8(const float* x, std::size_t rows, std::size_t cols, std::uint8_t* q, float* scales);
 
+// c[m, n] = a[m, :] . w[n, :] + offset[n] for a few rows of a (u8 [rows, k]) and w
+// (s8 [n, k]), read straight from w. Like oneDNN's AVX2 kernels, each product of a
+// pair of columns (2i, 2i + 1) is summed and saturated to 16 bits before the 32-bit sums.
+void gemm_u8s8s32_rows(const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w, std::size_t n,
+                       const std::int32_t* offset, std::int32_t* c);
+
 // y = activation(c * (1 / row_scale) / column_scale + bias); bias may be null.
 void dequantize_rows(const std::int32_t* c, const float* row_scales, const float* column_scales, const float* bias,
                      std::size_t rows, std::size_t cols, float* y, Activation act);

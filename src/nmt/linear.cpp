@@ -33,6 +33,14 @@ Linear::Linear(Variable w, Variable s, std::vector<float> b)
     }
 }
 
+namespace {
+
+// Up to this many rows (decoding steps), the direct kernel reads the weights once; for
+// more, oneDNN, which packs them first, is faster.
+constexpr std::size_t kDirectRows = 8;
+
+}  // namespace
+
 void apply(const Linear& layer, const float* x, std::size_t rows, float* y, LinearScratch& s, Activation act) {
     const auto in = static_cast<std::size_t>(layer.in), out = static_cast<std::size_t>(layer.out);
     s.q.resize(rows * in);
@@ -40,11 +48,15 @@ void apply(const Linear& layer, const float* x, std::size_t rows, float* y, Line
     s.sums.resize(rows * out);
     // The unsigned form q + 128 suits the u8 x s8 kernels; the compensation takes the shift back out.
     quantize_rows_u8(x, rows, in, s.q.data(), s.scales.data());
-    auto status = dnnl_gemm_u8s8s32('N', 'T', 'R', static_cast<dnnl_dim_t>(rows), static_cast<dnnl_dim_t>(out),
-                                    static_cast<dnnl_dim_t>(in), 1.f, s.q.data(), static_cast<dnnl_dim_t>(in), 0,
-                                    layer.weight.as<std::int8_t>().data(), static_cast<dnnl_dim_t>(in), 0, 0.f,
-                                    s.sums.data(), static_cast<dnnl_dim_t>(out), layer.compensation.data());
-    if (status != dnnl_success) throw std::runtime_error("int8 matrix product failed: " + std::to_string(status));
+    const auto* w = layer.weight.as<std::int8_t>().data();
+    if (rows <= kDirectRows) {
+        gemm_u8s8s32_rows(s.q.data(), rows, in, w, out, layer.compensation.data(), s.sums.data());
+    } else {
+        const auto k = static_cast<dnnl_dim_t>(in), n = static_cast<dnnl_dim_t>(out);
+        auto status = dnnl_gemm_u8s8s32('N', 'T', 'R', static_cast<dnnl_dim_t>(rows), n, k, 1.f, s.q.data(), k, 0, w,
+                                        k, 0, 0.f, s.sums.data(), n, layer.compensation.data());
+        if (status != dnnl_success) throw std::runtime_error("int8 matrix product failed: " + std::to_string(status));
+    }
     dequantize_rows(s.sums.data(), s.scales.data(), layer.scale.as<float>().data(),
                     layer.bias.empty() ? nullptr : layer.bias.data(), rows, out, y, act);
 }

@@ -150,11 +150,26 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
     check_position(m_.decoder_positions, t);
 
     // Reorder the cached keys and values to follow the rows' parents, growing as needed.
-    bool identity = step == 0 || parents.size() == rows;
-    for (std::size_t r = 0; identity && r < parents.size(); ++r) identity = parents[r] == static_cast<int>(r);
+    bool identity = true, in_place = true;
+    for (std::size_t r = 0; r < parents.size(); ++r) {
+        const auto parent = static_cast<std::size_t>(parents[r]);
+        if (parent == r) continue;
+        identity = false;
+        // A row can be copied over in place when its parent keeps its own keys and values.
+        in_place = in_place && parent < parents.size() && static_cast<std::size_t>(parents[parent]) == parent;
+    }
     int capacity = capacity_;
     while (capacity <= step) capacity = std::max(16, capacity * 2);
-    if (!identity || capacity != capacity_ || cache_.front().size() != rows * static_cast<std::size_t>(capacity) * 2 * d) {
+    const bool same_layout =
+        capacity == capacity_ && cache_.front().size() == rows * static_cast<std::size_t>(capacity) * 2 * d;
+    if (same_layout && !identity && in_place) {
+        const auto block = static_cast<std::size_t>(capacity_) * 2 * d;
+        for (auto& cache : cache_)
+            for (std::size_t r = 0; r < rows; ++r) {
+                const auto parent = static_cast<std::size_t>(parents[r]);
+                if (parent != r) std::copy_n(cache.data() + parent * block, t * 2 * d, cache.data() + r * block);
+            }
+    } else if (!same_layout || !identity) {
         const auto old_block = static_cast<std::size_t>(capacity_) * 2 * d;
         const auto block = static_cast<std::size_t>(capacity) * 2 * d;
         for (std::size_t l = 0; l < cache_.size(); ++l) {

@@ -121,9 +121,7 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
     QObject::connect(w, &worker::Worker::cleared, w, [&] { cleared = true; }, Qt::DirectConnection);
     thread.start();
 
-    auto spin_until = [](auto pred) {
-        while (!pred()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    };
+    using testing::spin_until;
     QMetaObject::invokeMethod(w, &worker::Worker::load, Qt::QueuedConnection);
     spin_until([&] { return loaded.load(); });
     if (failure) {

@@ -146,13 +146,6 @@ std::vector<QString> reference_translations(const TinyModels& m, const std::vect
     return out;
 }
 
-template <class Pred>
-bool spin_until(Pred done, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 }  // namespace
 
 TEST(EndToEnd, ScriptedSubtitlesOnTheScreenBecomeLineReports) {
@@ -211,14 +204,14 @@ TEST(EndToEnd, ScriptedSubtitlesOnTheScreenBecomeLineReports) {
     thread.start();
 
     QMetaObject::invokeMethod(w, &worker::Worker::load, Qt::QueuedConnection);
-    ASSERT_TRUE(spin_until([&] { return loaded.load(); }, 120000));
+    ASSERT_TRUE(tt::spin_until([&] { return loaded.load(); }, 120000));
     ASSERT_FALSE(rec.failure) << rec.failure->toStdString();
 
     w->rect_phys = rect;
     w->interval = 0.05;
     w->active = true;
     QMetaObject::invokeMethod(w, [&] { w->run(); ran = true; }, Qt::QueuedConnection);
-    EXPECT_TRUE(spin_until([&] { return ran.load(); }, 120000));
+    EXPECT_TRUE(tt::spin_until([&] { return ran.load(); }, 120000));
     w->active = false;
     QMetaObject::invokeMethod(w, [w] { w->shutdown(); delete w; }, Qt::BlockingQueuedConnection);
     thread.quit();

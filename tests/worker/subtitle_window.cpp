@@ -1,5 +1,7 @@
 #include "subtitle_window.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -49,6 +51,12 @@ void sync_display() {
     if (!x11) std::abort();  // needs the xcb platform
     xcb_connection_t* c = x11->connection();
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+bool spin_until(const std::function<bool()>& done, int timeout_ms) {
+    const QDeadlineTimer deadline(timeout_ms);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
 }
 
 }  // namespace tirven::testing

@@ -2,6 +2,7 @@
 // A window of ours on the X display that shows subtitle lines as a game would: white outlined text,
 // centred, over a dark backdrop. Used by the end-to-end test and benchmark of the worker.
 #include <array>
+#include <functional>
 
 #include <QStringList>
 #include <QWidget>
@@ -27,5 +28,9 @@ private:
 
 // Waits until the X server has handled every request that the GUI thread's connection sent.
 void sync_display();
+
+// Handles the GUI thread's events until `done` holds or `timeout_ms` has passed (-1: no limit);
+// returns `done()`.
+bool spin_until(const std::function<bool()>& done, int timeout_ms = -1);
 
 }  // namespace tirven::testing

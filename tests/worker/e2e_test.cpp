@@ -82,19 +82,6 @@ struct Record {
     }
 };
 
-// A tokenizer over every character of `corpus`, roomy enough for two in one process (the trainer
-// keeps the characters it has seen).
-void train_spm(const std::filesystem::path& prefix, const std::string& english) {
-    std::ofstream(prefix.string() + ".txt") << english;
-    const auto status = sentencepiece::SentencePieceTrainer::Train(
-        "--input=" + prefix.string() + ".txt --model_prefix=" + prefix.string() +
-        " --vocab_size=150 --model_type=unigram --character_coverage=1.0 --hard_vocab_limit=false"
-        " --bos_id=-1 --eos_id=0 --unk_id=1 --pad_id=2 --eos_piece=</s> --unk_piece=<unk> --pad_piece=<pad>"
-        " --minloglevel=2");
-    if (!status.ok()) throw std::runtime_error(status.ToString());
-    std::filesystem::rename(prefix.string() + ".model", prefix.string() + ".spm");
-}
-
 // A tokenizer trained on the script's English and a random model over its pieces.
 struct TinyModels {
     tt::TempDir dir;
@@ -103,8 +90,9 @@ struct TinyModels {
 
     explicit TinyModels(const std::string& english) {
         std::filesystem::create_directories(tok);
-        train_spm(tok / "source", english);
-        train_spm(tok / "target", tt::TR_CORPUS);
+        // Roomy vocabularies: the trainer keeps the characters it has seen in this process.
+        tt::train_spm(tok / "source", english, 150);
+        tt::train_spm(tok / "target", tt::TR_CORPUS, 150);
         auto pieces = tt::spm_pieces(tok / "source.spm");
         pieces.merge(tt::spm_pieces(tok / "target.spm"));
         tt::SpmFolder::write_vocab_to(tok, pieces);

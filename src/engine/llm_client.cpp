@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <chrono>
-#include <memory>
 #include <mutex>
 #include <stdexcept>
 

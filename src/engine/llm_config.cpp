@@ -1,8 +1,8 @@
 #include "engine/llm_config.h"
 
 #include "config/constants.h"
-#include "config/log.h"
 #include "config/pyfmt.h"
+#include "engine/engine_log.h"
 
 #include <charconv>
 
@@ -62,7 +62,7 @@ fs::path LlmConfig::llm_model_path(bool probe) {
         if (!probe || !free || *free >= need || !pick)
             pick = paths_.big_model;
         else
-            log::get("engine").info("26B için boş ekran belleği az (" + pyfmt::fixed(*free, 1) + " GB), 12B kullanılacak");
+            engine_log().info("26B için boş ekran belleği az (" + pyfmt::fixed(*free, 1) + " GB), 12B kullanılacak");
     }
     return choose(pick.value_or(paths_.model));
 }

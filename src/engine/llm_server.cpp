@@ -2,8 +2,8 @@
 // priorities of the game-first mode, the health wait, the warm-up and the end.
 #include "engine/llm_translator.h"
 
-#include "config/log.h"
 #include "config/pyfmt.h"
+#include "engine/engine_log.h"
 
 #include <sys/random.h>
 
@@ -14,10 +14,6 @@
 
 namespace tirven::engine {
 namespace {
-
-const log::Logger& engine_logger() {
-    return log::get("engine");
-}
 
 // 32 random bytes as hex, for LLAMA_API_KEY; never logged.
 std::string api_key() {
@@ -45,7 +41,7 @@ void yield_to_game(platform::Processes& processes, int pid, bool gpu) {
     try {
         processes.lower_cpu_priority(pid);
     } catch (...) {
-        engine_logger().exception("işlemci önceliği düşürülemedi");
+        engine_log().exception("işlemci önceliği düşürülemedi");
     }
     if (!gpu) return;
     try {
@@ -53,12 +49,12 @@ void yield_to_game(platform::Processes& processes, int pid, bool gpu) {
         if (status != 0) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "%x", static_cast<std::uint32_t>(status));
-            engine_logger().info("ekran kartı önceliği ayarlanamadı (0x" + std::string(hex) + ")");
+            engine_log().info("ekran kartı önceliği ayarlanamadı (0x" + std::string(hex) + ")");
         } else {
-            engine_logger().info("çeviri sunucusu oyunun arkasına alındı (işlemci + ekran kartı önceliği düşük)");
+            engine_log().info("çeviri sunucusu oyunun arkasına alındı (işlemci + ekran kartı önceliği düşük)");
         }
     } catch (...) {
-        engine_logger().exception("ekran kartı önceliği düşürülemedi");
+        engine_log().exception("ekran kartı önceliği düşürülemedi");
     }
 }
 
@@ -70,10 +66,10 @@ void kill_stale_servers(const std::filesystem::path& server_folder, platform::Pr
         if (ids.empty()) return;
         std::string joined;
         for (const auto id : ids) joined += (joined.empty() ? "" : " ") + std::to_string(id);
-        engine_logger().warning("kapanmamış çeviri sunucuları kapatıldı: " + joined);
+        engine_log().warning("kapanmamış çeviri sunucuları kapatıldı: " + joined);
         std::this_thread::sleep_for(std::chrono::seconds(1));
     } catch (...) {
-        engine_logger().exception("eski sunucular kapatılamadı");
+        engine_log().exception("eski sunucular kapatılamadı");
     }
 }
 
@@ -89,20 +85,20 @@ LLMTranslator::LLMTranslator(LlmConfig& config, const LlmServerTiming& timing, p
     const auto server = config.paths().server;
     kill_stale_servers(server.parent_path(), processes);
     const auto model = config.llm_model_path(true);
-    engine_logger().info("kaliteli mod modeli: " + model.filename().string());
+    engine_log().info("kaliteli mod modeli: " + model.filename().string());
     const auto key = api_key();
     client_ = std::make_unique<CurlLlmClient>(config.port, key, timing.http);
     proc_ = processes.spawn({server_arguments(server, model, config.port, config.game_first), server.parent_path(),
                              {{"LLAMA_API_KEY", key}}});
     if (proc_->bind_error() != 0)
-        engine_logger().warning("sunucu iş nesnesine bağlanamadı (" + std::to_string(proc_->bind_error()) + ")");
+        engine_log().warning("sunucu iş nesnesine bağlanamadı (" + std::to_string(proc_->bind_error()) + ")");
     if (config.game_first) yield_to_game(processes, proc_->pid(), false);
     const auto t0 = std::chrono::steady_clock::now();
     wait_ready(timing);
     if (config.game_first) yield_to_game(processes, proc_->pid(), true);
     translate(QStringLiteral("Hello, how are you?"));
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
-    engine_logger().info("kaliteli mod hazır (" + pyfmt::fixed(took.count(), 1) + " sn)");
+    engine_log().info("kaliteli mod hazır (" + pyfmt::fixed(took.count(), 1) + " sn)");
 }
 
 LLMTranslator::~LLMTranslator() = default;

@@ -1,7 +1,7 @@
 #include "engine/llm_translator.h"
 
-#include "config/log.h"
 #include "config/pyfmt.h"
+#include "engine/engine_log.h"
 #include "text/regex.h"
 #include "text/ustr.h"
 
@@ -14,10 +14,6 @@ namespace tirven::engine {
 namespace {
 
 constexpr std::size_t PUNCT_LIMIT = 12;
-
-const log::Logger& engine_logger() {
-    return log::get("engine");
-}
 
 void write_string(std::string& out, const QString& s) {
     out += '"';
@@ -132,7 +128,7 @@ QString LLMTranslator::complete(const QString& text) {
     const QString out = cleaned(QString::fromStdString(content.get<std::string>()));
     if (out.isEmpty()) return out;
     if (greek_or_cyrillic(out) || ustr::len(out) > 3 * ustr::len(text) + 20) {
-        engine_logger().warning(QStringLiteral("kaliteli mod bozuk çıktı verdi, hızlı moda düşülüyor: ") + pyfmt::repr(out));
+        engine_log().warning(QStringLiteral("kaliteli mod bozuk çıktı verdi, hızlı moda düşülüyor: ") + pyfmt::repr(out));
         return {};
     }
     return out;
@@ -161,7 +157,7 @@ Translation LLMTranslator::translate_many(const QStringList& texts) {
                 out = complete(t);
                 if (!out.isEmpty()) context_ = std::pair{t, out};
             } catch (...) {
-                engine_logger().exception("kaliteli çeviri başarısız");
+                engine_log().exception("kaliteli çeviri başarısız");
             }
         }
         if (out.isEmpty() && fallback_) out = fallback_->translate(t).text;

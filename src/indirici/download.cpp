@@ -1,6 +1,6 @@
 #include "indirici/download.h"
 
-#include <curl/curl.h>
+#include "engine/curl_easy.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -73,13 +72,9 @@ ContentRange parse_content_range(std::string_view v) {
 // One GET request with the security settings, the headers `UA` and the final answer's headers.
 class Request {
 public:
-    Request(const std::string& url, std::chrono::seconds timeout, const Net& net) : timeout_(timeout) {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        handle_ = curl_easy_init();
-        if (!handle_) throw std::runtime_error("HTTP istemcisi başlatılamadı");
-        for (const auto& [name, value] : UA) headers_ = curl_slist_append(headers_, (name + ": " + value).c_str());
-        const long seconds = static_cast<long>(timeout.count());
+    Request(const std::string& url, std::chrono::seconds timeout, const Net& net)
+        : easy_("HTTP istemcisi başlatılamadı"), watch_(easy_, timeout) {
+        for (const auto& [name, value] : UA) easy_.add_header(name + ": " + value);
         set(CURLOPT_URL, url.c_str());
         set(CURLOPT_PROTOCOLS_STR, "https");
         set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -88,60 +83,31 @@ public:
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         if (!net.ca_file.empty()) set(CURLOPT_CAINFO, net.ca_file.c_str());
-        set(CURLOPT_CONNECTTIMEOUT, seconds);
-        set(CURLOPT_NOPROGRESS, 0L);
-        set(CURLOPT_XFERINFOFUNCTION, &Request::on_tick);
-        set(CURLOPT_XFERINFODATA, this);
-        set(CURLOPT_NOSIGNAL, 1L);
-        set(CURLOPT_HTTPHEADER, headers_);
-        set(CURLOPT_ERRORBUFFER, error_);
         set(CURLOPT_HEADERFUNCTION, &Request::on_header);
         set(CURLOPT_HEADERDATA, this);
     }
-    ~Request() {
-        curl_easy_cleanup(handle_);
-        curl_slist_free_all(headers_);
-    }
-    Request(const Request&) = delete;
-    Request& operator=(const Request&) = delete;
 
     template <class T>
     void set(CURLoption option, T value) {
-        curl_easy_setopt(handle_, option, value);
+        easy_.set(option, value);
     }
     CURLcode perform() {
-        last_data_ = Clock::now();
-        return curl_easy_perform(handle_);
+        watch_.moved();
+        return easy_.perform();
     }
 
-    long status() const {
-        long s = 0;
-        curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &s);
-        return s;
-    }
+    long status() const { return easy_.status(); }
     std::string header(const std::string& lower_name) const {
         const auto it = answer_.find(lower_name);
         return it == answer_.end() ? std::string() : it->second;
     }
     std::runtime_error failure(CURLcode code) const {
-        const std::string detail = error_[0] ? error_ : curl_easy_strerror(code);
-        return std::runtime_error(client_text(code) + " (" + detail + ")");
+        return std::runtime_error(client_text(code) + " (" + easy_.error_text(code) + ")");
     }
 
 private:
-    // Called at least once a second: ends a request whose wait for data has lasted the time-out.
-    static int on_tick(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
-        auto& r = *static_cast<Request*>(self);
-        const auto now = Clock::now();
-        if (received != r.received_) {
-            r.received_ = received;
-            r.last_data_ = now;
-        }
-        return now - r.last_data_ >= r.timeout_ ? 1 : 0;
-    }
-
     static size_t on_header(char* data, size_t size, size_t count, void* self) {
-        static_cast<Request*>(self)->last_data_ = Clock::now();
+        static_cast<Request*>(self)->watch_.moved();
         auto& answer = static_cast<Request*>(self)->answer_;
         std::string_view line(data, size * count);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
@@ -158,12 +124,8 @@ private:
         return size * count;
     }
 
-    std::chrono::seconds timeout_;
-    Clock::time_point last_data_;
-    curl_off_t received_ = 0;
-    CURL* handle_ = nullptr;
-    curl_slist* headers_ = nullptr;
-    char error_[CURL_ERROR_SIZE] = {};
+    engine::CurlEasy easy_;
+    engine::StallWatch watch_;
     std::map<std::string, std::string> answer_;
 };
 

@@ -14,32 +14,16 @@ from pathlib import Path
 import cv2
 from rapidocr_onnxruntime import RapidOCR
 
-
-def distance(a, b):
-    prev = list(range(len(b) + 1))
-    for i, ca in enumerate(a, 1):
-        cur = [i]
-        for j, cb in enumerate(b, 1):
-            cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (ca != cb)))
-        prev = cur
-    return prev[-1]
+from lines_score import Tally, join_lines
 
 
 def lines_of(result):
-    """Texts joined into visual lines as the text processing joins them: top to bottom, left to
-    right within a line, each text stripped, one space between them."""
+    """The reference pipeline's result joined into visual lines."""
     items = []
     for box, text, _score in result or []:
         ys = [p[1] for p in box]
         items.append(((min(ys) + max(ys)) / 2, max(ys) - min(ys), min(p[0] for p in box), text))
-    items.sort()
-    lines = []
-    for yc, h, x, text in items:
-        if lines and abs(yc - lines[-1][0]) < h / 2:
-            lines[-1][1].append((x, text))
-        else:
-            lines.append((yc, [(x, text)]))
-    return [" ".join(t.strip() for _, t in sorted(parts)) for _, parts in lines]
+    return join_lines(items)
 
 
 def main():
@@ -55,7 +39,7 @@ def main():
         if keys:
             kwargs["rec_keys_path"] = keys
         engine = RapidOCR(**kwargs)
-        exact = total = chars = errors = 0
+        tally = Tally()
         elapsed = 0.0
         misses = []
         for file, t in sorted(truth.items()):
@@ -63,17 +47,10 @@ def main():
             start = time.perf_counter()
             result, _ = engine(img, use_det=True, use_cls=False, use_rec=True)
             elapsed += time.perf_counter() - start
-            got = lines_of(result)
-            for i, want in enumerate(t["lines"]):
-                read = got[i] if i < len(got) else ""
-                total += 1
-                exact += read == want
-                chars += len(want)
-                errors += min(distance(read, want), len(want))
-                if read != want:
-                    misses.append(f"{file}: {read!r} != {want!r}")
-        print(json.dumps({"model": name, "exact_lines": exact, "lines": total,
-                          "char_accuracy": round(1 - errors / chars, 4),
+            for read, want in tally.add(lines_of(result), t["lines"]):
+                misses.append(f"{file}: {read!r} != {want!r}")
+        print(json.dumps({"model": name, "exact_lines": tally.exact, "lines": tally.total,
+                          "char_accuracy": tally.char_accuracy(),
                           "ms_per_strip": round(1000 * elapsed / len(truth), 1)}))
         for m in misses[:8]:
             print("   ", m)

@@ -11,7 +11,7 @@ import sys
 from collections import defaultdict
 from pathlib import Path
 
-from rec_models import distance
+from lines_score import Tally, join_lines
 
 
 def main():
@@ -21,24 +21,11 @@ def main():
         j = json.loads(line)
         if "text" in j:
             items[Path(j["file"]).name].append((j["y_centre"], j["height"], j["x_left"], j["text"]))
-    exact = total = chars = errors = 0
+    tally = Tally()
     for file, t in sorted(truth.items()):
-        lines = []
-        for yc, h, x, text in sorted(items[file]):
-            if lines and abs(yc - lines[-1][0]) < h / 2:
-                lines[-1][1].append((x, text))
-            else:
-                lines.append((yc, [(x, text)]))
-        got = [" ".join(s.strip() for _, s in sorted(parts)) for _, parts in lines]
-        for i, want in enumerate(t["lines"]):
-            read = got[i] if i < len(got) else ""
-            total += 1
-            exact += read == want
-            chars += len(want)
-            errors += min(distance(read, want), len(want))
-            if read != want:
-                print(f"   {file}: {read!r} != {want!r}", file=sys.stderr)
-    print(json.dumps({"exact_lines": exact, "lines": total, "char_accuracy": round(1 - errors / chars, 4)}))
+        for read, want in tally.add(join_lines(items[file]), t["lines"]):
+            print(f"   {file}: {read!r} != {want!r}", file=sys.stderr)
+    print(json.dumps({"exact_lines": tally.exact, "lines": tally.total, "char_accuracy": tally.char_accuracy()}))
 
 
 if __name__ == "__main__":

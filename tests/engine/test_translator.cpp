@@ -2,6 +2,7 @@
 // run over a tiny generated model with our runner.
 #include "engine/translator.h"
 
+#include "nmt/python.h"
 #include "nmt/runner.h"
 #include "platform/processes.h"
 #include "spm_fixture.h"
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <future>
 #include <stdexcept>
 
@@ -291,14 +291,9 @@ TEST_F(TranslatorTest, ModelFailureLeavesTheCall) {
     EXPECT_EQ(many({"Broken."}), QStringList{"tr:Broken."}) << "the lock was released";
 }
 
-fs::path source_dir() {
-    const char* dir = std::getenv("TIRVEN_SOURCE_DIR");
-    return dir ? fs::path(dir) : fs::path(TIRVEN_SOURCE_DIR_DEFAULT);
-}
-
 // One spm model as both source.spm and target.spm, so that every piece of the generated model decodes.
 TEST(TranslatorOnTinyModel, RunsTokenizerRunnerAndCleanUpTogether) {
-    const auto python = source_dir() / ".venv/bin/python";
+    const auto python = nmt::testing::source_dir() / ".venv/bin/python";
     if (!fs::exists(python)) GTEST_SKIP() << python << " is missing: run scripts/setup";
     SpmFolder folder;
     fs::copy_file(folder.path() / "target.spm", folder.path() / "source.spm", fs::copy_options::overwrite_existing);
@@ -306,7 +301,7 @@ TEST(TranslatorOnTinyModel, RunsTokenizerRunnerAndCleanUpTogether) {
     pieces.insert(">>tur<<");
     folder.write_vocab(pieces);
     const auto model_dir = folder.path() / "model";
-    platform::run_captured({python.string(), (source_dir() / "tests/engine/tiny_marian.py").string(),
+    platform::run_captured({python.string(), (nmt::testing::source_dir() / "tests/engine/tiny_marian.py").string(),
                             (folder.path() / "vocab.json").string(), model_dir.string(), "--seed", "7"},
                            std::chrono::minutes(2));
 

@@ -22,8 +22,10 @@ struct FreeDeleter {
 template <class T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
 
-std::string x_error(const char* what, const xcb_generic_error_t* e) {
-    return std::string(what) + " başarısız (X hata kodu " + std::to_string(e ? e->error_code : 0) + ")";
+// Throws for a failed request, freeing the error that xcb handed over (null when none came).
+[[noreturn]] void throw_x_error(const char* what, xcb_generic_error_t* e) {
+    Reply<xcb_generic_error_t> owned(e);
+    throw CaptureError(std::string(what) + " başarısız (X hata kodu " + std::to_string(e ? e->error_code : 0) + ")");
 }
 
 xcb_screen_t* screen_of(const xcb_setup_t* setup, int number) {
@@ -94,10 +96,7 @@ BgrFrame Grabber::grab() {
         throw CaptureError("yakalama alanı boş: " + std::to_string(mon_.width) + "x" + std::to_string(mon_.height));
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(sct_, xcb_get_geometry(sct_, root_), &error));
-    if (!geometry) {
-        Reply<xcb_generic_error_t> owned(error);
-        throw CaptureError(x_error("ekran boyutu sorgusu", error));
-    }
+    if (!geometry) throw_x_error("ekran boyutu sorgusu", error);
     const int x0 = std::max(mon_.left, 0);
     const int y0 = std::max(mon_.top, 0);
     const int x1 = std::min(mon_.left + mon_.width, static_cast<int>(geometry->width));
@@ -120,19 +119,13 @@ void Grabber::capture_into(BgrFrame& frame, int x, int y, int w, int h) {
         Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
             sct_, xcb_shm_get_image(sct_, root_, sx, sy, sw, sh, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg_, 0),
             &error));
-        if (!reply) {
-            Reply<xcb_generic_error_t> owned(error);
-            throw CaptureError(x_error("ekran yakalama", error));
-        }
+        if (!reply) throw_x_error("ekran yakalama", error);
         cv::cvtColor(cv::Mat(h, w, CV_8UC4, shm_addr_), dst, cv::COLOR_BGRA2BGR);
         return;
     }
     Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
         sct_, xcb_get_image(sct_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, sx, sy, sw, sh, ~0u), &error));
-    if (!reply) {
-        Reply<xcb_generic_error_t> owned(error);
-        throw CaptureError(x_error("ekran yakalama", error));
-    }
+    if (!reply) throw_x_error("ekran yakalama", error);
     if (static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < bytes)
         throw CaptureError("ekran yakalama eksik veri döndürdü");
     cv::cvtColor(cv::Mat(h, w, CV_8UC4, xcb_get_image_data(reply.get())), dst, cv::COLOR_BGRA2BGR);
@@ -143,15 +136,14 @@ void Grabber::capture_into(BgrFrame& frame, int x, int y, int w, int h) {
 bool Grabber::ensure_segment(std::size_t bytes) {
     if (shm_addr_ && shm_size_ >= bytes) return true;
     release_segment();
-    shmid_ = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (shmid_ < 0) {
+    const int shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (shmid < 0) {
         shm_ = false;
         return false;
     }
-    void* addr = shmat(shmid_, nullptr, 0);
+    void* addr = shmat(shmid, nullptr, 0);
     if (addr == reinterpret_cast<void*>(-1)) {
-        shmctl(shmid_, IPC_RMID, nullptr);
-        shmid_ = -1;
+        shmctl(shmid, IPC_RMID, nullptr);
         shm_ = false;
         return false;
     }
@@ -159,9 +151,9 @@ bool Grabber::ensure_segment(std::size_t bytes) {
     shm_size_ = bytes;
     seg_ = xcb_generate_id(sct_);
     Reply<xcb_generic_error_t> error(
-        xcb_request_check(sct_, xcb_shm_attach_checked(sct_, seg_, static_cast<uint32_t>(shmid_), 0)));
+        xcb_request_check(sct_, xcb_shm_attach_checked(sct_, seg_, static_cast<uint32_t>(shmid), 0)));
     // The segment goes away once both sides have detached.
-    shmctl(shmid_, IPC_RMID, nullptr);
+    shmctl(shmid, IPC_RMID, nullptr);
     if (error) {
         seg_ = 0;
         release_segment();
@@ -177,7 +169,6 @@ void Grabber::release_segment() noexcept {
     if (shm_addr_) shmdt(shm_addr_);
     shm_addr_ = nullptr;
     shm_size_ = 0;
-    shmid_ = -1;
 }
 
 void Grabber::close() noexcept {

@@ -54,7 +54,6 @@ private:
     Monitor mon_;
     bool shm_ = false;
     unsigned seg_ = 0;
-    int shmid_ = -1;
     void* shm_addr_ = nullptr;
     std::size_t shm_size_ = 0;
 };

@@ -7,18 +7,15 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <variant>
+
+#include "nmt/files.h"
 
 namespace tirven::nmt {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-[[noreturn]] void fail(const fs::path& file, const std::string& what) {
-    throw std::runtime_error(file.string() + ": " + what);
-}
 
 std::vector<char> read_all(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <stdexcept>
 
 #include "nmt/checkpoint.h"
+#include "nmt/files.h"
 #include "nmt/linear.h"
 #include "nmt/model_file.h"
 
@@ -18,18 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
-
-[[noreturn]] void fail(const fs::path& file, const std::string& what) {
-    throw std::runtime_error(file.string() + ": " + what);
-}
-
-json read_json(const fs::path& file) {
-    std::ifstream in(file);
-    if (!in) fail(file, "cannot be opened");
-    auto j = json::parse(in, nullptr, false);
-    if (!j.is_object()) fail(file, "is not a JSON object");
-    return j;
-}
 
 template <class T> Variable scalar(DType type, T value) {
     Variable v{type, {}, std::make_shared<std::vector<std::byte>>(sizeof(T))};
@@ -54,7 +42,8 @@ public:
     const Tensor& get(const std::string& name, std::vector<std::size_t> shape) const {
         const Tensor* t = find(name);
         if (!t) fail(file_, "has no tensor " + name);
-        if (t->shape != shape) fail(file_, "tensor " + name + " has shape " + text(t->shape) + ", expected " + text(shape));
+        if (t->shape != shape)
+            fail(file_, "tensor " + name + " has shape " + shape_text(t->shape) + ", expected " + shape_text(shape));
         return *t;
     }
 
@@ -66,12 +55,6 @@ private:
             if (it != tensors_.end()) return &it->second;
         }
         return nullptr;
-    }
-
-    static std::string text(const std::vector<std::size_t>& shape) {
-        std::string s = "[";
-        for (std::size_t i = 0; i < shape.size(); ++i) s += (i ? ", " : "") + std::to_string(shape[i]);
-        return s + "]";
     }
 
     Tensors tensors_;
@@ -140,7 +123,7 @@ void quantize_weights(ModelFile& file) {
 
 void convert_marian(const fs::path& checkpoint, const fs::path& out) {
     const auto config_path = checkpoint / "config.json";
-    const auto config = read_json(config_path);
+    const auto config = read_json_object(config_path);
     auto number = [&](const char* key) -> std::size_t {
         auto it = config.find(key);
         if (it == config.end() || !it->is_number_unsigned() || it->get<std::size_t>() == 0)
@@ -160,7 +143,7 @@ void convert_marian(const fs::path& checkpoint, const fs::path& out) {
 
     // Tokens in id order; a trailing "<pad>" is left out with its rows.
     const auto vocab_path = checkpoint / "vocab.json";
-    const auto vocab = read_json(vocab_path);
+    const auto vocab = read_json_object(vocab_path);
     std::vector<std::string> tokens(vocab.size());
     for (auto& [token, id] : vocab.items()) {
         if (!id.is_number_unsigned() || id.get<std::size_t>() >= tokens.size() || !tokens[id.get<std::size_t>()].empty())
@@ -174,7 +157,7 @@ void convert_marian(const fs::path& checkpoint, const fs::path& out) {
 
     std::string eos = "</s>", unk = "<unk>";
     if (fs::exists(checkpoint / "tokenizer_config.json")) {
-        const auto tokenizer = read_json(checkpoint / "tokenizer_config.json");
+        const auto tokenizer = read_json_object(checkpoint / "tokenizer_config.json");
         for (auto [key, value] : {std::pair{"eos_token", &eos}, std::pair{"unk_token", &unk}})
             if (tokenizer.contains(key) && tokenizer[key].is_string()) *value = tokenizer[key].get<std::string>();
     }

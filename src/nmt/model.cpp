@@ -6,7 +6,8 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <stdexcept>
+
+#include "nmt/files.h"
 
 namespace tirven::nmt {
 
@@ -18,10 +19,6 @@ int Vocabulary::id(std::string_view token, int unknown) const {
 namespace {
 
 namespace fs = std::filesystem;
-
-[[noreturn]] void fail(const fs::path& file, const std::string& what) {
-    throw std::runtime_error(file.string() + ": " + what);
-}
 
 Vocabulary read_vocabulary(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -78,7 +75,7 @@ public:
         auto v = take(name);
         if (v.type != type)
             fail("variable " + name + " is " + dtype_name(v.type) + ", expected " + dtype_name(type));
-        if (v.shape != shape) fail("variable " + name + " has shape " + text(v.shape) + ", expected " + text(shape));
+        if (v.shape != shape) fail("variable " + name + " has shape " + shape_text(v.shape) + ", expected " + shape_text(shape));
         return v;
     }
 
@@ -105,7 +102,8 @@ public:
     std::pair<Variable, Variable> int8_matrix(const std::string& name, std::uint32_t rows, std::uint32_t cols) {
         auto w = take(name);
         if (w.shape != std::vector<std::uint32_t>{rows, cols})
-            fail("variable " + name + " has shape " + text(w.shape) + ", expected " + text({rows, cols}));
+            fail("variable " + name + " has shape " + shape_text(w.shape) + ", expected " +
+                 shape_text(std::vector<std::uint32_t>{rows, cols}));
         const auto key = w.bytes.get();
         auto cached = quantized_.find(key);
         if (w.type == DType::i8) {
@@ -138,12 +136,6 @@ public:
     void finish() const {
         for (auto& [name, v] : file_.variables)
             if (!used_.count(name)) fail("variable " + name + " belongs to a model feature that is not supported");
-    }
-
-    static std::string text(const std::vector<std::uint32_t>& shape) {
-        std::string s = "[";
-        for (std::size_t i = 0; i < shape.size(); ++i) s += (i ? ", " : "") + std::to_string(shape[i]);
-        return s + "]";
     }
 
 private:
@@ -183,12 +175,7 @@ float embedding_multiplier(Variables& vars, const std::string& name, int d) {
 Model Model::load(const fs::path& dir) {
     Model m;
     const auto config_path = dir / "config.json";
-    nlohmann::json config = nlohmann::json::object();
-    if (fs::exists(config_path)) {
-        std::ifstream in(config_path);
-        config = nlohmann::json::parse(in, nullptr, false);
-        if (!config.is_object()) fail(config_path, "is not a JSON object");
-    }
+    const auto config = fs::exists(config_path) ? read_json_object(config_path) : nlohmann::json::object();
     auto text_of = [&](const char* key, const char* fallback) -> std::string {
         auto it = config.find(key);
         if (it == config.end() || it->is_null()) return fallback;

@@ -1,8 +1,8 @@
 #include "nmt/model_file.h"
 
-#include <cstring>
 #include <fstream>
-#include <stdexcept>
+
+#include "nmt/files.h"
 
 namespace tirven::nmt {
 
@@ -44,9 +44,7 @@ public:
         in_.seekg(0);
     }
 
-    [[noreturn]] void fail(const std::string& what) const {
-        throw std::runtime_error(path_.string() + ": " + what);
-    }
+    [[noreturn]] void fail(const std::string& what) const { nmt::fail(path_, what); }
 
     void bytes(void* out, std::uint64_t n, const char* what) {
         if (n > left_) fail(std::string("truncated (") + what + ")");
@@ -138,7 +136,7 @@ ModelFile read_model_file(const std::filesystem::path& path) {
 
 void write_model_file(const std::filesystem::path& path, const ModelFile& model) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error(path.string() + ": cannot be written");
+    if (!out) fail(path, "cannot be written");
     write_number(out, kBinaryVersion);
     write_text(out, model.spec);
     write_number(out, model.revision);
@@ -159,7 +157,7 @@ void write_model_file(const std::filesystem::path& path, const ModelFile& model)
         write_text(out, alias);
         write_text(out, target);
     }
-    if (!out.flush()) throw std::runtime_error(path.string() + ": write failed");
+    if (!out.flush()) fail(path, "write failed");
 }
 
 }  // namespace tirven::nmt

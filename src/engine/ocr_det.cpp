@@ -27,15 +27,12 @@ std::pair<std::array<cv::Point2f, 4>, float> mini_box(const std::vector<cv::Poin
 }
 
 // Mean of `pred` inside the polygon `box`, over the box's bounding rectangle.
-double box_score(const cv::Mat& pred, const std::array<cv::Point2f, 4>& box) {
-    float x0 = box[0].x, x1 = box[0].x, y0 = box[0].y, y1 = box[0].y;
-    for (const auto& p : box) {
-        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-    }
-    const int xmin = std::clamp(static_cast<int>(std::floor(x0)), 0, pred.cols - 1);
-    const int xmax = std::clamp(static_cast<int>(std::ceil(x1)), 0, pred.cols - 1);
-    const int ymin = std::clamp(static_cast<int>(std::floor(y0)), 0, pred.rows - 1);
-    const int ymax = std::clamp(static_cast<int>(std::ceil(y1)), 0, pred.rows - 1);
+double box_score(const cv::Mat& pred, const Quad& box) {
+    const QuadBounds b = bounds(box);
+    const int xmin = std::clamp(static_cast<int>(std::floor(b.x0)), 0, pred.cols - 1);
+    const int xmax = std::clamp(static_cast<int>(std::ceil(b.x1)), 0, pred.cols - 1);
+    const int ymin = std::clamp(static_cast<int>(std::floor(b.y0)), 0, pred.rows - 1);
+    const int ymax = std::clamp(static_cast<int>(std::ceil(b.y1)), 0, pred.rows - 1);
     cv::Mat mask(ymax - ymin + 1, xmax - xmin + 1, CV_8U, cv::Scalar(0));
     std::vector<cv::Point> poly;
     for (const auto& p : box) poly.emplace_back(static_cast<int>(p.x - static_cast<float>(xmin)),

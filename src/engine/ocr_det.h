@@ -2,6 +2,7 @@
 // Text detection of the PP-OCR kind: a DB text-probability model and its box post-processing.
 #include <geos_c.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <opencv2/core.hpp>
@@ -14,6 +15,19 @@ namespace tirven::engine {
 
 // A text line's corner points: top-left, top-right, bottom-right, bottom-left.
 using Quad = std::array<cv::Point2f, 4>;
+
+// The smallest and largest x and y of a quad's corners.
+struct QuadBounds {
+    float x0, y0, x1, y1;
+};
+inline QuadBounds bounds(const Quad& q) {
+    QuadBounds b{q[0].x, q[0].y, q[0].x, q[0].y};
+    for (const auto& p : q) {
+        b.x0 = std::min(b.x0, p.x), b.x1 = std::max(b.x1, p.x);
+        b.y0 = std::min(b.y0, p.y), b.y1 = std::max(b.y1, p.y);
+    }
+    return b;
+}
 
 class TextDetector {
 public:

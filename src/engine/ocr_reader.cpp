@@ -109,14 +109,10 @@ BgrFrame Reader::_prep(const BgrFrame& bgr) {
 }
 
 OcrItem Reader::_item(const Quad& box, const std::string& txt, double sc) {
-    float xmin = box[0].x, xmax = box[0].x, ymin = box[0].y, ymax = box[0].y, ysum = 0;
-    for (const auto& p : box) {
-        xmin = std::min(xmin, p.x), xmax = std::max(xmax, p.x);
-        ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
-        ysum += p.y;
-    }
-    return {static_cast<double>(ysum / 4.0f), static_cast<double>(xmin), QString::fromStdString(txt), sc,
-            static_cast<double>(ymax - ymin), static_cast<double>(xmax)};
+    const QuadBounds b = bounds(box);
+    const float ysum = box[0].y + box[1].y + box[2].y + box[3].y;
+    return {static_cast<double>(ysum / 4.0f), static_cast<double>(b.x0), QString::fromStdString(txt), sc,
+            static_cast<double>(b.y1 - b.y0), static_cast<double>(b.x1)};
 }
 
 std::vector<OcrItem> Reader::_read(const cv::Mat& img) {
@@ -152,12 +148,10 @@ std::vector<TextBox> Reader::detect(const BgrFrame& bgr, int max_side) {
     const auto sf = static_cast<float>(s);
     std::vector<TextBox> boxes;
     for (const Quad& q : e.detect(img)) {
-        float x0 = q[0].x / sf, x1 = x0, y0 = q[0].y / sf, y1 = y0;
-        for (const auto& p : q) {
-            x0 = std::min(x0, p.x / sf), x1 = std::max(x1, p.x / sf);
-            y0 = std::min(y0, p.y / sf), y1 = std::max(y1, p.y / sf);
-        }
-        boxes.push_back({static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)});
+        // Division by a positive factor keeps the order, so the bounds scale as the corners do.
+        const QuadBounds b = bounds(q);
+        boxes.push_back({static_cast<int>(b.x0 / sf), static_cast<int>(b.y0 / sf), static_cast<int>(b.x1 / sf),
+                         static_cast<int>(b.y1 / sf)});
     }
     return boxes;
 }

@@ -122,9 +122,8 @@ Translation Translator::translate_many(const QStringList& texts) {
     if (!todo.isEmpty()) {
         PieceBatch batch;
         for (const auto& p : todo) {
-            const QString input = idioms_ ? text::game_idioms(p) : p;
             auto pieces = prefix_;
-            const auto source = tok_->tokens(input.toStdString());
+            const auto source = tok_->tokens(text::game_idioms(p).toStdString());
             pieces.insert(pieces.end(), source.begin(), source.end());
             batch.push_back(std::move(pieces));
         }

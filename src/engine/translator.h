@@ -56,7 +56,6 @@ private:
     int threads_;
     std::unique_ptr<PieceModel> tr_;
     std::atomic<int> beam_;
-    bool idioms_ = true;
     std::vector<std::string> prefix_;
     TextCache cache_;
     std::atomic<bool> clear_pending_{false};

@@ -1,6 +1,7 @@
 #include "text/cleanup.h"
 
 #include "text/printers.h"
+#include "text/table.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,9 @@
 using namespace tirven;
 using namespace tirven::text;
 using namespace Qt::StringLiterals;
+using tirven::test::expect_table;
 
 namespace {
-
-using Pairs = std::initializer_list<std::pair<QString, QString>>;
-
-void expect_table(QString (*fn)(const QString&), Pairs cases)
-{
-    for (const auto& [in, want] : cases)
-        EXPECT_EQ(fn(in), want) << "input: " << in.toStdString();
-}
 
 OcrItem item(double y, double x, const QString& text, double conf)
 {

@@ -1,23 +1,13 @@
 #include "text/prepare.h"
 
 #include "text/printers.h"
+#include "text/table.h"
 
 #include <gtest/gtest.h>
 
 using namespace tirven::text;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-using Pairs = std::initializer_list<std::pair<QString, QString>>;
-
-void expect_table(QString (*fn)(const QString&), Pairs cases)
-{
-    for (const auto& [in, want] : cases)
-        EXPECT_EQ(fn(in), want) << "input: " << in.toStdString();
-}
-
-}  // namespace
+using tirven::test::expect_table;
 
 TEST(PrepareForMt, Table)
 {

@@ -1,14 +1,12 @@
 // The OCR pipeline: its pieces on made-up inputs, and the real models on rendered subtitle strips.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
-#include <fstream>
 #include <opencv2/imgproc.hpp>
 
 #include "engine/ocr_models.h"
 #include "engine/ocr_reader.h"
 #include "engine/strip_render.h"
+#include "support/temp_dir.h"
 
 using namespace tirven::engine;
 using tirven::OcrItem;
@@ -155,10 +153,10 @@ TEST(OcrEngine, ParameterMapIsCheckedAndApplied) {
 }
 
 TEST(OcrEngine, MissingOrCorruptModelsAreClearErrors) {
-    QTemporaryDir dir;
-    const std::filesystem::path junk = dir.filePath("junk.onnx").toStdString();
-    std::ofstream(junk) << "not a model";
-    const std::filesystem::path missing = dir.filePath("missing.onnx").toStdString();
+    const tirven::testing::TempDir dir;
+    const std::filesystem::path junk = dir / "junk.onnx";
+    tirven::testing::write_file(junk, "not a model");
+    const std::filesystem::path missing = dir / "missing.onnx";
     for (const auto& path : {missing, junk}) {
         try {
             OcrEngine engine({{"Det.model_path", path.string()}});
@@ -168,7 +166,7 @@ TEST(OcrEngine, MissingOrCorruptModelsAreClearErrors) {
         }
     }
     // A reader that can make no engine at all fails with the last error.
-    set_ocr_model_dir(dir.path().toStdString());
+    set_ocr_model_dir(dir.path());
     EXPECT_THROW(Reader(1), OcrError);
 }
 

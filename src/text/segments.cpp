@@ -21,10 +21,9 @@ namespace {
 using detail::box_ok;
 using detail::is_name;
 using detail::name_like;
+using detail::starts_speech;
 
 const QRegularExpression TRAIL_CAPS = re::compile(uR"((?<=[.!?\])])\s+[A-Z0-9]{2,}[!.]?$)"_s);
-
-const QString OPENING = u"[(\"'"_s;
 
 struct Box {
     double y;
@@ -94,9 +93,7 @@ QList<Segment> detail::split_inline(const std::optional<QString>& speaker, const
                 const qsizetype n = ustr::split(name).size();
                 if (i + n >= toks.size())
                     continue;
-                const QString first = ustr::slice(toks[i + n], 0, 1);
-                if (name_like(ustr::rstrip(toks.mid(i, n).join(u' '), u":"), name)
-                    && (ustr::isupper(first) || OPENING.contains(first))) {
+                if (name_like(ustr::rstrip(toks.mid(i, n).join(u' '), u":"), name) && starts_speech(toks[i + n])) {
                     hit = n;
                     hit_name = &name;
                     break;

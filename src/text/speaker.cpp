@@ -30,14 +30,13 @@ QString fold(const QString& s)
     return re::sub(NOT_ASCII_LOWER, ustr::lower(s).replace(u'l', u'i').replace(u'j', u'i'), QString());
 }
 
-// Upper-case first character, or an opening character first (the empty text passes).
-bool starts_speech(const QString& rest)
+}  // namespace
+
+bool detail::starts_speech(const QString& rest)
 {
     const QString first = ustr::slice(rest, 0, 1);
     return ustr::isupper(first) || OPENING.contains(first);
 }
-
-}  // namespace
 
 bool detail::is_name(const QString& text)
 {

@@ -28,6 +28,8 @@ bool name_like(const QString& token, const QString& name);
 SpeakerSplit strip_known(const QString& text, const QSet<QString>* known);
 // The names of known, longest first.
 QStringList longest_first(const QSet<QString>& known);
+// Does the text after a name begin like speech: upper case or an opening character first (the empty text passes)?
+bool starts_speech(const QString& rest);
 
 }  // namespace detail
 

@@ -6,10 +6,11 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 
 #include "nmt/checkpoint.h"
 #include "nmt/files.h"
-#include "nmt/linear.h"
+#include "nmt/kernels.h"
 #include "nmt/model_file.h"
 
 namespace tirven::nmt {
@@ -122,6 +123,8 @@ void quantize_weights(ModelFile& file) {
 }  // namespace
 
 void convert_marian(const fs::path& checkpoint, const fs::path& out) {
+    // The weights are quantised with the AVX2 kernels.
+    if (!kernels_supported()) throw std::runtime_error("the converter needs a processor with AVX2 and FMA");
     const auto config_path = checkpoint / "config.json";
     const auto config = read_json_object(config_path);
     auto number = [&](const char* key) -> std::size_t {

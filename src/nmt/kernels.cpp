@@ -103,15 +103,32 @@ float row_max(const float* x, std::size_t n) {
 
 bool kernels_supported() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
 
-void quantize_rows_u8(const float* x, std::size_t rows, std::size_t cols, std::uint8_t* q, float* scales) {
+namespace {
+
+template <class Q, class Round>
+void quantize_rows_by(const float* x, std::size_t rows, std::size_t cols, Q* q, float* scales, Round round) {
 #pragma omp parallel for if (rows * cols > 1 << 16)
     for (std::size_t r = 0; r < rows; ++r) {
         const float* row = x + r * cols;
-        const float scale = scales[r] = row_scale(row, cols);
-        std::uint8_t* out = q + r * cols;
-        for (std::size_t c = 0; c < cols; ++c)
-            out[c] = static_cast<std::uint8_t>(static_cast<int>(std::nearbyint(std::fma(row[c], scale, 128.f))));
+        float amax = 0.f;
+        for (std::size_t c = 0; c < cols; ++c) amax = std::max(amax, std::fabs(row[c]));
+        const float scale = scales[r] = amax != 0.f ? 127.f / amax : 1.f;
+        Q* out = q + r * cols;
+        for (std::size_t c = 0; c < cols; ++c) out[c] = round(row[c], scale);
     }
+}
+
+}  // namespace
+
+void quantize_rows(const float* x, std::size_t rows, std::size_t cols, std::int8_t* q, float* scales) {
+    quantize_rows_by(x, rows, cols, q, scales,
+                     [](float v, float scale) { return static_cast<std::int8_t>(std::nearbyint(v * scale)); });
+}
+
+void quantize_rows_u8(const float* x, std::size_t rows, std::size_t cols, std::uint8_t* q, float* scales) {
+    quantize_rows_by(x, rows, cols, q, scales, [](float v, float scale) {
+        return static_cast<std::uint8_t>(static_cast<int>(std::nearbyint(std::fma(v, scale, 128.f))));
+    });
 }
 
 namespace {

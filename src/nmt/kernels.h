@@ -3,8 +3,6 @@
 // kernels, operation for operation: near a rounding boundary of the 8-bit quantisation
 // a last-bit difference in any of them can change a translation.
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,14 +13,10 @@ enum class Activation { none, relu, swish, gelu, gelu_tanh };
 // Whether this processor runs the kernels (AVX2 and FMA).
 bool kernels_supported();
 
-// The 8-bit scale of a row: 127 / max|x|, or 1 for a zero row.
-inline float row_scale(const float* row, std::size_t cols) {
-    float amax = 0.f;
-    for (std::size_t c = 0; c < cols; ++c) amax = std::max(amax, std::fabs(row[c]));
-    return amax != 0.f ? 127.f / amax : 1.f;
-}
-
-// Per row: scale = row_scale, q = round(x * scale + 128) as one fused operation.
+// Both quantise per row with scale = 127 / max|x| (1 for a zero row), the multiplier that
+// is stored in scales. Weights: q = round(x * scale). Activations: q = round(x * scale + 128)
+// as one fused operation, the unsigned form of the u8 x s8 product.
+void quantize_rows(const float* x, std::size_t rows, std::size_t cols, std::int8_t* q, float* scales);
 void quantize_rows_u8(const float* x, std::size_t rows, std::size_t cols, std::uint8_t* q, float* scales);
 
 // c[m, n] = a[m, :] . w[n, :] + offset[n] for a few rows of a (u8 [rows, k]) and w

@@ -4,22 +4,10 @@
 
 #include <oneapi/dnnl/dnnl.h>
 
-#include <algorithm>
-#include <cmath>
 #include <stdexcept>
 #include <string>
 
 namespace tirven::nmt {
-
-void quantize_rows(const float* x, std::size_t rows, std::size_t cols, std::int8_t* q, float* scales) {
-#pragma omp parallel for if (rows * cols > 1 << 16)
-    for (std::size_t r = 0; r < rows; ++r) {
-        const float* row = x + r * cols;
-        const float scale = scales[r] = row_scale(row, cols);
-        for (std::size_t c = 0; c < cols; ++c)
-            q[r * cols + c] = static_cast<std::int8_t>(std::nearbyint(row[c] * scale));
-    }
-}
 
 Linear::Linear(Variable w, Variable s, std::vector<float> b)
     : out(static_cast<int>(w.shape.at(0))), in(static_cast<int>(w.shape.at(1))), weight(std::move(w)),

@@ -10,10 +10,6 @@
 
 namespace tirven::nmt {
 
-// Symmetric per-row quantisation: q = round(x * scale), scale = 127 / max|x| (1 for a
-// zero row); the stored scales are those multipliers.
-void quantize_rows(const float* x, std::size_t rows, std::size_t cols, std::int8_t* q, float* scales);
-
 // y = x W^T + b with W int8 [out, in] and one scale per output row.
 struct Linear {
     int out = 0;

@@ -67,13 +67,12 @@ bool short_capital_tag(const QString& token, qsizetype tokens_left)
         && !OPENING.contains(ustr::slice(token, 0, 1));
 }
 
-// Sort key that keeps the comparison a strict weak order when a coordinate is not a number.
-double sort_key(double v)
+}  // namespace
+
+double detail::sort_key(double v)
 {
     return std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
 }
-
-}  // namespace
 
 QString clean(const QString& text)
 {
@@ -115,7 +114,7 @@ JoinedLine join_lines(std::span<const OcrItem> items)
     if (kept.isEmpty())
         return {};
     auto key = [](const OcrItem* it) {
-        return std::pair{sort_key(std::nearbyint(it->y_centre / 14.0)), sort_key(it->x_left)};
+        return std::pair{detail::sort_key(std::nearbyint(it->y_centre / 14.0)), detail::sort_key(it->x_left)};
     };
     std::stable_sort(kept.begin(), kept.end(), [&](const OcrItem* a, const OcrItem* b) { return key(a) < key(b); });
     QString text;

@@ -26,6 +26,8 @@ namespace detail {
 QString strip_junk_tokens(const QString& text);
 // At least one letter, and letters at least half of the characters other than spaces.
 bool box_ok(const QString& text);
+// A coordinate as a sort key: not a number sorts last, so the order stays a strict weak order.
+double sort_key(double v);
 
 }  // namespace detail
 

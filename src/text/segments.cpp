@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numeric>
 
 namespace tirven::text {
@@ -21,6 +20,7 @@ namespace {
 using detail::box_ok;
 using detail::is_name;
 using detail::name_like;
+using detail::sort_key;
 using detail::starts_speech;
 
 const QRegularExpression TRAIL_CAPS = re::compile(uR"((?<=[.!?\])])\s+[A-Z0-9]{2,}[!.]?$)"_s);
@@ -34,12 +34,6 @@ struct Box {
 };
 
 using Line = QList<Box>;
-
-// Keeps the sort a strict weak order when a coordinate is not a number.
-double sort_key(double v)
-{
-    return std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
-}
 
 bool ends_with_any(const QString& s, QStringView chars)
 {

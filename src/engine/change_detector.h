@@ -18,7 +18,6 @@ public:
     // Every third row and column from the first, each pixel the mean of its three channels (float).
     static cv::Mat reduce(const BgrFrame& bgr);
 
-    double threshold() const { return threshold_; }
     const std::optional<cv::Mat>& prev() const { return prev_; }
 
 private:

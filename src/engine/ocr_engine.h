@@ -47,8 +47,6 @@ public:
     OcrResult read(const cv::Mat& bgr) override;
     std::vector<Quad> detect(const cv::Mat& bgr) override;
 
-    const OcrSettings& settings() const { return settings_; }
-
     // The line under `box`, straightened by a perspective warp; turned upright when it is at least
     // 1.5 times as high as wide.
     static cv::Mat crop(const cv::Mat& bgr, const Quad& box);

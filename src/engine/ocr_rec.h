@@ -32,13 +32,10 @@ public:
     // Greedy CTC decoding of probabilities (steps × classes): repeats merged, blanks (class 0) dropped.
     static Recognised decode(const float* probs, int steps, int classes, const std::vector<std::string>& chars);
 
-    // Class names: "blank", the dictionary, then " ".
-    const std::vector<std::string>& characters() const { return chars_; }
-
 private:
     OcrSettings settings_;
     OrtModel model_;
-    std::vector<std::string> chars_;
+    std::vector<std::string> chars_;  // class names: "blank", the dictionary, then " "
 };
 
 }  // namespace tirven::engine

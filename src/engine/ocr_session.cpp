@@ -1,11 +1,15 @@
 #include "engine/ocr_session.h"
 
 namespace tirven::engine {
+namespace {
 
+// The process's ONNX Runtime environment; its own warnings are not shown.
 Ort::Env& ort_env() {
     static Ort::Env env(ORT_LOGGING_LEVEL_ERROR, "tirven-ocr");
     return env;
 }
+
+}  // namespace
 
 OrtModel::OrtModel(const std::filesystem::path& path, int intra_op_threads, bool use_dml) {
     std::error_code ec;

@@ -17,9 +17,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The process's ONNX Runtime environment; its own warnings are not shown.
-Ort::Env& ort_env();
-
 class OrtModel {
 public:
     // Throws OcrError when the file is missing or not a model that ONNX Runtime can load, and when

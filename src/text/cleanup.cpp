@@ -42,7 +42,6 @@ const QList<Fix> FIXES{
     {re::compile(uR"(\s+([,.!?;:]))"_s), uR"(\1)"_s},
     // No space after a full stop that starts a web address marker ("example.com"), so strip_urls sees it whole.
     {re::compile(uR"(([,!?;:]|\.(?!(?i:com\b|fi/|re/)))(?=[A-Za-z]))"_s), uR"(\1 )"_s},
-    {re::compile(uR"(\s{2,})"_s), u" "_s},
 };
 
 const QString CLEAN_STRIP = u" -_~=*#"_s;
@@ -79,7 +78,7 @@ QString clean(const QString& text)
     QString t = re::sub(NON_LATIN, text, u" "_s);
     for (const Fix& fix : FIXES)
         t = re::sub(fix.pattern, t, fix.replacement);
-    return ustr::strip(t, CLEAN_STRIP);
+    return ustr::strip(re::squeeze(t), CLEAN_STRIP);
 }
 
 QString detail::strip_junk_tokens(const QString& text)

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <unordered_set>
+#include <vector>
 
 #include "nmt/kernels.h"
 
@@ -69,7 +69,11 @@ void process_logits(std::span<float> logits, std::span<const int> history, int s
                     const SearchOptions& opts) {
     if (step < opts.min_decoding_length) logits[end_id] = kBanned;
     if (opts.repetition_penalty != 1.f) {
-        std::unordered_set<int> seen(history.begin(), history.end());
+        // Each token seen once, in a buffer kept from call to call.
+        thread_local std::vector<int> seen;
+        seen.assign(history.begin(), history.end());
+        std::sort(seen.begin(), seen.end());
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
         for (int t : seen) {
             float& v = logits[t];
             v = v < 0 ? v * opts.repetition_penalty : v / opts.repetition_penalty;
@@ -97,7 +101,9 @@ std::vector<Hypothesis> search(StepModel& model, int sources, int start_id, int 
     std::vector<float> logits, sums;
     std::vector<std::int32_t> order;
     std::vector<int> greedy;
-    std::vector<Candidate> candidates;
+    std::vector<Candidate> candidates, live;
+    std::vector<Row> next;
+    std::vector<int> next_ids, next_parents;
 
     auto finish = [&](const Row& row, int token, float score, int step) {
         Hypothesis h{row.history, normalized(score, step + 1, opts.length_penalty)};
@@ -117,8 +123,9 @@ std::vector<Hypothesis> search(StepModel& model, int sources, int start_id, int 
         }
         const bool last_step = step + 1 == opts.max_decoding_length;
 
-        std::vector<Row> next;
-        std::vector<int> next_ids, next_parents;
+        next.clear();
+        next_ids.clear();
+        next_parents.clear();
         auto extend = [&](const Candidate& c) {
             Row row = rows[c.row];
             row.history.push_back(c.token);
@@ -143,7 +150,7 @@ std::vector<Hypothesis> search(StepModel& model, int sources, int start_id, int 
             // The first `beam` candidates: an end token finishes a hypothesis, and the next
             // candidate that does not end takes its place.
             std::size_t spare = static_cast<std::size_t>(beam);
-            std::vector<Candidate> live;
+            live.clear();
             for (std::size_t k = 0; k < std::min(candidates.size(), static_cast<std::size_t>(beam)); ++k) {
                 const auto& c = candidates[k];
                 if (c.token != end_id && !last_step) {
@@ -165,9 +172,9 @@ std::vector<Hypothesis> search(StepModel& model, int sources, int start_id, int 
             }
             first = last;
         }
-        rows = std::move(next);
-        ids = std::move(next_ids);
-        parents = std::move(next_parents);
+        std::swap(rows, next);
+        std::swap(ids, next_ids);
+        std::swap(parents, next_parents);
         source_of.resize(rows.size());
     }
     return best;

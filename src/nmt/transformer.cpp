@@ -43,6 +43,12 @@ void attend_head(const float* q, std::size_t q_stride, const float* k, const flo
     sgemm(false, queries, head_dim, padded, 1.f, weights.data(), padded, v, kv_stride, out, out_stride);
 }
 
+// The attention weights of one thread in decoding steps, kept from step to step.
+std::vector<float>& step_weights() {
+    thread_local std::vector<float> weights;
+    return weights;
+}
+
 void check_position(const Variable& table, std::size_t position) {
     if (position >= table.shape[0])
         throw std::runtime_error("No position encodings are defined for positions >= " +
@@ -109,15 +115,14 @@ void Transformer::encode(const std::vector<std::vector<int>>& sources) {
         b_.resize(n * d);
 #pragma omp parallel
         {
-            std::vector<float> w;
+            // The reference also runs the padding queries; only the source's rows are kept.
+            std::vector<float> w, out(padded_ * head_dim);
 #pragma omp for schedule(dynamic)
             for (std::ptrdiff_t p = 0; p < pairs; ++p) {
                 const auto s = static_cast<std::size_t>(p) / heads, h = static_cast<std::size_t>(p) % heads;
                 const auto start = static_cast<std::size_t>(source_start_[s]);
                 const auto length = static_cast<std::size_t>(source_length_[s]);
                 const float* base = a_.data() + start * 3 * d + h * head_dim;
-                // The reference also runs the padding queries; only the source's rows are kept.
-                std::vector<float> out(padded_ * head_dim);
                 attend_head(base, 3 * d, base + d, base + 2 * d, 3 * d, padded_, length, padded_, head_dim, out.data(),
                             head_dim, w);
                 for (std::size_t i = 0; i < length; ++i)
@@ -196,8 +201,8 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
     }
 
     x_.resize(rows * d);
-    std::vector<int> position(rows, step);
-    embed(m_.target_embeddings, m_.decoder_positions, ids, position, step == 0 && m_.zero_start, x_.data());
+    position_.assign(rows, step);
+    embed(m_.target_embeddings, m_.decoder_positions, ids, position_, step == 0 && m_.zero_start, x_.data());
     const auto heads = static_cast<std::size_t>(m_.decoder_heads), head_dim = d / heads;
     const auto pairs = static_cast<std::ptrdiff_t>(rows * heads);
     for (std::size_t l = 0; l < m_.decoder.size(); ++l) {
@@ -210,7 +215,7 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
         b_.resize(rows * d);
 #pragma omp parallel
         {
-            std::vector<float> w;
+            auto& w = step_weights();
 #pragma omp for
             for (std::ptrdiff_t p = 0; p < pairs; ++p) {
                 const auto r = static_cast<std::size_t>(p) / heads, h = static_cast<std::size_t>(p) % heads;
@@ -228,7 +233,7 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
         const auto group_pairs = static_cast<std::ptrdiff_t>(groups_.size() * heads);
 #pragma omp parallel
         {
-            std::vector<float> w;
+            auto& w = step_weights();
 #pragma omp for
             for (std::ptrdiff_t p = 0; p < group_pairs; ++p) {
                 const auto [r, count] = groups_[static_cast<std::size_t>(p) / heads];

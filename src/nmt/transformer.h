@@ -35,6 +35,7 @@ private:
     std::vector<std::vector<float>> spare_;
     int capacity_ = 0;
     std::vector<std::pair<std::size_t, std::size_t>> groups_;  // first row and row count per source
+    std::vector<int> position_;                                 // of each row in a step
     std::vector<float> x_, a_, b_, c_;
 };
 

@@ -75,17 +75,17 @@ QString push_verb(const QRegularExpressionMatch& m)
     return verbs.value(ustr::lower(m.captured(1))) + u' ' + m.captured(2);
 }
 
-// Every rule ignores case except the one that begins with "\bEngage".
+// Every rule ignores case unless its pattern turns that off with "(?-i)".
 QList<Idiom> idioms(std::initializer_list<std::pair<QString, re::Replacer>> rules)
 {
     QList<Idiom> out;
     for (const auto& [pattern, replace] : rules)
-        out.append({re::compile(pattern, !pattern.startsWith(uR"(\bEngage)"_s)), replace});
+        out.append({re::compile(pattern, true), replace});
     return out;
 }
 
 const QList<Idiom> IDIOMS = idioms({
-    {uR"(\bEngage[!.])"_s, literal(u"Attack!"_s)},
+    {uR"((?-i)\bEngage[!.])"_s, literal(u"Attack!"_s)},
     {uR"(^Oh,? man[!.])"_s, literal(u"Unbelievable!"_s)},
     {uR"(\byou guys\b)"_s, literal(u"you"_s)},
     {uR"(\b(totally |really )?freaked out\b)"_s, literal(u"got really scared"_s)},

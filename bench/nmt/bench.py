@@ -20,6 +20,8 @@ import sentencepiece
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(TOP, "tests", "nmt"))
+from pieces import source_pieces  # noqa: E402
 
 
 def run(command, pieces):
@@ -48,11 +50,8 @@ def main():
         rows = rows[:args.limit]
     english = [r[0] for r in rows]
     references = [r[1:] for r in rows]
-    source_sp = sentencepiece.SentencePieceProcessor(model_file=os.path.join(args.tok, "source.spm"))
     target_sp = sentencepiece.SentencePieceProcessor(model_file=os.path.join(args.tok, "target.spm"))
-    with open(os.path.join(args.tok, "vocab.json"), encoding="utf-8") as f:
-        prefix = [">>tur<<"] if ">>tur<<" in json.load(f) else []
-    pieces = [prefix + source_sp.encode(s, out_type=str) + ["</s>"] for s in english]
+    pieces = source_pieces(args.tok, english)
     most = max(len(r) for r in references)
     ref_streams = [[r[i] if i < len(r) else "" for r in references] for i in range(most)]
 

@@ -11,13 +11,16 @@ import sys
 import sentencepiece
 
 
-def main():
-    tok = sys.argv[1]
+def source_pieces(tok, sentences):
+    """The piece lists of the sentences with the tokenizer files of TOK_DIR."""
     sp = sentencepiece.SentencePieceProcessor(model_file=os.path.join(tok, "source.spm"))
     with open(os.path.join(tok, "vocab.json"), encoding="utf-8") as f:
         prefix = [">>tur<<"] if ">>tur<<" in json.load(f) else []
-    lines = sys.stdin.read().splitlines()
-    json.dump([prefix + sp.encode(line, out_type=str) + ["</s>"] for line in lines], sys.stdout, ensure_ascii=False)
+    return [prefix + sp.encode(s, out_type=str) + ["</s>"] for s in sentences]
+
+
+def main():
+    json.dump(source_pieces(sys.argv[1], sys.stdin.read().splitlines()), sys.stdout, ensure_ascii=False)
 
 
 if __name__ == "__main__":

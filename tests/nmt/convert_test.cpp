@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "nmt/convert.h"
 #include "nmt/python.h"
@@ -13,11 +12,6 @@ namespace tirven::nmt {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string bytes_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A random Marian checkpoint in hf/ and the same model converted by the reference's API in ct2/.
 fs::path random_checkpoint(const std::string& name, const std::string& options) {
@@ -38,7 +32,7 @@ TEST_P(Converter, WritesTheFolderThatTheReferenceWrites) {
     const auto dir = random_checkpoint(GetParam().name, GetParam().options);
     convert_marian(dir / "hf", dir / "ours");
     for (const char* file : {"model.bin", "config.json", "shared_vocabulary.json"})
-        EXPECT_TRUE(bytes_of(dir / "ours" / file) == bytes_of(dir / "ct2" / file)) << file;
+        EXPECT_TRUE(testing::read_file(dir / "ours" / file) == testing::read_file(dir / "ct2" / file)) << file;
     // The reference loads it and translates as the runner does.
     const testing::Batch sources = {{">>tur<<", "\u2581w1", "\u2581w7", "</s>"}, {"\u2581w3", "</s>"}};
     Runner runner(dir / "ours", 1);
@@ -62,8 +56,8 @@ struct Damage {
 
 TEST(Converter, BadCheckpointsAreClearErrors) {
     const auto dir = random_checkpoint("damaged", "--seed 14 --vocab 30 --d-model 16 --heads 2 --ffn 32");
-    const std::string config = bytes_of(dir / "hf" / "config.json");
-    const std::string weights = bytes_of(dir / "hf" / "model.safetensors");
+    const std::string config = testing::read_file(dir / "hf" / "config.json");
+    const std::string weights = testing::read_file(dir / "hf" / "model.safetensors");
     auto edited = [&](const std::string& from, const std::string& to) {
         auto s = config;
         s.replace(s.find(from), from.size(), to);

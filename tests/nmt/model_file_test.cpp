@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include "nmt/model.h"
@@ -15,11 +14,6 @@ namespace tirven::nmt {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string bytes_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 fs::path tiny_model() {
     static const fs::path dir = [] {
@@ -56,12 +50,12 @@ TEST(ModelFile, WritesWhatItReads) {
     EXPECT_FALSE(model.aliases.empty());
     const auto copy = testing::temp_dir("rewritten") / "model.bin";
     write_model_file(copy, model);
-    EXPECT_TRUE(bytes_of(copy) == bytes_of(file));
+    EXPECT_TRUE(testing::read_file(copy) == testing::read_file(file));
 }
 
 TEST(ModelFile, FaultsAreNamed) {
     const auto work = working_copy("faults");
-    const auto good = bytes_of(work / "model.bin");
+    const auto good = testing::read_file(work / "model.bin");
     auto patched = [&](std::size_t at, const std::string& with) { return good.substr(0, at) + with + good.substr(at + with.size()); };
     auto spec_renamed = [&] {
         auto s = good;
@@ -76,7 +70,7 @@ TEST(ModelFile, FaultsAreNamed) {
         gamma.bytes = std::make_shared<std::vector<std::byte>>(8 * sizeof(float));
         const auto file = testing::temp_dir("narrow") / "model.bin";
         write_model_file(file, model);
-        return bytes_of(file);
+        return testing::read_file(file);
     };
     const struct {
         const char* name;
@@ -106,14 +100,14 @@ TEST(ModelFile, FaultsAreNamed) {
         EXPECT_NE(std::string(e.what()).find("holds no vocabulary file"), std::string::npos) << e.what();
     }
     fs::remove(work / "model.bin");
-    std::ofstream(work / "shared_vocabulary.json") << bytes_of(tiny_model() / "shared_vocabulary.json");
+    std::ofstream(work / "shared_vocabulary.json") << testing::read_file(tiny_model() / "shared_vocabulary.json");
     EXPECT_NE(load_error(work, "").find("truncated"), std::string::npos);
 }
 
 TEST(ModelFile, FuzzedFilesLoadOrFailCleanly) {
     // Random byte changes and cuts; each load either works or names model.bin in its error.
     const auto work = working_copy("fuzz");
-    const auto good = bytes_of(work / "model.bin");
+    const auto good = testing::read_file(work / "model.bin");
     std::mt19937 rng(5);
     for (int i = 0; i < 400; ++i) {
         auto s = good;

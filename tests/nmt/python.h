@@ -8,11 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "support/temp_dir.h"
 
 namespace tirven::nmt::testing {
 
@@ -42,18 +43,11 @@ inline std::string run(const std::string& command) {
     return out;
 }
 
+using tirven::testing::read_file;
+
 // A fresh folder under the system's temporary folder, removed at the end of the test program.
 inline std::filesystem::path temp_dir(const std::string& name) {
-    static const auto root = [] {
-        auto p = std::filesystem::temp_directory_path() /
-                 ("tirven-nmt-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(p);
-        static struct Cleanup {
-            std::filesystem::path p;
-            ~Cleanup() { std::filesystem::remove_all(p); }
-        } cleanup{p};
-        return p;
-    }();
+    static const tirven::testing::TempDir root;
     auto p = root / name;
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);

@@ -9,7 +9,7 @@
 #include "config/constants.h"
 #include "engine/ocr_engine.h"
 #include "engine/translator.h"
-#include "subtitle_window.h"
+#include "support/subtitle_window.h"
 #include "worker/program_engines.h"
 #include "worker/worker.h"
 

@@ -2,6 +2,7 @@
 // The reports that the worker's signals carry to the main window.
 #include <QList>
 #include <QMetaType>
+#include <QRect>
 #include <QString>
 #include <optional>
 
@@ -34,7 +35,16 @@ struct ReadyReport {
     QString mt;
 };
 
+// One block on display from the screen watcher, given to the popup layer.
+struct PopupItem {
+    long long id = 0;                // number of the shown block (not read by the popup layer)
+    QRect rect;                      // physical desktop pixels: monitor origin + block position, block size
+    QList<TranslatedSegment> segs;   // the block's translated segments
+    bool operator==(const PopupItem&) const = default;
+};
+
 }  // namespace tirven::worker
 
 Q_DECLARE_METATYPE(tirven::worker::LineReport)
 Q_DECLARE_METATYPE(tirven::worker::ReadyReport)
+Q_DECLARE_METATYPE(tirven::worker::PopupItem)

@@ -6,7 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include "engine/grabber.h"
-#include "engine/xvfb_server.h"
+#include "support/xvfb_server.h"
 
 using tirven::engine::BgrFrame;
 using tirven::engine::CaptureError;

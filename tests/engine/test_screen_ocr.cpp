@@ -6,7 +6,7 @@
 #include "engine/ocr_models.h"
 #include "engine/ocr_reader.h"
 #include "engine/strip_render.h"
-#include "engine/xvfb_server.h"
+#include "support/xvfb_server.h"
 
 using namespace tirven::engine;
 using tirven::OcrItem;

@@ -5,7 +5,7 @@
 #include "engine/spm_fixture.h"
 #include "engine/translator.h"
 #include "nmt/python.h"
-#include "subtitle_window.h"
+#include "support/subtitle_window.h"
 #include "text/prepare.h"
 #include "worker/program_engines.h"
 #include "worker/worker.h"

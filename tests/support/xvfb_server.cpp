@@ -1,4 +1,4 @@
-#include "engine/xvfb_server.h"
+#include "support/xvfb_server.h"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "subtitle_window.h"
+#include "support/subtitle_window.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

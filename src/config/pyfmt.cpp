@@ -1,8 +1,10 @@
 #include "config/pyfmt.h"
 
+#include <algorithm>
 #include <cfenv>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <stdexcept>
 
 namespace tirven::pyfmt {
 namespace {
@@ -59,10 +61,31 @@ QString repr(const QString& text) {
     return out;
 }
 
+namespace {
+
+std::string to_text(double value, std::chars_format format, int precision) {
+    char buf[400];  // the longest fixed text of a double with 60 decimals
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, format, precision);
+    if (ec != std::errc()) throw std::invalid_argument("number does not fit its text");
+    return std::string(buf, end);
+}
+
+}  // namespace
+
 std::string fixed(double value, int digits) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", digits, value);
-    return buf;
+    return to_text(value, std::chars_format::fixed, std::clamp(digits, 0, 60));
+}
+
+std::string general(double value, int precision) {
+    return to_text(value, std::chars_format::general, std::clamp(precision, 1, 17));
+}
+
+double round_to(double value, int digits) {
+    if (!std::isfinite(value)) return value;
+    const std::string text = fixed(value, digits);
+    double out = 0;
+    std::from_chars(text.data(), text.data() + text.size(), out);
+    return out;
 }
 
 long long round_half_even(double value) {

@@ -1,5 +1,6 @@
 #pragma once
-// Number and text formats of the log messages: "%r" quoting and round-half-even numbers.
+// Number and text formats of log messages and user texts: "%r" quoting and numbers that round
+// halves to even and always use the decimal point, whatever the process's locale.
 #include <QString>
 #include <string>
 
@@ -11,6 +12,13 @@ QString repr(const QString& text);
 
 // `value` with `digits` digits after the point, halves rounded to even on the exact binary value.
 std::string fixed(double value, int digits);
+
+// General notation ("%g"): at most `precision` significant digits, no trailing zeros or point,
+// an exponent below 1e-4 and from 10^precision on (0.5, 1, 10, 1e+06, 1e-05).
+std::string general(double value, int precision = 6);
+
+// `value` rounded to `digits` decimals: the double nearest to fixed(value, digits).
+double round_to(double value, int digits);
 
 // The nearest integer, halves to even.
 long long round_half_even(double value);

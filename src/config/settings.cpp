@@ -5,10 +5,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
+#include <limits>
+#include <optional>
+#include <utility>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -107,13 +111,17 @@ Json stamped(Json s) {
     return s;
 }
 
+// At most MAX_SETTINGS_BYTES of `p`; a longer file is refused.
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + p.string());
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    std::string bytes(static_cast<size_t>(MAX_SETTINGS_BYTES) + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (in.bad()) throw std::runtime_error("cannot read " + p.string());
-    return ss.str();
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    if (bytes.size() > static_cast<size_t>(MAX_SETTINGS_BYTES))
+        throw SettingsError(p.string() + " is larger than " + std::to_string(MAX_SETTINGS_BYTES) + " bytes");
+    return bytes;
 }
 
 bool valid_utf8(const std::string& bytes) {
@@ -124,7 +132,17 @@ bool valid_utf8(const std::string& bytes) {
 Json parse_settings_text(const std::string& bytes) {
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) throw SettingsError("settings file starts with a byte-order mark");
     if (!valid_utf8(bytes)) throw SettingsError("settings file is not valid UTF-8");
-    return Json::parse(bytes);
+    // Deeper documents are refused before they are built: copying and merging them recurses.
+    int depth = 0;
+    return Json::parse(bytes, [&depth](int, Json::parse_event_t event, Json&) {
+        if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
+            if (++depth > MAX_SETTINGS_DEPTH)
+                throw SettingsError("settings file is nested deeper than " + std::to_string(MAX_SETTINGS_DEPTH) + " levels");
+        } else if (event == Json::parse_event_t::object_end || event == Json::parse_event_t::array_end) {
+            --depth;
+        }
+        return true;
+    });
 }
 
 Json legacy_rect(const fs::path& legacy_path) {
@@ -141,6 +159,31 @@ Json legacy_rect(const fs::path& legacy_path) {
     } catch (const std::exception&) {
         return Json::object();
     }
+}
+
+// Keeps a copy of an unreadable settings file beside it, since the next save replaces it.
+void keep_unreadable(const fs::path& settings_path) {
+    const fs::path kept = settings_path.string() + ".bozuk";
+    std::error_code ec;
+    fs::copy_file(settings_path, kept, fs::copy_options::overwrite_existing, ec);
+    if (ec) log::root().warning("okunamayan ayar dosyası saklanamadı: " + kept.string() + " (" + ec.message() + ")");
+    else log::root().warning("okunamayan ayar dosyası saklandı: " + kept.string());
+}
+
+// A number read as an integer: in the type's range, none for NaN and infinities.
+std::optional<long long> as_integer(const Json& v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<unsigned long long>();
+        return u > static_cast<unsigned long long>(std::numeric_limits<long long>::max()) ? std::numeric_limits<long long>::max()
+                                                                                         : static_cast<long long>(u);
+    }
+    if (v.is_number_integer()) return v.get<long long>();
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) return std::nullopt;
+    // 2^63 is the first double above the range; every double below it converts exactly.
+    if (d >= 9223372036854775808.0) return std::numeric_limits<long long>::max();
+    if (d < -9223372036854775808.0) return std::numeric_limits<long long>::min();
+    return static_cast<long long>(d);
 }
 
 }  // namespace
@@ -198,6 +241,7 @@ Json load_settings(const fs::path& settings_path, const fs::path& legacy_path) {
         return s;
     } catch (const std::exception&) {
         log::root().exception("ayar dosyası okunamadı, varsayılanlar kullanılıyor");
+        keep_unreadable(settings_path);
         return stamped(defaults());
     }
 }
@@ -218,28 +262,35 @@ std::string dump_settings(const Json& s) {
 }
 
 void save_settings(const Json& s, const fs::path& settings_path) {
-    const fs::path tmp = settings_path.string() + ".tmp";
+    // A name of its own for each save, so that two saves at once never write into one file.
+    std::string tmp = settings_path.string() + ".tmp.XXXXXX";
+    int fd = -1;
+    bool made = false;
     try {
         const std::string text = dump_settings(s);
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = ::mkostemp(tmp.data(), O_CLOEXEC);
         if (fd < 0) throw fs::filesystem_error("cannot write", tmp, std::error_code(errno, std::generic_category()));
+        made = true;
         size_t done = 0;
         while (done < text.size()) {
             const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                const int err = errno;
-                ::close(fd);
-                throw fs::filesystem_error("cannot write", tmp, std::error_code(err, std::generic_category()));
+                throw fs::filesystem_error("cannot write", tmp, std::error_code(errno, std::generic_category()));
             }
             done += static_cast<size_t>(n);
         }
         const bool synced = ::fsync(fd) == 0;
         const int err = errno;
-        if (::close(fd) != 0 || !synced)
+        const bool closed = ::close(std::exchange(fd, -1)) == 0;
+        if (!closed || !synced)
             throw fs::filesystem_error("cannot write", tmp, std::error_code(err, std::generic_category()));
         fs::rename(tmp, settings_path);
+        made = false;
     } catch (const std::exception&) {
+        if (fd >= 0) ::close(fd);
+        std::error_code ec;
+        if (made) fs::remove(tmp, ec);
         log::root().exception("ayar kaydedilemedi");
     }
 }
@@ -290,14 +341,16 @@ bool SettingsSection::get_bool(std::string_view key) const {
 
 long long SettingsSection::get_int(std::string_view key) const {
     const Json& v = get(key);
-    if (v.is_number() && !v.is_boolean()) return static_cast<long long>(v.get<double>());
+    if (v.is_number()) {
+        if (auto n = as_integer(v)) return *n;
+    }
     const Json& d = fallback(key);
     return d.is_number() ? d.get<long long>() : 0;
 }
 
 double SettingsSection::get_real(std::string_view key) const {
     const Json& v = get(key);
-    if (v.is_number() && !v.is_boolean()) return v.get<double>();
+    if (v.is_number() && std::isfinite(v.get<double>())) return v.get<double>();
     const Json& d = fallback(key);
     return d.is_number() ? d.get<double>() : 0.0;
 }

@@ -12,6 +12,9 @@ namespace tirven::config {
 using Json = nlohmann::ordered_json;
 
 inline constexpr int SCHEMA = 3;
+// Settings and legacy files beyond these limits are unreadable.
+inline constexpr long long MAX_SETTINGS_BYTES = 1 << 20;
+inline constexpr int MAX_SETTINGS_DEPTH = 64;  // nested objects and arrays, the top level included
 
 // A settings file value that cannot be merged or migrated.
 struct SettingsError : std::runtime_error {
@@ -28,14 +31,16 @@ Json merge(const Json& base, const Json& extra);
 Json& migrate(Json& s);
 
 // Never fails: a missing file gives the legacy rectangle or the defaults, any other problem the
-// defaults and an error record on the root logger. The result always carries the current schema.
+// defaults and an error record on the root logger, and an unreadable file is copied to
+// "<path>.bozuk" (replacing an older copy). The result always carries the current schema.
 Json load_settings(const std::filesystem::path& settings_path, const std::filesystem::path& legacy_path);
 Json load_settings();
 
 // The file format: UTF-8 JSON, indent 2, CR LF, keys in the document's order.
 std::string dump_settings(const Json& s);
 
-// Writes through "<path>.tmp" and one rename; never fails (logs "ayar kaydedilemedi").
+// Writes through a temporary file of its own beside `settings_path` and one rename; never fails
+// (logs "ayar kaydedilemedi").
 void save_settings(const Json& s, const std::filesystem::path& settings_path);
 void save_settings(const Json& s);
 
@@ -58,6 +63,7 @@ private:
 };
 
 // One section of a shared document; typed reads fall back to the default of a wrong-kind value.
+// get_int clamps a number to the range of long long; NaN and infinities count as wrong kinds.
 class SettingsSection {
 public:
     SettingsSection(std::shared_ptr<Json> doc, std::string name) : doc_(std::move(doc)), name_(std::move(name)) {}

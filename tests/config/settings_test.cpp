@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <limits>
 #include <random>
+#include <thread>
 
 using tirven::config::Json;
 namespace cfg = tirven::config;
@@ -137,7 +140,59 @@ TEST(SettingsLoad, UnreadableFilesGiveDefaultsAndTheMessage) {
         EXPECT_EQ(s, defaults_with_schema()) << c.name;
         EXPECT_EQ(logs.contains(std::string("ERROR root: ") + READ_ERROR), c.message) << c.name;
         EXPECT_EQ(tirven::testing::read_file(dir / "settings.json"), c.bytes) << c.name << ": file must stay untouched";
+        EXPECT_EQ(std::filesystem::exists(dir / "settings.json.bozuk"), c.message) << c.name;
     }
+}
+
+TEST(SettingsLoad, AnUnreadableFileSurvivesTheNextSaveBesideIt) {
+    TempDir dir;
+    const auto path = dir / "settings.json";
+    write_file(dir / "settings.json.bozuk", "an older copy");
+    const std::string typo = R"({"theme": "dark", "interval": 0.3,})";
+    write_file(path, typo);
+    LogCapture logs;
+    const Json s = cfg::load_settings(path, dir / "legacy.json");
+    EXPECT_TRUE(logs.contains("WARNING root: okunamayan ayar dosyası saklandı: " + (dir / "settings.json.bozuk").string()));
+    cfg::save_settings(s, path);
+    EXPECT_EQ(tirven::testing::read_file(dir / "settings.json.bozuk"), typo);
+    EXPECT_EQ(cfg::load_settings(path, dir / "legacy.json"), defaults_with_schema());
+    EXPECT_EQ(tirven::testing::read_file(dir / "settings.json.bozuk"), typo);
+}
+
+TEST(SettingsLoad, HostileFilesAreRefusedAtParseTime) {
+    const auto nested = [](int levels) {
+        return R"({"own": )" + std::string(static_cast<size_t>(levels - 1), '[') + std::string(static_cast<size_t>(levels - 1), ']') + "}";
+    };
+    const auto padded = [](size_t bytes) {
+        std::string text = R"({"theme": "dark"})";
+        text.insert(1, bytes - text.size(), ' ');
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"64 levels", nested(64), true},
+        {"65 levels", nested(65), false},
+        {"55,000 nested arrays", nested(55000), false},
+        {"1 MiB", padded(cfg::MAX_SETTINGS_BYTES), true},
+        {"1 MiB and a byte", padded(cfg::MAX_SETTINGS_BYTES + 1), false},
+        {"20 MiB", padded(20 * cfg::MAX_SETTINGS_BYTES), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "settings.json", c.bytes);
+        LogCapture logs;
+        const Json s = cfg::load_settings(dir / "settings.json", dir / "legacy.json");
+        EXPECT_EQ(logs.contains(std::string("ERROR root: ") + READ_ERROR), !c.read);
+        EXPECT_EQ(s.contains("own") || s["theme"] == "dark", c.read);
+    }
+    // The legacy file has the same limits.
+    TempDir dir;
+    write_file(dir / "legacy.json", R"({"rect": )" + std::string(70000, '[') + std::string(70000, ']') + "}");
+    EXPECT_EQ(cfg::load_settings(dir / "settings.json", dir / "legacy.json"), defaults_with_schema());
 }
 
 TEST(SettingsLoad, UserValuesOfNewDocumentsSurviveTheNextStart) {
@@ -170,7 +225,8 @@ TEST(SettingsFile, FormatAndRoundTrip) {
               "{\r\n  \"b\": 0.1,\r\n  \"r\": 1.0,\r\n  \"e\": 1e-05,\r\n  \"i\": 30,\r\n  \"t\": \"Çeviri \\\"x\\\"\",\r\n"
               "  \"n\": null,\r\n  \"o\": {},\r\n  \"l\": [],\r\n  \"m\": {\r\n    \"z\": true,\r\n    \"a\": [\r\n      1,\r\n"
               "      2\r\n    ]\r\n  }\r\n}");
-    EXPECT_FALSE(std::filesystem::exists(dir / "settings.json.tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
+        << "no temporary file stays behind";
 
     // Integers stay integers, reals stay reals, the file's own keys keep their place.
     write_file(dir / "settings.json", R"({"zz": {"b": 1, "a": 2.0}, "interval": 1, "schema": 3, "overlay": {"own": 1}})");
@@ -182,6 +238,33 @@ TEST(SettingsFile, FormatAndRoundTrip) {
     EXPECT_EQ(keys(loaded["overlay"]).back(), "own");
     cfg::save_settings(loaded, dir / "settings.json");
     EXPECT_EQ(cfg::load_settings(dir / "settings.json", dir / "legacy.json").dump(), loaded.dump());
+}
+
+TEST(SettingsFile, SavesAtOnceNeverCorruptTheFile) {
+    TempDir dir;
+    const auto path = dir / "settings.json";
+    Json a = cfg::defaults();
+    a["pad"] = std::string(100000, 'a');
+    Json b = cfg::defaults();
+    b["pad"] = std::string(150000, 'b');
+    cfg::save_settings(a, path);
+    LogCapture logs;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> savers;
+    for (const Json* doc : {&a, &b})
+        savers.emplace_back([&, doc] {
+            while (!stop) cfg::save_settings(*doc, path);
+        });
+    int corrupt = 0;
+    for (int i = 0; i < 400; ++i) {
+        const Json got = Json::parse(tirven::testing::read_file(path), nullptr, false);
+        if (got != a && got != b) ++corrupt;
+    }
+    stop = true;
+    for (auto& t : savers) t.join();
+    EXPECT_EQ(corrupt, 0);
+    EXPECT_FALSE(logs.contains("ayar kaydedilemedi"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(SettingsFile, FailedSaveLogsAndKeepsTheDocument) {
@@ -228,6 +311,29 @@ TEST(SettingsSection, HandleSeesLaterChangesAndFallsBackOnWrongKinds) {
     EXPECT_DOUBLE_EQ(overlay.get_real("hold_s"), 2.0);
     EXPECT_DOUBLE_EQ(settings.top().get_real("interval"), 0.1);
     EXPECT_TRUE(overlay.get_bool("animations"));
+
+    // Numbers beyond an integer's range are clamped; NaN and infinities take the default.
+    struct Case {
+        Json value;
+        long long as_int;
+        double as_real;
+    } cases[] = {
+        {1e300, std::numeric_limits<long long>::max(), 1e300},
+        {-1e300, std::numeric_limits<long long>::min(), -1e300},
+        {9223372036854775808.0, std::numeric_limits<long long>::max(), 9223372036854775808.0},
+        {18446744073709551615ull, std::numeric_limits<long long>::max(), 18446744073709551615.0},
+        {-9223372036854775807LL - 1, std::numeric_limits<long long>::min(), -9223372036854775808.0},
+        {8765.9, 8765, 8765.9},
+        {-3.7, -3, -3.7},
+        {std::numeric_limits<double>::quiet_NaN(), 8765, 8765.0},
+        {std::numeric_limits<double>::infinity(), 8765, 8765.0},
+        {-std::numeric_limits<double>::infinity(), 8765, 8765.0},
+    };
+    for (const auto& c : cases) {
+        settings.section("remote").set("port", c.value);
+        EXPECT_EQ(settings.section("remote").get_int("port"), c.as_int) << c.value.dump();
+        EXPECT_EQ(settings.section("remote").get_real("port"), c.as_real) << c.value.dump();
+    }
 
     settings.doc()["overlay"]["animations"] = false;
     EXPECT_FALSE(overlay.get_bool("animations"));

@@ -19,11 +19,15 @@ bool kernels_supported();
 void quantize_rows(const float* x, std::size_t rows, std::size_t cols, std::int8_t* q, float* scales);
 void quantize_rows_u8(const float* x, std::size_t rows, std::size_t cols, std::uint8_t* q, float* scales);
 
+// How an 8-bit product sums the byte products of each pair of columns (2i, 2i + 1) before
+// its 32-bit sums: saturated to 16 bits, as oneDNN's kernels do without VNNI instructions
+// (vpmaddubsw), or exactly, as its VNNI kernels do (vpdpbusd).
+enum class PairSums { saturated, exact };
+
 // c[m, n] = a[m, :] . w[n, :] + offset[n] for a few rows of a (u8 [rows, k]) and w
-// (s8 [n, k]), read straight from w. Like oneDNN's AVX2 kernels, each product of a
-// pair of columns (2i, 2i + 1) is summed and saturated to 16 bits before the 32-bit sums.
-void gemm_u8s8s32_rows(const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w, std::size_t n,
-                       const std::int32_t* offset, std::int32_t* c);
+// (s8 [n, k]), read straight from w.
+void gemm_u8s8s32_rows(PairSums sums, const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w,
+                       std::size_t n, const std::int32_t* offset, std::int32_t* c);
 
 // y = activation(c * (1 / row_scale) / column_scale + bias); bias may be null.
 void dequantize_rows(const std::int32_t* c, const float* row_scales, const float* column_scales, const float* bias,

@@ -29,6 +29,16 @@ constexpr std::size_t kDirectRows = 8;
 
 }  // namespace
 
+PairSums onednn_pair_sums() {
+    static const PairSums sums = [] {
+        const auto isa = dnnl_get_effective_cpu_isa();
+        auto has = [isa](dnnl_cpu_isa_t part) { return (isa & part) == part; };
+        return has(dnnl_cpu_isa_avx512_core_vnni) || has(dnnl_cpu_isa_avx2_vnni) ? PairSums::exact
+                                                                                 : PairSums::saturated;
+    }();
+    return sums;
+}
+
 void apply(const Linear& layer, const float* x, std::size_t rows, float* y, LinearScratch& s, Activation act) {
     const auto in = static_cast<std::size_t>(layer.in), out = static_cast<std::size_t>(layer.out);
     s.q.resize(rows * in);
@@ -38,7 +48,7 @@ void apply(const Linear& layer, const float* x, std::size_t rows, float* y, Line
     quantize_rows_u8(x, rows, in, s.q.data(), s.scales.data());
     const auto* w = layer.weight.as<std::int8_t>().data();
     if (rows <= kDirectRows) {
-        gemm_u8s8s32_rows(s.q.data(), rows, in, w, out, layer.compensation.data(), s.sums.data());
+        gemm_u8s8s32_rows(onednn_pair_sums(), s.q.data(), rows, in, w, out, layer.compensation.data(), s.sums.data());
     } else {
         const auto k = static_cast<dnnl_dim_t>(in), n = static_cast<dnnl_dim_t>(out);
         auto status = dnnl_gemm_u8s8s32('N', 'T', 'R', static_cast<dnnl_dim_t>(rows), n, k, 1.f, s.q.data(), k, 0, w,

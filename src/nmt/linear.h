@@ -30,6 +30,10 @@ struct LinearScratch {
     std::vector<std::int32_t> sums;
 };
 
+// How oneDNN's 8-bit products sum pairs on this processor: exactly where it runs VNNI
+// instructions (limited by DNNL_MAX_CPU_ISA like all of oneDNN's choices).
+PairSums onednn_pair_sums();
+
 // x [rows, in] -> y [rows, out]
 void apply(const Linear& layer, const float* x, std::size_t rows, float* y, LinearScratch& scratch,
            Activation act = Activation::none);

@@ -1,0 +1,159 @@
+#include "platform/openbox_session.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace tirven::test {
+namespace {
+
+bool has_property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t a) {
+    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, a, XCB_ATOM_ANY, 0, 1), nullptr);
+    const bool has = r && r->type != XCB_ATOM_NONE;
+    std::free(r);
+    return has;
+}
+
+xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+void send_to_root(const DesktopSession& s, xcb_window_t w, xcb_atom_t type, std::initializer_list<uint32_t> data) {
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = w;
+    e.type = type;
+    int i = 0;
+    for (uint32_t d : data) e.data.data32[i++] = d;
+    xcb_send_event(s.connection(), 0, root_of(s.connection()),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, reinterpret_cast<const char*>(&e));
+    xcb_flush(s.connection());
+}
+
+}  // namespace
+
+bool wait_for(const std::function<bool()>& done, int timeout_ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+DesktopSession::DesktopSession(bool window_manager, int width, int height)
+    : xvfb_(width, height), scope_(xvfb_.display().c_str()) {
+    c_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c_)) throw std::runtime_error("no connection to " + display());
+    if (!window_manager) return;
+    wm_pid_ = fork();
+    if (wm_pid_ == 0) {
+        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Openbox is ready once it manages a window: a probe that appears in its client list.
+    const xcb_atom_t list = atom("_NET_CLIENT_LIST_STACKING");
+    if (!wait_for([&] { return has_property(c_, root_of(c_), list); })) throw std::runtime_error("openbox did not start");
+    StandInWindow probe(*this, QRect(0, 0, 10, 10), "probe");
+    const auto managed = [&] {
+        auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_of(c_), list, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+        const auto* ids = r ? static_cast<const uint32_t*>(xcb_get_property_value(r)) : nullptr;
+        const int n = r ? xcb_get_property_value_length(r) / 4 : 0;
+        const bool found = std::find(ids, ids + n, probe.id()) != ids + n;
+        std::free(r);
+        return found;
+    };
+    // A map during openbox's start-up can go unmanaged: map the probe again until it is managed.
+    for (int attempt = 0; attempt < 20 && !managed(); ++attempt) {
+        xcb_unmap_window(c_, probe.id());
+        probe.map();
+        wait_for(managed, 1000);
+    }
+    if (!managed()) throw std::runtime_error("openbox manages no window");
+}
+
+DesktopSession::~DesktopSession() {
+    if (wm_pid_ > 0) {
+        kill(wm_pid_, SIGTERM);
+        waitpid(wm_pid_, nullptr, 0);
+    }
+    xcb_disconnect(c_);
+}
+
+xcb_atom_t DesktopSession::atom(const char* name) const {
+    auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(r);
+    return a;
+}
+
+StandInWindow::StandInWindow(const DesktopSession& s, const QRect& area, const std::string& title, TitleKind kind,
+                             const std::string& instance_and_class)
+    : s_(s) {
+    xcb_connection_t* c = s.connection();
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    id_ = xcb_generate_id(c);
+    const uint32_t values[] = {screen->white_pixel};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, screen->root, static_cast<int16_t>(area.x()),
+                      static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                      static_cast<uint16_t>(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL, values);
+    if (kind == TitleKind::Utf8)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, s.atom("_NET_WM_NAME"), s.atom("UTF8_STRING"), 8,
+                            static_cast<uint32_t>(title.size()), title.data());
+    if (kind == TitleKind::Latin1)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            static_cast<uint32_t>(title.size()), title.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(instance_and_class.size()), instance_and_class.data());
+    // WM_NORMAL_HINTS: user position and size, static gravity (the client area stays where asked).
+    uint32_t hints[18] = {};
+    hints[0] = 1 | 2 | 512;
+    hints[1] = static_cast<uint32_t>(area.x());
+    hints[2] = static_cast<uint32_t>(area.y());
+    hints[3] = static_cast<uint32_t>(area.width());
+    hints[4] = static_cast<uint32_t>(area.height());
+    hints[17] = 10;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    xcb_flush(c);
+}
+
+StandInWindow::~StandInWindow() {
+    xcb_destroy_window(s_.connection(), id_);
+    xcb_flush(s_.connection());
+}
+
+void StandInWindow::map() {
+    xcb_map_window(s_.connection(), id_);
+    xcb_flush(s_.connection());
+}
+
+void StandInWindow::unmap() {
+    xcb_unmap_window(s_.connection(), id_);
+    // ICCCM withdrawal: a synthetic UnmapNotify to the root tells the window manager.
+    xcb_unmap_notify_event_t e{};
+    e.response_type = XCB_UNMAP_NOTIFY;
+    e.event = root_of(s_.connection());
+    e.window = id_;
+    xcb_send_event(s_.connection(), 0, e.event,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, reinterpret_cast<const char*>(&e));
+    xcb_flush(s_.connection());
+}
+
+void StandInWindow::minimise() { send_to_root(s_, id_, s_.atom("WM_CHANGE_STATE"), {3}); }
+
+void StandInWindow::activate() { send_to_root(s_, id_, s_.atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0}); }
+
+void StandInWindow::move_to(int x, int y) {
+    const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
+    xcb_configure_window(s_.connection(), id_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(s_.connection());
+}
+
+}  // namespace tirven::test

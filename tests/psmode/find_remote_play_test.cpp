@@ -1,0 +1,32 @@
+// The remote-play window found and followed on a private Xvfb under openbox.
+#include <gtest/gtest.h>
+
+#include "platform/openbox_session.h"
+#include "psmode/remote_play.h"
+
+namespace tirven::psmode {
+namespace {
+
+using test::wait_for;
+
+TEST(FindRemotePlay, FindsTheClientUnderOpenboxAndFollowsItsMoves) {
+    test::DesktopSession desk(true);
+    EXPECT_FALSE(find_remote_play());
+    test::StandInWindow browser(desk, QRect(0, 0, 1200, 800), "PS Remote Play | PlayStation — Mozilla Firefox",
+                                test::TitleKind::Utf8, std::string("Navigator\0firefox-esr", 21));
+    test::StandInWindow tiny(desk, QRect(900, 50, 200, 150), "PS Remote Play");
+    test::StandInWindow client(desk, QRect(160, 90, 1280, 720), "PS Remote Play");
+    client.map();
+    browser.map();
+    tiny.map();
+    const RemotePlayWindow want{"PS Remote Play", QRect(160, 90, 1280, 720)};
+    ASSERT_TRUE(wait_for([&] { return find_remote_play() == want; }));
+    EXPECT_EQ(subtitle_strip(find_remote_play()->client), QRect(262, 579, 1075, 194));
+    client.move_to(400, 300);
+    EXPECT_TRUE(wait_for([&] { return find_remote_play() == RemotePlayWindow{"PS Remote Play", QRect(400, 300, 1280, 720)}; }));
+    client.minimise();
+    EXPECT_TRUE(wait_for([&] { return !find_remote_play(); }));
+}
+
+}  // namespace
+}  // namespace tirven::psmode

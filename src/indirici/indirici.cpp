@@ -125,9 +125,12 @@ InstallJob::InstallJob(Progress progress, Finished finished, Setup setup) {
         } catch (const Cancelled&) {
             outcome = {Outcome::Kind::Cancelled, "İndirme durduruldu. Tekrar başlatınca kaldığı yerden devam eder."};
         } catch (const std::exception& e) {
-            log::get("indirici").exception("kaliteli mod indirilemedi");
+            log::get("ui").exception("kaliteli mod indirilemedi");
             outcome = {Outcome::Kind::Failed,
                        "İndirilemedi: " + failure_text(e) + ". İnternet bağlantını kontrol edip tekrar dene."};
+        } catch (...) {
+            log::get("ui").exception("kaliteli mod indirilemedi");
+            outcome = {Outcome::Kind::Failed, "İndirilemedi: bilinmeyen hata. İnternet bağlantını kontrol edip tekrar dene."};
         }
         state->running = false;
         report(finished, outcome);

@@ -67,7 +67,8 @@ struct Outcome {
 };
 
 // Runs install() on a thread of its own; both callbacks are called on that thread. A failure
-// other than a cancellation is logged with its stack. The thread is not waited for: destroying the
+// other than a cancellation, of any type, is logged with its stack on the logger "ui" (the PC
+// page's, whose download job this is). The thread is not waited for: destroying the
 // job cancels it and returns once no callback is running, and no callback is called afterwards.
 class InstallJob {
 public:

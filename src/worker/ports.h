@@ -3,6 +3,7 @@
 #include "engine/frame.h"
 #include "engine/ocr_types.h"
 #include "engine/translator_api.h"
+#include "worker/control.h"
 #include "worker/quality_pool.h"
 
 #include <QString>
@@ -45,10 +46,11 @@ struct Engines {
     std::function<QString()> quality_model_name;
 };
 
-// The monotonic clock in seconds and a sleep, injectable for tests.
+// The monotonic clock in seconds and a sleep that a change on `wake` ends early once `stop()`
+// holds; injectable for tests.
 struct Clock {
     std::function<double()> now;
-    std::function<void(double seconds)> sleep;
+    std::function<void(double seconds, Wake& wake, const std::function<bool()>& stop)> sleep;
     static Clock steady();
 };
 

@@ -10,7 +10,8 @@ bool finish_thread(QThread* thread, int timeout_ms) {
     if (thread->wait(QDeadlineTimer(timeout_ms))) return true;
     // Left running: no parent may delete it, and the process exit does not wait for it.
     thread->setParent(nullptr);
-    log::get("worker").warning("Thread still running at exit, left alone: " + thread->objectName().toStdString());
+    log::get("worker").warning("iş parçacığı kapanışta hâlâ çalışıyor, kendi hâline bırakıldı: " +
+                               thread->objectName().toStdString());
     return false;
 }
 

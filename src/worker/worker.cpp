@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace tirven::worker {
 namespace {
@@ -62,7 +61,7 @@ QString joined_tr(const QList<TranslatedSegment>& segs) {
 
 Clock Clock::steady() {
     return {[] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); },
-            [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }};
+            [](double s, Wake& wake, const std::function<bool()>& stop) { wake.sleep(s, stop); }};
 }
 
 // Loop state of one run.
@@ -137,7 +136,11 @@ void Worker::load() {
 }
 
 void Worker::shutdown() {
-    if (pool_) pool_->shutdown();
+    {
+        std::lock_guard lock(pool_mutex_);
+        shut_down_ = true;
+        if (pool_) pool_->shutdown();
+    }
     auto tr = translator();
     if (tr && tr != fast_translator()) tr->close();
 }
@@ -152,10 +155,16 @@ LineTranslation Worker::translate_line(const std::vector<Source>& srcs, const QS
         Translation t = tr->translate_many(texts);
         return {t.texts, t.ms, false};
     }
-    if (!pool_) pool_ = std::make_unique<QualityPool>("kaliteli");
+    QualityPool* pool = nullptr;
+    {
+        std::lock_guard lock(pool_mutex_);
+        if (shut_down_) throw std::runtime_error("kaliteli çeviri havuzu kapatıldı");
+        if (!pool_) pool_ = std::make_unique<QualityPool>("kaliteli");
+        pool = pool_.get();  // lives as long as the worker
+    }
     const long long id = line_id_.load();
     const double t1 = clock_.now();
-    auto future = pool_->submit([this, id, tr, texts]() -> JobResult {
+    auto future = pool->submit([this, id, tr, texts]() -> JobResult {
         if (id != line_id_.load()) return std::nullopt;
         return tr->translate_many(texts);
     });
@@ -231,22 +240,36 @@ void Worker::clear_line(Pass& p) {
     p.prev_segs.clear();
 }
 
+bool Worker::running(const Pass& p) const {
+    return active.load() && gen.load() == p.my_gen;
+}
+
+void Worker::pause(const Pass& p, double seconds) {
+    clock_.sleep(seconds, wake_, [this, &p] { return !running(p); });
+}
+
+// A newer run may have started meanwhile: its `active` is not this run's to clear.
+void Worker::end_own_run(const Pass& p) {
+    active.store_if([this, &p] { return gen.load() == p.my_gen; }, false);
+}
+
 void Worker::run() {
     Pass p;
     p.my_gen = gen.load();
+    const std::optional<Rect> rect = rect_phys.load();
     try {
         if (!reader_) reader_ = engines_.make_reader(OWN_READER_THREADS, use_gpu);
-        if (!rect_phys) throw std::invalid_argument("yakalama alanı yok");
-        p.grabber = engines_.make_grabber(*rect_phys);
+        if (!rect) throw std::invalid_argument("yakalama alanı yok");
+        p.grabber = engines_.make_grabber(*rect);
     } catch (const std::exception& e) {
         wlog().exception("yakalama başlatılamadı");
         emit failed(QStringLiteral("Ekran yakalanamadı: ") + QString::fromUtf8(e.what()));
-        active.store(false);
+        end_own_run(p);
         return;
     }
     wlog().info(QStringLiteral("döngü başladı alan=%1 aralık=%2")
-                    .arg(rect_text(rect_phys), QString::fromStdString(pyfmt::fixed(interval.load(), 2))));
-    while (active.load() && gen.load() == p.my_gen) {
+                    .arg(rect_text(rect), QString::fromStdString(pyfmt::fixed(interval.load(), 2))));
+    while (running(p)) {
         const double t0 = clock_.now();
         try {
             run_pass(p, t0);
@@ -259,13 +282,13 @@ void Worker::run() {
                                                          log::stack_trace())));
             if (p.errors >= MAX_ERRORS) {
                 emit failed(QStringLiteral("Üst üste hata oluştu, çeviri durduruldu. Ayrıntı: app.log"));
-                active.store(false);
+                end_own_run(p);
                 break;
             }
-            clock_.sleep(ERROR_PAUSE_S);
+            pause(p, ERROR_PAUSE_S);
         }
         const double rest = interval.load() - (clock_.now() - t0);
-        if (rest > 0) clock_.sleep(rest);
+        if (rest > 0) pause(p, rest);
     }
     p.grabber->close();
     wlog().info("döngü durdu");

@@ -37,16 +37,19 @@ struct LineTranslation {
 
 class Worker : public QObject {
     Q_OBJECT
+    Wake wake_;  // before the control fields, which wake the loop's sleep
+
 public:
     explicit Worker(Engines engines, Clock clock = Clock::steady());
     ~Worker() override;
 
-    // Control fields: written by the GUI thread, read by the loop.
-    std::optional<Rect> rect_phys;  // written only before a start signal
+    // Control fields: written by the GUI thread, read by the loop. A change of `active` or `gen`
+    // ends the loop's sleep at once.
+    Locked<std::optional<Rect>> rect_phys;  // read once at the start of a run
     std::atomic<double> interval{0.2};
     std::atomic<double> min_conf{0.6};
-    std::atomic<bool> active{false};
-    std::atomic<int> gen{0};
+    Control<bool> active{wake_, false};
+    Control<int> gen{wake_, 0};
     bool use_gpu = false;           // written only before load_models / the first run
     QString mt_engine = QStringLiteral("fast");
     int draft_ms = 300;
@@ -85,6 +88,9 @@ private:
     void accept(Pass& p, const std::vector<text::Segment>& segs, const QString& text, double conf, double text_h,
                 double t0, double ocr_ms);
     void clear_line(Pass& p);
+    bool running(const Pass& p) const;
+    void pause(const Pass& p, double seconds);
+    void end_own_run(const Pass& p);
     void on_quality_done(JobFuture& future, const std::vector<Source>& srcs, const QString& text, double conf,
                          double text_h, double t0, double t1, double ocr_ms, long long id);
     void emit_refined(const LineReport& report);
@@ -96,7 +102,9 @@ private:
     std::atomic<std::shared_ptr<LineTranslator>> translator_;
     std::atomic<std::shared_ptr<LineTranslator>> fast_translator_;
     QSet<QString> known_;
+    std::mutex pool_mutex_;  // the pool is made on the worker thread and shut down from the GUI thread
     std::unique_ptr<QualityPool> pool_;
+    bool shut_down_ = false;
     std::atomic<long long> line_id_{0};
 
     // A refinement waits until the line report of its id has gone out.

@@ -364,7 +364,7 @@ TEST(InstallJob, TellsACancelAFailureAndTheEndApartAndResumes) {
     o = run(broken, false);
     EXPECT_EQ(o.kind, Outcome::Kind::Failed);
     EXPECT_EQ(o.text, "İndirilemedi: sunucu HTTP 404 yanıtı verdi. İnternet bağlantını kontrol edip tekrar dene.");
-    EXPECT_TRUE(log.contains("ERROR indirici: kaliteli mod indirilemedi"));
+    EXPECT_TRUE(log.contains("ERROR ui: kaliteli mod indirilemedi"));
 
     o = run(s, false);
     EXPECT_EQ(o.kind, Outcome::Kind::Done);
@@ -373,6 +373,19 @@ TEST(InstallJob, TellsACancelAFailureAndTheEndApartAndResumes) {
     EXPECT_EQ(remote.server.requests().back().path, "/26b.gguf");
     const auto requests = remote.server.requests();
     EXPECT_EQ(requests[requests.size() - 2].header("range"), "bytes=1048576-");
+}
+
+TEST(InstallJob, AFailureOfAnyTypeEndsWithItsMessage) {
+    TempDir dir;
+    ind::Setup s = setup_in(dir, 16.0);
+    s.vram_gb = []() -> double { throw 42; };  // not a std::exception
+    LogCapture log;
+    std::promise<Outcome> ended;
+    InstallJob job({}, [&](const Outcome& o) { ended.set_value(o); }, s);
+    const Outcome o = ended.get_future().get();
+    EXPECT_EQ(o.kind, Outcome::Kind::Failed);
+    EXPECT_EQ(o.text, "İndirilemedi: bilinmeyen hata. İnternet bağlantını kontrol edip tekrar dene.");
+    EXPECT_TRUE(log.contains("ERROR ui: kaliteli mod indirilemedi"));
 }
 
 TEST(InstallJob, IsNotWaitedForWhenDestroyedAndCallsNothingAfterwards) {

@@ -27,6 +27,7 @@ struct Script {
     int grab_errors_left = 0;  // the next grabs that throw
     std::optional<size_t> new_gen_at;  // the shot whose grab starts a new generation, as a restart does
     worker::Worker* worker = nullptr;
+    int closes = 0;  // grabbers closed, counted here since the worker frees its grabber
 };
 
 class FakeGrabber : public worker::FrameSource {
@@ -35,6 +36,7 @@ public:
     engine::BgrFrame grab() override {
         if (s_.grab_errors_left > 0) {
             --s_.grab_errors_left;
+            if (s_.new_gen_at == s_.next) s_.worker->gen = s_.worker->gen + 1;
             if (s_.next < s_.shots.size()) ++s_.next;
             throw std::runtime_error("grab failed");
         }
@@ -47,9 +49,8 @@ public:
         }
         return engine::BgrFrame(6, 6, CV_8UC3, cv::Scalar::all((current_ * 37) % 256));
     }
-    void close() noexcept override { closed = true; }
+    void close() noexcept override { ++s_.closes; }
     int current_ = 0;
-    bool closed = false;
 
 private:
     Script& s_;
@@ -124,7 +125,7 @@ struct VirtualClock {
     std::shared_ptr<std::atomic<double>> t = std::make_shared<std::atomic<double>>(1000.0);
     worker::Clock clock() const {
         auto tt = t;
-        return {[tt] { return tt->load(); }, [tt](double s) { tt->store(tt->load() + s); }};
+        return {[tt] { return tt->load(); }, [tt](double s, worker::Wake&, auto&) { tt->store(tt->load() + s); }};
     }
 };
 
@@ -137,7 +138,7 @@ struct Harness {
     std::mutex mutex;  // refined comes from the quality thread
     std::vector<std::string> events;
     std::vector<worker::LineReport> lines;
-    FakeGrabber* grabber = nullptr;
+    std::function<void(const worker::Rect&)> at_grabber;  // called before each grabber is made; may throw
 
     std::shared_ptr<FakeTranslator> llm;  // set before the run: quality mode
 
@@ -147,19 +148,18 @@ struct Harness {
         return tr.join(" | ").toStdString();
     }
 
-    Harness() {
+    explicit Harness(std::optional<worker::Clock> clock = std::nullopt) {
         worker::Engines e;
-        e.make_grabber = [this](const worker::Rect&) {
-            auto g = std::make_unique<FakeGrabber>(script);
-            grabber = g.get();
-            return g;
+        e.make_grabber = [this](const worker::Rect& rect) {
+            if (at_grabber) at_grabber(rect);
+            return std::make_unique<FakeGrabber>(script);
         };
         e.make_reader = [this](std::optional<int>, bool) { return std::make_shared<FakeReader>(script); };
         e.make_fast = [this] { return fast; };
         e.quality_installed = [this] { return llm != nullptr; };
         e.make_quality = [this](std::shared_ptr<worker::LineTranslator>) { return llm; };
         e.quality_model_name = [] { return QStringLiteral("Gemma 4 12B"); };
-        w = std::make_unique<worker::Worker>(e, vclock.clock());
+        w = std::make_unique<worker::Worker>(e, clock ? *clock : vclock.clock());
         script.worker = w.get();
         w->rect_phys = worker::Rect{0, 900, 1920, 180};
         QObject::connect(w.get(), &worker::Worker::line, [this](const worker::LineReport& r) {

@@ -48,7 +48,7 @@ TEST(FinishThread, AStuckThreadIsLeftRunningAndOutOfItsOwnersHands) {
     }
     ASSERT_FALSE(t.isNull());
     EXPECT_TRUE(t->isRunning());
-    EXPECT_TRUE(logs.contains("left alone: kaliteli"));
+    EXPECT_TRUE(logs.contains("WARNING worker: iş parçacığı kapanışta hâlâ çalışıyor, kendi hâline bırakıldı: kaliteli"));
     t->release.set_value();
     ASSERT_TRUE(t->wait(QDeadlineTimer(5000)));
     delete t.data();

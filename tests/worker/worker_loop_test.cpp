@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 using namespace tirven;
 namespace tt = tirven::testing;
 using tt::Harness;
@@ -69,7 +73,7 @@ TEST(WorkerLoop, Scenarios) {
         h.run(c.shots);
         EXPECT_EQ(h.events, c.events) << c.name;
         EXPECT_EQ(h.script.reads, c.reads) << c.name;
-        EXPECT_TRUE(h.grabber->closed) << c.name;
+        EXPECT_EQ(h.script.closes, 1) << c.name;
     }
 }
 
@@ -123,7 +127,7 @@ TEST(WorkerLoop, ANewGenerationEndsTheRunAfterItsPassAndTheNextRunStartsAfresh) 
     h.run({one(1, "First line."), one(2, "Second line."), one(3, "Never read.")});
     EXPECT_EQ(h.events, (std::vector<std::string>{"line 1 tr(First line.)", "line 2 tr(Second line.)"}));
     EXPECT_EQ(h.script.next, 2u);
-    EXPECT_TRUE(h.grabber->closed);
+    EXPECT_EQ(h.script.closes, 1);
 
     h.script.new_gen_at.reset();
     h.events.clear();
@@ -131,10 +135,78 @@ TEST(WorkerLoop, ANewGenerationEndsTheRunAfterItsPassAndTheNextRunStartsAfresh) 
     EXPECT_EQ(h.events, std::vector<std::string>{"line 3 tr(Second line.)"});
 }
 
+TEST(WorkerLoop, ARunThatFailsLeavesANewerRunActive) {
+    const struct {
+        const char* name;
+        bool at_start;  // else at the fifteenth error in a row
+        std::string failure;
+    } cases[] = {{"capture cannot start", true, "failed Ekran yakalanamadı: no screen"},
+                 {"errors in a row", false, "failed Üst üste hata oluştu, çeviri durduruldu. Ayrıntı: app.log"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        tirven::testing::LogCapture logs;
+        // The GUI thread starts a new run (new generation, active) while this one fails.
+        if (c.at_start) {
+            h.at_grabber = [&](const worker::Rect&) {
+                h.w->gen = h.w->gen + 1;
+                h.w->active = true;
+                throw std::runtime_error("no screen");
+            };
+        } else {
+            h.script.grab_errors_left = 15;
+            h.script.new_gen_at = 14;
+        }
+        h.run(std::vector<Shot>(20, blank(1)));
+        EXPECT_EQ(h.events, std::vector<std::string>{c.failure});
+        EXPECT_TRUE(h.w->active.load()) << "the newer run's flag was cleared";
+    }
+}
+
+TEST(WorkerLoop, AStopOrARestartEndsTheSleepBetweenPasses) {
+    for (bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "restart" : "stop");
+        Harness h(worker::Clock::steady());
+        h.w->interval = 60.0;
+        std::atomic<int> passes{0};
+        QObject::connect(h.w.get(), &worker::Worker::stage, h.w.get(), [&](int step) { passes += step == 0; },
+                         Qt::DirectConnection);
+        h.script.shots = std::vector<Shot>(5, blank(1));
+        h.w->load();
+        h.w->gen = h.w->gen + 1;
+        h.w->active = true;
+        auto loop = std::async(std::launch::async, [&] { h.w->run(); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (passes == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        ASSERT_EQ(passes.load(), 1);
+        if (restart) h.w->gen = h.w->gen + 1;
+        else h.w->active = false;
+        // The loop sleeps 60 s between passes unless the change wakes it.
+        EXPECT_EQ(loop.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+        EXPECT_EQ(passes.load(), 1);
+    }
+}
+
+TEST(WorkerLoop, EachRunCapturesOneWholeRectangle) {
+    Harness h;
+    std::vector<worker::Rect> seen;
+    h.at_grabber = [&](const worker::Rect& r) { seen.push_back(r); };
+    h.w->rect_phys = worker::Rect{0, 0, 0, 0};
+    std::atomic<bool> stop{false};
+    std::thread gui([&] {
+        for (int i = 0; !stop; ++i) h.w->rect_phys = worker::Rect{i, i, i, i};
+    });
+    for (int run = 0; run < 300; ++run) h.run({blank(1)});
+    stop = true;
+    gui.join();
+    ASSERT_EQ(seen.size(), 300u);
+    for (const auto& r : seen) EXPECT_TRUE(r[0] == r[1] && r[1] == r[2] && r[2] == r[3]) << r[0] << " " << r[3];
+}
+
 TEST(WorkerLoop, StartFailureReportsAndStops) {
     Harness h;
     tirven::testing::LogCapture logs;
-    h.w->rect_phys.reset();
+    h.w->rect_phys = std::nullopt;
     h.run({});
     EXPECT_EQ(h.events, std::vector<std::string>{"failed Ekran yakalanamadı: yakalama alanı yok"});
     EXPECT_TRUE(logs.contains("ERROR worker: yakalama başlatılamadı"));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 using namespace tirven;
 namespace tt = tirven::testing;
 using namespace std::chrono_literals;
@@ -74,6 +76,35 @@ TEST(WorkerQuality, ReadyTexts) {
         if (c.fails) {
             EXPECT_EQ(w.translator(), fast);
         }
+    }
+}
+
+TEST(WorkerQuality, AfterShutdownNoQualityJobIsTaken) {
+    // Shut down before the first quality line had made the pool: no pool may be made afterwards.
+    QualityHarness h(0ms);
+    h.w->mt_engine = "quality";
+    h.w->load();
+    h.w->shutdown();
+    const std::vector<worker::Source> srcs{{std::nullopt, "Hello there.", "Hello there."}};
+    EXPECT_THROW(h.w->translate_line(srcs, "Hello there.", 0.9, 24, 0, 1), std::runtime_error);
+    EXPECT_EQ(h.llm->calls, 0);
+}
+
+TEST(WorkerQuality, ShutdownWhileTheFirstQualityLineMakesThePool) {
+    for (int round = 0; round < 50; ++round) {
+        QualityHarness h(0ms);
+        h.w->mt_engine = "quality";
+        h.w->load();
+        const std::vector<worker::Source> srcs{{std::nullopt, "Hello there.", "Hello there."}};
+        auto line = std::async(std::launch::async, [&] {
+            try {
+                return !h.w->translate_line(srcs, "Hello there.", 0.9, 24, 0, 1).texts.isEmpty();
+            } catch (const std::runtime_error&) {
+                return false;
+            }
+        });
+        h.w->shutdown();
+        line.get();
     }
 }
 

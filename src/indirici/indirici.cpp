@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -59,11 +60,19 @@ void install_server(const DownloadItem& item, const Progress& progress, const Ca
         fs::remove(archive);
         throw std::runtime_error("sunucu arşivi doğrulanamadı (SHA-256 özeti yayımlanan özetle uyuşmuyor), arşiv silindi");
     }
-    unpack(archive, item.dest);
+    // Unpacked beside the server folder and renamed into place complete, with its mark.
+    const fs::path staging = item.dest.string() + ".kurulum";
+    fs::remove_all(staging);
+    unpack(archive, staging);
     fs::remove(archive);
-    lift_server(item.dest, setup.paths.server.filename().string());
-    if (fs::is_regular_file(fs::symlink_status(setup.paths.server)))
-        fs::permissions(setup.paths.server, fs::perms(0755), fs::perm_options::replace);
+    const std::string server_name = setup.paths.server.filename().string();
+    lift_server(staging, server_name);
+    if (fs::is_regular_file(fs::symlink_status(staging / server_name)))
+        fs::permissions(staging / server_name, fs::perms(0755), fs::perm_options::replace);
+    std::ofstream(staging / SERVER_MARK).close();
+    if (!fs::exists(staging / SERVER_MARK)) throw std::runtime_error("kurulum işareti yazılamadı: " + (staging / SERVER_MARK).string());
+    fs::remove_all(item.dest);
+    fs::rename(staging, item.dest);
 }
 
 std::string failure_text(const std::exception& e) {
@@ -73,6 +82,10 @@ std::string failure_text(const std::exception& e) {
 }
 
 }  // namespace
+
+fs::path server_mark(const engine::LlmPaths& paths) {
+    return paths.server.parent_path() / SERVER_MARK;
+}
 
 Setup Setup::standard() {
     Setup s;
@@ -85,7 +98,7 @@ Setup Setup::standard() {
 std::vector<DownloadItem> plan(const Setup& setup) {
     std::vector<DownloadItem> items;
     const auto& p = setup.paths;
-    if (!present(p.server)) items.push_back({"Çeviri sunucusu", std::nullopt, p.server.parent_path(), SERVER_BYTES});
+    if (!present(p.server) || !present(server_mark(p))) items.push_back({"Çeviri sunucusu", std::nullopt, p.server.parent_path(), SERVER_BYTES});
     const double vram = setup.vram_gb();
     if (!present(p.model)) items.push_back({"Gemma 4 12B", setup.gemma_12b, p.model, GEMMA_12B_BYTES});
     if (vram >= engine::LLM_BIG_MIN_VRAM && !present(p.big_model))

@@ -34,6 +34,10 @@ inline constexpr std::int64_t SERVER_BYTES = 62914560;
 inline constexpr std::int64_t GEMMA_12B_BYTES = 7666516623;
 inline constexpr std::int64_t GEMMA_26B_BYTES = 13593571491;
 
+// The file that marks a server folder as completely installed.
+inline constexpr const char* SERVER_MARK = ".kurulum-tamam";
+std::filesystem::path server_mark(const engine::LlmPaths& paths);
+
 // What the installer looks at and where it fetches from; standard() is the program's.
 struct Setup {
     engine::LlmPaths paths;
@@ -47,16 +51,18 @@ struct Setup {
     static Setup standard();
 };
 
-// The quality-mode files missing now: server archive, 12B model, 26B model (on a card of at
-// least LLM_BIG_MIN_VRAM GB). Probes the graphics memory on every call.
+// The quality-mode files missing now: server archive (also when its folder lacks the completion
+// mark), 12B model, 26B model (on a card of at least LLM_BIG_MIN_VRAM GB). Probes the graphics
+// memory on every call.
 std::vector<DownloadItem> plan(const Setup& setup = Setup::standard());
 
 // The sum of the items' approx_bytes in units of 2^30 bytes, unrounded.
 double total_gb(const std::vector<DownloadItem>& items);
 
 // Fetches every item of plan() in order. The server archive is checked against the SHA-256
-// digest that the release list publishes, unpacked safely and deleted; only the server gets the
-// run bit. Throws Cancelled, or the first failure as it is; part files stay for the next call.
+// digest that the release list publishes, unpacked safely into a folder beside the server's and
+// deleted; only the server gets the run bit; the folder gets its completion mark and then
+// replaces the server's folder in one rename. Throws Cancelled, or the first failure as it is; part files stay for the next call.
 void install(const Progress& progress, const Cancel& cancel = {}, const Setup& setup = Setup::standard());
 
 // How a run of InstallJob ended, with the line to show the user.

@@ -55,7 +55,7 @@ TEST(Plan, ListsWhatIsMissing) {
     using Names = std::vector<std::string>;
     const struct {
         const char* name;
-        std::vector<std::string> present;  // of "server", "12b", "26b", "12b.part"
+        std::vector<std::string> present;  // of "server", "unmarked server", "12b", "26b", "12b.part"
         double vram;
         Names planned;
         double gb;
@@ -67,6 +67,7 @@ TEST(Plan, ListsWhatIsMissing) {
         {"unreadable memory", {"server"}, 0.0, {"Gemma 4 12B"}, 7666516623.0 / 1073741824.0},
         {"26B there, 12B missing, small card", {"server", "26b"}, 6.0, {"Gemma 4 12B"}, 7666516623.0 / 1073741824.0},
         {"only a part file of the 12B", {"server", "12b.part"}, 8.0, {"Gemma 4 12B"}, 7666516623.0 / 1073741824.0},
+        {"a server without its completion mark", {"unmarked server", "12b"}, 8.0, {"Çeviri sunucusu"}, 0.05859375},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +76,8 @@ TEST(Plan, ListsWhatIsMissing) {
         s.gemma_12b = "https://hub/12b.gguf";
         s.gemma_26b = "https://hub/26b.gguf";
         for (const auto& p : c.present) {
-            if (p == "server") write_file(s.paths.server, "x");
+            if (p == "server" || p == "unmarked server") write_file(s.paths.server, "x");
+            if (p == "server") write_file(server_mark(s.paths), "");
             if (p == "12b") write_file(s.paths.model, "x");
             if (p == "26b") write_file(s.paths.big_model, "x");
             if (p == "12b.part") write_file(s.paths.model.string() + ".part", "x");
@@ -187,6 +189,8 @@ TEST(Install, FetchesTheServerAndTheModels) {
         EXPECT_EQ(mode_of(llama / "libllama.so"), 0644);
         EXPECT_EQ(mode_of(llama / "llama-cli"), 0644);
         EXPECT_TRUE(fs::is_empty(llama / "llama-b1"));
+        EXPECT_TRUE(fs::exists(server_mark(s.paths)));
+        EXPECT_FALSE(fs::exists(llama.string() + ".kurulum"));
         EXPECT_EQ(sha256_hex(read_file(s.paths.model)), sha256_hex(remote.model_12b));
         EXPECT_EQ(sha256_hex(read_file(s.paths.big_model)), sha256_hex(remote.model_26b));
         EXPECT_TRUE(fs::is_empty(s.work_dir));
@@ -205,12 +209,42 @@ TEST(Install, AnEmptyPlanMakesTheFolderAndFetchesNothing) {
     Remote remote;
     ind::Setup s = remote.setup(dir, 8.0);
     write_file(s.paths.server, "x");
+    write_file(server_mark(s.paths), "");
     write_file(s.paths.model, "x");
     LogCapture log;
     install({}, {}, s);
     EXPECT_TRUE(fs::is_directory(s.paths.dir));
     EXPECT_TRUE(remote.paths().empty());
     EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(Install, AServerIsInPlaceOnlyWhenItsWholeArchiveIsUnpacked) {
+    TempDir dir;
+    Remote remote;
+    // The server comes first; the archive breaks off inside a later file (as a kill during
+    // the unpack would leave the folder), and its digest is that of the broken bytes.
+    make_archive(dir / "made", ArchiveFormat::TarGz,
+                 {{"llama-b1/llama-server", Kind::File, "ELF server", 0755},
+                  {"llama-b1/libggml.so", Kind::File, random_bytes(3 * MiB, 5), 0644}});
+    const std::string whole = read_file(dir / "made");
+    remote.archive = whole.substr(0, whole.size() / 2);
+    remote.asset_name = "llama-b1-bin-ubuntu-vulkan-x64.tar.gz";
+    remote.digest = "sha256:" + sha256_hex(remote.archive);
+    ind::Setup s = remote.setup(dir, 8.0);
+    write_file(s.paths.model, "x");
+    // An earlier install that was cut off while it unpacked in place, without its mark.
+    write_file(s.paths.server, "ELF se");
+    EXPECT_THROW(install({}, {}, s), std::runtime_error);
+    EXPECT_EQ(names_of(plan(s)), std::vector<std::string>{"Çeviri sunucusu"});
+    EXPECT_FALSE(fs::exists(server_mark(s.paths)));
+
+    remote.archive = server_archive(dir, ArchiveFormat::TarGz);
+    remote.digest = "sha256:" + sha256_hex(remote.archive);
+    LogCapture log;
+    install({}, {}, s);
+    EXPECT_EQ(read_file(s.paths.server), "ELF server");
+    EXPECT_FALSE(fs::exists(s.paths.server.parent_path() / "libggml.so"));
+    EXPECT_TRUE(plan(s).empty());
 }
 
 TEST(Install, RefusesAServerArchiveThatIsNotVerified) {

@@ -1,0 +1,25 @@
+#include "ui/status_badge.h"
+
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+
+namespace tirven::ui {
+
+StatusBadge::StatusBadge() : dot_(new QLabel(QStringLiteral("●"))), text_(new QLabel) {
+    auto* lay = new QHBoxLayout(this);
+    lay->setContentsMargins(12, 8, 12, 8);
+    text_->setTextFormat(Qt::PlainText);
+    text_->setStyleSheet(QStringLiteral("font-weight:600"));
+    lay->addWidget(dot_);
+    lay->addWidget(text_, 1);
+    // No selector: the rule cascades to both labels.
+    setStyleSheet(QStringLiteral("background:") + C()["card2"] + QStringLiteral(";border-radius:8px"));
+}
+
+void StatusBadge::set(const QString& text, const QString& color) {
+    dot_->setStyleSheet(QStringLiteral("color:") + color + QStringLiteral(";background:transparent"));
+    text_->setText(text);
+}
+
+}  // namespace tirven::ui

@@ -22,7 +22,9 @@ bool Runner::has_token(std::string_view piece) const { return model_->source.ids
 
 std::vector<std::vector<std::string>> Runner::translate_batch(const std::vector<std::vector<std::string>>& sources,
                                                               const SearchOptions& opts) {
-    omp_set_num_threads(threads_);
+    // Teams of just the threads that oneDNN counts on when it splits its products.
+    omp_set_dynamic(0);
+    omp_set_num_threads(std::min(threads_, omp_get_thread_limit()));
     const auto& m = *model_;
     const auto end_piece = m.target.tokens[static_cast<std::size_t>(m.eos)];
     std::vector<std::vector<int>> ids(sources.size());

@@ -1,6 +1,7 @@
 #include "nmt/transformer.h"
 
 #include <oneapi/dnnl/dnnl.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,11 @@ void sgemm(bool trans_b, std::size_t m, std::size_t n, std::size_t k, float alph
                                    0.f, c, dim(ldc));
     if (status != dnnl_success) throw std::runtime_error("matrix product failed: " + std::to_string(status));
 }
+
+// oneDNN called inside our parallel regions runs on the calling thread alone. Left to
+// itself it takes a region that got a team of one (OMP_THREAD_LIMIT, OMP_DYNAMIC) for no
+// region, splits its product for threads that it then does not get, and computes part of it.
+void onednn_on_this_thread_only() { omp_set_num_threads(1); }
 
 // One head of attention for `queries` query rows over `padded` key positions of which
 // the first `keys` count: out = softmax(q k^T * scale) v, rows of q, k, v and out
@@ -113,6 +119,7 @@ void Transformer::encode(const std::vector<std::vector<int>>& sources) {
         b_.resize(n * d);
 #pragma omp parallel
         {
+            onednn_on_this_thread_only();
             // The reference also runs the padding queries; only the source's rows are kept.
             std::vector<float> w, out(padded_ * head_dim);
 #pragma omp for schedule(dynamic)
@@ -213,6 +220,7 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
         b_.resize(rows * d);
 #pragma omp parallel
         {
+            onednn_on_this_thread_only();
             auto& w = step_weights();
 #pragma omp for
             for (std::ptrdiff_t p = 0; p < pairs; ++p) {
@@ -231,6 +239,7 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
         const auto group_pairs = static_cast<std::ptrdiff_t>(groups_.size() * heads);
 #pragma omp parallel
         {
+            onednn_on_this_thread_only();
             auto& w = step_weights();
 #pragma omp for
             for (std::ptrdiff_t p = 0; p < group_pairs; ++p) {

@@ -56,11 +56,12 @@ inline std::filesystem::path temp_dir(const std::string& name) {
 
 using Batch = std::vector<std::vector<std::string>>;
 
-// The reference's best hypotheses, with the translator's options.
+// The reference's best hypotheses, with the translator's options, under OpenMP's default
+// settings (with some others its oneDNN computes only part of its products).
 inline Batch reference(const std::filesystem::path& model, int beam, int threads, const Batch& sources) {
     auto in = temp_dir("reference-input") / "sources.json";
     std::ofstream(in) << nlohmann::json(sources).dump();
-    auto out = run(python() + " " + script("reference.py") + " " + quote(model) + " " + std::to_string(beam) + " " +
+    auto out = run("env -u OMP_THREAD_LIMIT -u OMP_DYNAMIC " + python() + " " + script("reference.py") + " " + quote(model) + " " + std::to_string(beam) + " " +
                    std::to_string(threads) + " < " + quote(in));
     return nlohmann::json::parse(out).get<Batch>();
 }

@@ -182,8 +182,12 @@ Model Model::load(const fs::path& dir) {
         if (!it->is_string()) fail(config_path, std::string(key) + " is not a string");
         return it->get<std::string>();
     };
-    for (const char* key : {"add_source_bos", "add_source_eos"})
-        if (config.value(key, false)) fail(config_path, std::string(key) + " is not supported");
+    for (const char* key : {"add_source_bos", "add_source_eos"}) {
+        auto it = config.find(key);
+        if (it == config.end() || it->is_null()) continue;
+        if (!it->is_boolean()) fail(config_path, std::string(key) + " is not a boolean");
+        if (it->get<bool>()) fail(config_path, std::string(key) + " is not supported");
+    }
     if (auto it = config.find("layer_norm_epsilon"); it != config.end() && !it->is_null()) {
         if (!it->is_number()) fail(config_path, "layer_norm_epsilon is not a number");
         m.epsilon = it->get<float>();
@@ -264,7 +268,9 @@ Model Model::load(const fs::path& dir) {
         if (n == 0) vars.fail(side + " has no layers");
         return n;
     };
-    const auto ffn_width = vars.peek("encoder/layer_0/ffn/linear_0/weight").shape.at(0);
+    const auto& ffn_weight = vars.peek("encoder/layer_0/ffn/linear_0/weight");
+    if (ffn_weight.shape.size() != 2) vars.fail("variable encoder/layer_0/ffn/linear_0/weight is not a matrix");
+    const auto ffn_width = ffn_weight.shape[0];
     auto ffn = [&](const std::string& p) {
         return FeedForward{vars.norm(p + "/layer_norm", d), vars.linear(p + "/linear_0", ffn_width, d, false),
                            vars.linear(p + "/linear_1", d, ffn_width, false)};

@@ -62,6 +62,17 @@ TEST(ModelFile, FaultsAreNamed) {
         s.replace(s.find("TransformerSpec"), 15, "TransformerSpek");
         return s;
     };
+    auto made_scalar = [&](const std::string& name) {
+        // A scalar where a matrix belongs.
+        auto model = read_model_file(work / "model.bin");
+        auto& v = model.variables.at(name);
+        const auto element = static_cast<std::ptrdiff_t>(v.bytes->size() / v.count());
+        v.shape = {};
+        v.bytes = std::make_shared<std::vector<std::byte>>(v.bytes->begin(), v.bytes->begin() + element);
+        const auto file = testing::temp_dir("scalar") / "model.bin";
+        write_model_file(file, model);
+        return testing::read_file(file);
+    };
     auto shape_changed = [&] {
         // A layer norm narrower than the model, stored consistently.
         auto model = read_model_file(work / "model.bin");
@@ -85,6 +96,8 @@ TEST(ModelFile, FaultsAreNamed) {
         {"other binary version", patched(0, std::string("\x05\0\0\0", 4)), "binary version 5 is not supported"},
         {"unknown specification", spec_renamed(), "specification TransformerSpek is not supported"},
         {"shape that does not fit", shape_changed(), "has shape"},
+        {"a scalar feed-forward weight", made_scalar("encoder/layer_0/ffn/linear_0/weight"), "is not a matrix"},
+        {"a scalar embedding", made_scalar("decoder/embeddings/weight"), "are not matrices"},
     };
     for (const auto& fault : faults) {
         const auto error = load_error(work, fault.content);
@@ -92,6 +105,17 @@ TEST(ModelFile, FaultsAreNamed) {
         EXPECT_NE(error.find(fault.message), std::string::npos) << fault.name << ": " << error;
     }
     std::ofstream(work / "model.bin", std::ios::binary | std::ios::trunc) << good;
+    const bool had_config = fs::exists(work / "config.json");
+    const auto config = had_config ? testing::read_file(work / "config.json") : std::string("{}");
+    for (const char* flag : {R"("add_source_bos": "yes")", R"("add_source_eos": 1)", R"("add_source_bos": true)"}) {
+        auto j = nlohmann::json::parse(config);
+        j.update(nlohmann::json::parse(std::string("{") + flag + "}"));
+        std::ofstream(work / "config.json", std::ios::trunc) << j.dump();
+        const auto error = load_error(work, good);
+        EXPECT_NE(error.find((work / "config.json").string()), std::string::npos) << flag << ": " << error;
+    }
+    if (had_config) std::ofstream(work / "config.json", std::ios::trunc) << config;
+    else fs::remove(work / "config.json");
     fs::remove(work / "shared_vocabulary.json");
     try {
         Model::load(work);

@@ -12,15 +12,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/engine_log.h"
+#include "engine/xcb_reply.h"
 
 namespace tirven::engine {
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // Throws for a failed request, freeing the error that xcb handed over (null when none came).
 [[noreturn]] void throw_x_error(const char* what, xcb_generic_error_t* e) {

@@ -1,0 +1,376 @@
+// The LAN viewer server on 127.0.0.1: page, stream, limits, stop and start, many viewers.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <memory>
+#include <vector>
+
+#include "remote/loopback_client.h"
+#include "remote/page.h"
+#include "remote/remote_server.h"
+#include "support/log_capture.h"
+
+namespace tirven::remote {
+namespace {
+
+using testing::free_loopback_port;
+using testing::LoopbackClient;
+
+ServerOptions loopback(ServerOptions o = {}) {
+    o.address = QHostAddress::LocalHost;
+    return o;
+}
+
+struct Served {
+    explicit Served(ServerOptions o = {}) : port(free_loopback_port()), server(port, loopback(o)) { server.start(); }
+    int port;
+    RemoteServer server;
+};
+
+std::string head_of(const std::string& response) {
+    const auto end = response.find("\r\n\r\n");
+    return end == std::string::npos ? response : response.substr(0, end + 4);
+}
+std::string body_of(const std::string& response) {
+    const auto end = response.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : response.substr(end + 4);
+}
+
+// The "data: " events of a stream's body, in order.
+std::vector<std::string> events(const std::string& response) {
+    std::vector<std::string> out;
+    const std::string body = body_of(response);
+    for (std::size_t pos = 0; (pos = body.find("data: ", pos)) != std::string::npos;) {
+        const auto end = body.find("\n\n", pos);
+        if (end == std::string::npos) break;
+        out.push_back(body.substr(pos + 6, end - pos - 6));
+        pos = end + 2;
+    }
+    return out;
+}
+
+bool has_events(LoopbackClient& c, std::size_t n) {
+    return c.read_until([n](const std::string& s) { return events(s).size() >= n; });
+}
+
+bool wait_clients(const RemoteServer& s, int n) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (s.client_count() != n && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return s.client_count() == n;
+}
+
+DisplaySegments line(const QString& text, std::optional<QString> speaker = std::nullopt) { return {{speaker, text}}; }
+
+TEST(RemoteServerHttp, EveryTargetButEventsGetsThePage) {
+    Served s;
+    const QByteArray page(PAGE);
+    ASSERT_GT(page.size(), QString::fromUtf8(page).size()) << "Turkish letters, the dash and the ellipsis take more bytes";
+    for (const char* target : {"/", "/favicon.ico", "/events/", "/events?x=1", "/EVENTS", "/a/b.html"}) {
+        LoopbackClient c(s.port);
+        c.get(target);
+        ASSERT_TRUE(c.read_to_close()) << target;
+        const std::string r = c.received();
+        EXPECT_EQ(r.rfind("HTTP/1.0 200 OK\r\nServer: Tirven/0.9.0\r\nDate: ", 0), 0u) << target;
+        EXPECT_NE(head_of(r).find("\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                                  std::to_string(page.size()) + "\r\n\r\n"),
+                  std::string::npos)
+            << target;
+        EXPECT_EQ(body_of(r), page.toStdString()) << target;
+    }
+    EXPECT_EQ(s.server.client_count(), 0) << "page loads are not viewers";
+}
+
+TEST(RemoteServerHttp, ErrorAnswers) {
+    Served s;
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* status;
+        bool body;
+    };
+    const std::vector<Case> cases = {
+        {"HEAD", "HEAD / HTTP/1.0\r\n\r\n", "HTTP/1.0 501 Not Implemented", false},
+        {"POST", "POST /events HTTP/1.0\r\nContent-Length: 2\r\n\r\nhi", "HTTP/1.0 501 Not Implemented", true},
+        {"foreign Host", "GET /events HTTP/1.1\r\nHost: evil.example:" + std::to_string(s.port) + "\r\n\r\n",
+         "HTTP/1.0 403 Forbidden", true},
+        {"rebound name for the page", "GET / HTTP/1.1\r\nHost: attacker.test\r\n\r\n", "HTTP/1.0 403 Forbidden", true},
+        {"garbage", "\x16\x03\x01 hello\r\n\r\n", "HTTP/1.0 400 Bad Request", true},
+        {"long request line", "GET /" + std::string(5000, 'a') + " HTTP/1.0\r\n\r\n", "HTTP/1.0 414 URI Too Long", true},
+        {"65 header lines", [] {
+             std::string r = "GET / HTTP/1.0\r\n";
+             for (int i = 0; i < 65; ++i) r += "X-" + std::to_string(i) + ": 1\r\n";
+             return r + "\r\n";
+         }(),
+         "HTTP/1.0 431 Request Header Fields Too Large", true},
+    };
+    for (const auto& c : cases) {
+        LoopbackClient client(s.port);
+        client.send(c.request);
+        ASSERT_TRUE(client.read_to_close()) << c.name;
+        EXPECT_EQ(client.received().rfind(c.status, 0), 0u) << c.name << ": " << client.received().substr(0, 60);
+        EXPECT_EQ(body_of(client.received()).empty(), !c.body) << c.name;
+    }
+    for (const std::string& host : std::vector<std::string>{"localhost", "127.0.0.1:" + std::to_string(s.port)}) {
+        LoopbackClient c(s.port);
+        c.send("GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+        ASSERT_TRUE(c.read_to_close());
+        EXPECT_EQ(c.received().rfind("HTTP/1.0 200 OK", 0), 0u) << host;
+    }
+}
+
+TEST(RemoteServerHttp, SlowHeadsAndTooManyConnectionsAreClosed) {
+    ServerOptions o;
+    o.header_timeout = std::chrono::milliseconds(300);
+    o.max_connections = 3;
+    Served s(o);
+    LoopbackClient slow(s.port);
+    slow.send("GET / HTTP/1.0\r\nHost: loc");
+    EXPECT_TRUE(slow.read_to_close());
+    EXPECT_EQ(slow.received(), "") << "a head that never ends gets no answer";
+
+    std::vector<std::unique_ptr<LoopbackClient>> open;
+    for (int i = 0; i < 3; ++i) {
+        open.push_back(std::make_unique<LoopbackClient>(s.port));
+        open.back()->get("/events");
+    }
+    ASSERT_TRUE(wait_clients(s.server, 3));
+    LoopbackClient extra(s.port);
+    extra.get("/");
+    EXPECT_TRUE(extra.read_to_close());
+    EXPECT_EQ(extra.received(), "");
+    open.clear();
+    ASSERT_TRUE(wait_clients(s.server, 0));
+    LoopbackClient again(s.port);
+    again.get("/");
+    EXPECT_TRUE(again.read_to_close());
+    EXPECT_EQ(again.received().rfind("HTTP/1.0 200 OK", 0), 0u);
+}
+
+TEST(RemoteServerHttp, StreamsOverTheCapAreToldToRetry) {
+    ServerOptions o;
+    o.max_streams = 2;
+    Served s(o);
+    LoopbackClient a(s.port), b(s.port);
+    a.get("/events");
+    b.get("/events");
+    ASSERT_TRUE(wait_clients(s.server, 2));
+    LoopbackClient over(s.port);
+    over.get("/events");
+    ASSERT_TRUE(over.read_to_close());
+    EXPECT_EQ(over.received().rfind("HTTP/1.0 200 OK", 0), 0u);
+    EXPECT_NE(over.received().find("Content-Type: text/event-stream"), std::string::npos);
+    EXPECT_EQ(body_of(over.received()), "retry: 10000\n\n");
+    EXPECT_EQ(s.server.client_count(), 2);
+}
+
+TEST(RemoteServerStream, LastMessageFirstThenEveryPushInOrder) {
+    testing::LogCapture log;
+    Served s;
+    LoopbackClient first(s.port);
+    first.get("/events");
+    ASSERT_TRUE(has_events(first, 1));
+    const std::string head = head_of(first.received());
+    EXPECT_EQ(head.rfind("HTTP/1.0 200 OK\r\nServer: Tirven/0.9.0\r\nDate: ", 0), 0u);
+    EXPECT_NE(head.find("GMT\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nConnection: keep-alive\r\n\r\n"),
+              std::string::npos)
+        << head;
+    EXPECT_EQ(events(first.received())[0], R"({"segs": []})");
+    EXPECT_EQ(s.server.client_count(), 1);
+    EXPECT_TRUE(log.contains("INFO remote: uzak ekran bağlandı: 127.0.0.1"));
+
+    s.server.push(line(QString::fromUtf8("Çabuk gel, <b>şimdi</b> & sessizce!"), QString::fromUtf8("Işıl")));
+    s.server.push({{std::nullopt, "iki"}, {QString("Ali"), "üç"}});
+    s.server.push({});
+    ASSERT_TRUE(has_events(first, 4));
+    const auto got = events(first.received());
+    const QRegularExpression t(R"(, "t": \d+\.\d+\}$)");
+    EXPECT_TRUE(QString::fromStdString(got[1]).startsWith(QString::fromUtf8(
+        R"({"segs": [["Işıl", "Çabuk gel, <b>şimdi</b> & sessizce!"]], "t": )")));
+    EXPECT_TRUE(t.match(QString::fromStdString(got[1])).hasMatch()) << got[1];
+    EXPECT_EQ(got[2].substr(0, 45), R"({"segs": [[null, "iki"], ["Ali", "üç"]], "t)");
+    EXPECT_EQ(got[3].substr(0, 18), R"({"segs": [], "t": )");
+    EXPECT_TRUE(t.match(QString::fromStdString(got[3])).hasMatch()) << got[3];
+    EXPECT_EQ(first.received().find('\r', head.size()), std::string::npos) << "event lines end in a line feed alone";
+
+    LoopbackClient late(s.port);
+    late.get("/events");
+    ASSERT_TRUE(has_events(late, 1));
+    EXPECT_EQ(events(late.received())[0], got[3]) << "a new viewer first gets the last message";
+    ASSERT_TRUE(wait_clients(s.server, 2));
+    late.reset();
+    ASSERT_TRUE(wait_clients(s.server, 1));
+    EXPECT_TRUE(log.contains("INFO remote: uzak ekran ayrıldı: 127.0.0.1"));
+}
+
+TEST(RemoteServerStream, IdleStreamCarriesOnlyThePing) {
+    ServerOptions o;
+    o.keepalive = std::chrono::milliseconds(200);
+    Served s(o);
+    LoopbackClient c(s.port);
+    c.get("/events");
+    ASSERT_TRUE(c.read_until([](const std::string& r) { return body_of(r).size() > 40 && r.find(": ping\n\n: ping\n\n") != std::string::npos; }));
+    EXPECT_EQ(body_of(c.received()).substr(0, 24), "data: {\"segs\": []}\n\n: pi");
+    std::string rest = body_of(c.received()).substr(20);
+    while (rest.rfind(": ping\n\n", 0) == 0) rest = rest.substr(8);
+    EXPECT_TRUE(rest.empty() || std::string(": ping\n\n").rfind(rest, 0) == 0) << rest;
+}
+
+TEST(RemoteServerStream, StalledViewerLosesLinesAloneAndInOrder) {
+    Served s;
+    LoopbackClient stalled(s.port, 4096);
+    LoopbackClient reader(s.port);
+    stalled.get("/events");
+    reader.get("/events");
+    ASSERT_TRUE(wait_clients(s.server, 2));
+    const QString pad(8000, 'x');
+    const int total = 1200;  // ~10 MB: more than the socket buffers and 50 queued messages hold
+    for (int i = 0; i < total; ++i) {
+        s.server.push(line(QString::number(i) + " " + pad));
+        if (i % 50 == 49) {
+            ASSERT_TRUE(has_events(reader, static_cast<std::size_t>(i + 2)));
+        }
+    }
+    ASSERT_TRUE(has_events(reader, total + 1));
+    const auto numbers = [](const std::string& r) {
+        std::vector<int> out;
+        for (const auto& e : events(r))
+            if (e.size() > 20) out.push_back(std::stoi(e.substr(e.find("\"", 12) + 1)));
+        return out;
+    };
+    const auto all = numbers(reader.received());
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(total));
+    for (int i = 0; i < total; ++i) ASSERT_EQ(all[i], i);
+    // The stalled viewer now drains what was kept for it: in order, with the newest pushes dropped.
+    stalled.read_until([&](const std::string& r) { return !numbers(r).empty() && numbers(r).back() >= total - 1; }, 3000);
+    const auto kept = numbers(stalled.received());
+    EXPECT_LT(kept.size(), static_cast<std::size_t>(total));
+    EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end()));
+    EXPECT_EQ(s.server.client_count(), 2);
+}
+
+TEST(RemoteServerLifecycle, StopClosesAtOnceAndStartBindsAgain) {
+    testing::LogCapture log;
+    Served s;
+    LoopbackClient viewer(s.port);
+    viewer.get("/events");
+    ASSERT_TRUE(has_events(viewer, 1));
+    s.server.start();
+    EXPECT_EQ(log.count("uzak ekran sunucusu: http://"), 1) << "a second start does nothing";
+
+    s.server.stop();
+    EXPECT_FALSE(s.server.running());
+    EXPECT_FALSE(LoopbackClient(s.port).connected()) << "the listening socket is closed when stop returns";
+    s.server.stop();
+    s.server.start();
+    EXPECT_TRUE(s.server.running());
+    EXPECT_TRUE(LoopbackClient(s.port).connected());
+    s.server.push(line("hâlâ bağlı"));
+    ASSERT_TRUE(has_events(viewer, 2)) << "a start before the stream's next wake-up keeps it";
+
+    s.server.stop();
+    s.server.push(line("durduktan sonra"));
+    EXPECT_TRUE(viewer.read_to_close()) << "a push after stop ends the stream";
+    EXPECT_EQ(viewer.received().find("durduktan sonra"), std::string::npos) << "no line is sent after stop";
+    EXPECT_TRUE(wait_clients(s.server, 0));
+
+    s.server.start();
+    LoopbackClient back(s.port);
+    back.get("/events");
+    ASSERT_TRUE(has_events(back, 1));
+    EXPECT_NE(events(back.received())[0].find("durduktan sonra"), std::string::npos) << "the push while stopped became the last";
+}
+
+TEST(RemoteServerLifecycle, IdleStreamEndsAtItsPingAfterStop) {
+    ServerOptions o;
+    o.keepalive = std::chrono::milliseconds(300);
+    Served s(o);
+    LoopbackClient viewer(s.port);
+    viewer.get("/events");
+    ASSERT_TRUE(wait_clients(s.server, 1));
+    s.server.stop();
+    EXPECT_TRUE(viewer.read_to_close());
+    EXPECT_TRUE(wait_clients(s.server, 0));
+}
+
+TEST(RemoteServerLifecycle, StartErrorsAreTurkishAndLeaveItStopped) {
+    const int port = free_loopback_port();
+    RemoteServer holder(port, loopback());
+    holder.start();
+    RemoteServer second(port, loopback());
+    try {
+        second.start();
+        FAIL() << "the port is taken";
+    } catch (const StartError& e) {
+        EXPECT_EQ(std::string(e.what()), "port " + std::to_string(port) + " başka bir programda kullanımda");
+    }
+    EXPECT_FALSE(second.running());
+    EXPECT_TRUE(second.address().endsWith(":" + QString::number(port)));
+    holder.stop();
+    EXPECT_NO_THROW(second.start()) << "a later start tries again";
+
+    for (int bad : {0, -1, 65536, 70000}) {
+        RemoteServer s(bad, loopback());
+        try {
+            s.start();
+            FAIL() << bad;
+        } catch (const StartError& e) {
+            EXPECT_EQ(std::string(e.what()), "uzak ekran portu geçersiz: " + std::to_string(bad) + " (1 ile 65535 arası olmalı)");
+        }
+        EXPECT_FALSE(s.running());
+    }
+}
+
+TEST(RemoteServerLifecycle, VanishedViewersNeitherKillNorBlockTheServer) {
+    Served s;
+    for (int round = 0; round < 20; ++round) {
+        LoopbackClient gone(s.port);
+        gone.get("/events");
+        ASSERT_TRUE(has_events(gone, 1));
+        gone.reset();
+        for (int i = 0; i < 20; ++i) s.server.push(line(QString(2000, 'z')));
+    }
+    ASSERT_TRUE(wait_clients(s.server, 0));
+    LoopbackClient page(s.port);
+    page.get("/");
+    EXPECT_TRUE(page.read_to_close());
+    EXPECT_EQ(page.received().rfind("HTTP/1.0 200 OK", 0), 0u);
+}
+
+TEST(RemoteServerLoad, SixtyViewersGetAThousandLinesEachInOrder) {
+    Served s;
+    const int viewers = 60, lines = 1000, batch = 25;
+    std::vector<std::unique_ptr<LoopbackClient>> all;
+    for (int i = 0; i < viewers; ++i) {
+        all.push_back(std::make_unique<LoopbackClient>(s.port));
+        all.back()->get("/events");
+    }
+    ASSERT_TRUE(wait_clients(s.server, viewers));
+    for (int i = 0; i < lines; ++i) {
+        s.server.push(line(QString::fromUtf8("satır %1 — çeviri").arg(i)));
+        if (i % batch == batch - 1) {
+            for (auto& v : all) ASSERT_TRUE(has_events(*v, static_cast<std::size_t>(i + 2)));
+        }
+    }
+    for (auto& v : all) {
+        const auto got = events(v->received());
+        ASSERT_EQ(got.size(), static_cast<std::size_t>(lines + 1));
+        for (int i = 0; i < lines; ++i)
+            ASSERT_NE(got[i + 1].find(QString::fromUtf8("satır %1 — ").arg(i).toStdString()), std::string::npos) << i;
+    }
+}
+
+TEST(LanIp, AnIpv4AddressInTheAddress) {
+    const QString ip = lan_ip();
+    EXPECT_EQ(QHostAddress(ip).protocol(), QAbstractSocket::IPv4Protocol) << ip.toStdString();
+    EXPECT_EQ(RemoteServer(8765).address(), "http://" + ip + ":8765");
+}
+
+}  // namespace
+}  // namespace tirven::remote
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,43 @@
+#include "ui/hotkey_filter.h"
+
+#include "config/log.h"
+
+#include <X11/keysym.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace tirven::ui {
+
+const std::array<HotkeyFilter::Key, 2> HotkeyFilter::KEYS = {{
+    {1, {{XK_Return, XK_KP_Enter}, XCB_MOD_MASK_CONTROL}, "Ctrl+Enter"},
+    {2, {{XK_F10}, 0}, "F10"},
+}};
+
+HotkeyFilter::HotkeyFilter(Callbacks callbacks) : callbacks_(std::move(callbacks)), keys_(platform::HotKeys::for_application()) {
+    if (!keys_) return;
+    for (const Key& key : KEYS) {
+        if (callbacks_.count(key.id) && keys_->grab(key.id, key.combo)) ok_.insert(key.id);
+        log::get("ui").info(std::string(key.display_name) + " kısayolu " + (ok_.count(key.id) ? "hazır" : "alınamadı"));
+    }
+}
+
+bool HotkeyFilter::nativeEventFilter(const QByteArray& event_type, void* message, qintptr* result) {
+    if (result) *result = 0;
+    if (!keys_ || !message || event_type != QByteArrayLiteral("xcb_generic_event_t")) return false;
+    const auto hit = keys_->match(static_cast<const xcb_generic_event_t*>(message));
+    if (!hit) return false;
+    if (hit->kind == platform::HotKeys::Kind::Fire) {
+        const auto callback = callbacks_.find(hit->id);
+        // Never inside the filter: the callback may open windows or start a run.
+        if (callback != callbacks_.end()) QTimer::singleShot(0, QCoreApplication::instance(), callback->second);
+    }
+    return true;
+}
+
+void HotkeyFilter::release() {
+    if (keys_) keys_->release();
+}
+
+}  // namespace tirven::ui

@@ -1,25 +1,47 @@
 #include "app/startup.h"
 
 #include "app/application.h"
+#include "app/launcher.h"
 #include "app/single_instance.h"
 #include "config/constants.h"
 #include "config/crash.h"
 #include "config/log.h"
 #include "config/settings.h"
 #include "platform/platform.h"
+#include "splash/splash.h"
+#include "ui/main_window.h"
+#include "ui/style_sheet.h"
+#include "ui/theme.h"
 
 #include <QIcon>
+#include <QLocalServer>
 #include <QMessageBox>
 #include <QString>
 #include <QStyleFactory>
 #include <exception>
 #include <filesystem>
+#include <memory>
 
 namespace tirven::app {
 namespace {
 
 QString qpath(const std::filesystem::path& p) {
     return QString::fromStdString(p.string());
+}
+
+// The translation model is there: a file or a folder named "model.bin".
+bool model_present(const std::filesystem::path& model_dir) {
+    std::error_code ec;
+    return std::filesystem::exists(model_dir / "model.bin", ec);
+}
+
+// Says that the translation model is missing, above every other window, until the user closes it.
+void tell_model_missing() {
+    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(config::APP_NAME),
+                    QStringLiteral("Çeviri modeli bulunamadı. Önce scripts/fetch-models komutunu çalıştır."),
+                    QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
 }
 
 int start(int argc, char** argv) {
@@ -41,16 +63,32 @@ int start(int argc, char** argv) {
         return 0;
     }
 
-    const config::Settings settings;
-    std::error_code ec;
-    if (!std::filesystem::exists(paths.model_dir / "model.bin", ec)) {
-        QMessageBox box(QMessageBox::Critical, QString::fromLatin1(config::APP_NAME),
-                        QStringLiteral("Çeviri modeli bulunamadı. Önce kurulum\\proje_kur.bat dosyasını çalıştır."),
-                        QMessageBox::Ok);
-        box.exec();
+    ui::init();
+    ui::apply_theme(app);
+    config::Settings settings;
+
+    std::unique_ptr<splash::Splash> splash;
+    if (settings.section("overlay").get_bool("animations")) {
+        splash = std::make_unique<splash::Splash>(paths.root);
+        splash->start();
+        pump(450);
+    }
+    if (!model_present(paths.model_dir)) {
+        // The splash stays on top: it would cover the box that the start waits on.
+        if (splash) splash->hide();
+        tell_model_missing();
         return 1;
     }
-    const int code = 0;
+    if (splash) {
+        splash->set_status(QStringLiteral("Çeviri modeli yükleniyor"));
+        pump(60);
+    }
+
+    ui::MainWindow w(settings);
+    QObject::connect(instance.server, &QLocalServer::newConnection, &w, [&] { bring_front(instance.server, &w); });
+    const Launcher launcher(&w, splash.get(), [&] { return w.models_ready; });
+
+    const int code = app.exec();
     log.info(QStringLiteral("çıkış kodu %1").arg(code));
     return code;
 }

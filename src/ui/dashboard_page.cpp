@@ -1,0 +1,224 @@
+#include "ui/dashboard_page.h"
+
+#include "config/constants.h"
+#include "ui/card.h"
+#include "ui/object_names.h"
+#include "ui/page_helpers.h"
+#include "ui/theme.h"
+#include "ui/toggle.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace tirven::ui {
+namespace {
+
+struct Item {
+    const char* text;
+    const char* data;
+};
+
+QComboBox* combo(std::initializer_list<Item> items, const QString& stored) {
+    auto* c = new QComboBox;
+    for (const Item& it : items) c->addItem(QString::fromUtf8(it.text), QString::fromUtf8(it.data));
+    c->setCurrentIndex(initial_index(*c, stored));
+    return c;
+}
+
+QHBoxLayout* row(QWidget* caption, QWidget* control) {
+    auto* r = new QHBoxLayout;
+    r->addWidget(caption);
+    r->addStretch(1);
+    r->addWidget(control);
+    return r;
+}
+
+bool present(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::exists(p, ec);
+}
+
+QString text_setting(const config::Settings& s, const char* key) {
+    return QString::fromStdString(s.top().get_text(key));
+}
+
+}  // namespace
+
+bool truthy(const config::Json& v) {
+    if (v.is_null()) return true;
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0;
+    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
+    return !v.empty();  // lists and maps
+}
+
+int initial_index(const QComboBox& combo, const QString& value) {
+    return std::max(0, combo.findData(value));
+}
+
+DashboardPage::DashboardPage(const config::Settings& s, const engine::LlmPaths& llm,
+                             const std::function<bool()>& llm_installed) {
+    auto* inner = new QWidget;
+    auto* grid = new QGridLayout(inner);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(16);
+    grid->addWidget(live_card(), 0, 0, 1, 2);
+    grid->addWidget(performance_card(), 1, 0);
+    grid->addWidget(engine_card(s, llm, llm_installed), 1, 1);
+    grid->addWidget(settings_card(), 2, 0, 1, 2);
+    grid->setRowStretch(3, 1);
+    inner->setObjectName(QStringLiteral("scrollInner"));
+    grid->setContentsMargins(0, 0, 16, 0);
+
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none}"
+                                 "QWidget#scrollInner{background:transparent}"
+                                 "QScrollBar:vertical{width:8px;background:transparent;margin:0}"
+                                 "QScrollBar::handle:vertical{background:") +
+                  C()["line"] +
+                  QStringLiteral(";border-radius:4px;min-height:40px}"
+                                 "QScrollBar::add-line,QScrollBar::sub-line{height:0}"));
+    viewport()->setAutoFillBackground(false);
+    viewport()->setStyleSheet(QStringLiteral("background:transparent"));
+    setWidget(inner);
+}
+
+QWidget* DashboardPage::live_card() {
+    auto* card = new Card(QStringLiteral("Canlı önizleme"));
+    en_line = label(QStringLiteral("Çeviriyi başlatınca okunan İngilizce metin burada görünür."), names::EN, true,
+               Qt::PlainText);
+    tr_line = label(QStringLiteral("—"), names::TR, true, Qt::PlainText);
+    conf = label({}, names::MUTED, false, Qt::PlainText);
+    card->lay()->addWidget(en_line);
+    card->lay()->addWidget(tr_line);
+    card->lay()->addStretch(1);
+    card->lay()->addWidget(conf);
+    return card;
+}
+
+QWidget* DashboardPage::performance_card() {
+    auto* card = new Card(QStringLiteral("Performans"));
+    auto* figures = new QHBoxLayout;
+    const auto figure = [&](QLabel*& value, const QString& caption) {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(0);
+        value = label(QStringLiteral("—"), names::BIG);
+        column->addWidget(value);
+        column->addWidget(label(caption, names::MUTED));
+        figures->addLayout(column);
+    };
+    figure(m_ocr, QStringLiteral("Okuma"));
+    figure(m_mt, QStringLiteral("Çeviri"));
+    figure(m_total, QStringLiteral("Toplam"));
+    card->lay()->addLayout(figures);
+    m_hint = label(QStringLiteral("Hedef: toplam 300 ms altı."), names::MUTED, true);
+    card->lay()->addWidget(m_hint);
+    card->lay()->addStretch(1);
+    return card;
+}
+
+QWidget* DashboardPage::engine_card(const config::Settings& s, const engine::LlmPaths& llm,
+                                    const std::function<bool()>& llm_installed) {
+    auto* card = new Card(QStringLiteral("Motor durumu"));
+    QVBoxLayout* lay = card->lay();
+    e_state = label(QStringLiteral("Model yükleniyor…"), {}, true);
+    e_info = label(QStringLiteral("Model: OPUS-MT tc-big (EN→TR) · int8\nİşlem birimi: CPU · Yerel"), names::MUTED, true);
+    lay->addWidget(e_state);
+    lay->addWidget(e_info);
+    lay->addSpacing(6);
+
+    dev = combo({{"Otomatik (önerilen)", "auto"}, {"İşlemci", "cpu"}, {"Ekran kartı", "gpu"}},
+                text_setting(s, "ocr_device"));
+    lay->addLayout(row(label(QStringLiteral("Yazı okuma birimi")), dev));
+
+    auto* quality_caption = label(QStringLiteral("Çeviri kalitesi"));
+    mtq = combo({{"Hızlı (her bilgisayar)", "fast"}, {"Kaliteli (ekran kartı)", "quality"}}, text_setting(s, "mt_engine"));
+    lay->addLayout(row(quality_caption, mtq));
+
+    mdl = combo({{"Otomatik (boş belleğe göre)", "auto"},
+                 {"Gemma 4 26B (en iyi çeviri)", "26b"},
+                 {"Gemma 4 12B (daha hafif)", "12b"}},
+                text_setting(s, "llm_model"));
+    const bool big = present(llm.big_model), small = present(llm.model);
+    auto* items = qobject_cast<QStandardItemModel*>(mdl->model());
+    items->item(1)->setEnabled(big);
+    items->item(2)->setEnabled(small);
+    mdl_row = new QWidget;
+    auto* mdl_lay = new QHBoxLayout(mdl_row);
+    mdl_lay->setContentsMargins(0, 0, 0, 0);
+    mdl_lay->addWidget(label(QStringLiteral("Kaliteli mod modeli")));
+    mdl_lay->addStretch(1);
+    mdl_lay->addWidget(mdl);
+    mdl_row->setVisible(big && small);
+    lay->addWidget(mdl_row);
+
+    t_game = new Toggle(truthy(s.top().get("game_first")));
+    game_row = new QWidget;
+    auto* game_lay = new QHBoxLayout(game_row);
+    game_lay->setContentsMargins(0, 0, 0, 0);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(label(QStringLiteral("Oyun öncelikli (kasmayı önler)")));
+    texts->addWidget(label(QStringLiteral("Kaliteli mod ekran kartını oyunla paylaşır. Açıkken oyun her zaman önce "
+                                          "gelir; çeviri birkaç yüz ms gecikebilir."),
+                           names::MUTED, true));
+    game_lay->addLayout(texts, 1);
+    game_lay->addWidget(t_game, 0, Qt::AlignVCenter);
+    game_row->setVisible(config::QUALITY_MODE && llm_installed());
+    lay->addWidget(game_row);
+
+    if (!config::QUALITY_MODE) {
+        quality_caption->hide();
+        mtq->hide();
+    }
+    dev_note = label({}, names::MUTED, true, Qt::PlainText);
+    lay->addWidget(dev_note);
+    dl_btn = new QPushButton(QStringLiteral("Kaliteli modu indir"));
+    dl_btn->setObjectName(names::PRIMARY);
+    dl_btn->hide();
+    lay->addWidget(dl_btn);
+    return card;
+}
+
+QWidget* DashboardPage::settings_card() {
+    auto* card = new Card(QStringLiteral("Mevcut ayarlar"));
+    QVBoxLayout* lay = card->lay();
+    auto* area = new QHBoxLayout;
+    area->addWidget(label(QStringLiteral("Altyazı alanı")));
+    area->addStretch(1);
+    area_lbl = label({}, names::MUTED);
+    area->addWidget(area_lbl);
+    area_btn = new QPushButton(QStringLiteral("Değiştir"));
+    area->addWidget(area_btn);
+    lay->addLayout(area);
+
+    auto* interval = new QHBoxLayout;
+    interval->addWidget(label(QStringLiteral("Tarama aralığı")));
+    interval->addStretch(1);
+    auto* minus = new QPushButton(QStringLiteral("\u2212"));
+    auto* plus = new QPushButton(QStringLiteral("+"));
+    minus->setObjectName(names::STEPPER);
+    plus->setObjectName(names::STEPPER);
+    int_lbl = label();
+    int_lbl->setMinimumWidth(60);
+    int_lbl->setAlignment(Qt::AlignCenter);
+    interval->addWidget(minus);
+    interval->addWidget(int_lbl);
+    interval->addWidget(plus);
+    lay->addLayout(interval);
+    connect(minus, &QPushButton::clicked, this, [this] { emit interval_step(-0.05); });
+    connect(plus, &QPushButton::clicked, this, [this] { emit interval_step(0.05); });
+
+    lay->addWidget(label(QStringLiteral("Düşük aralık daha hızlı tepki verir. Ekran değişmediğinde işlemci boşta kalır."),
+                         names::MUTED, true));
+    lay->addStretch(1);
+    return card;
+}
+
+}  // namespace tirven::ui

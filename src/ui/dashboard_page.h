@@ -1,0 +1,68 @@
+#pragma once
+// The first page of the main window: the live line, the times of the last pass, the engines and
+// their choices for the next start, and the capture strip and interval.
+#include "config/settings.h"
+#include "engine/llm_config.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <functional>
+
+namespace tirven::ui {
+
+class Toggle;
+
+// The truth of a settings value: a missing one is true; false, 0, "" and empty lists are false.
+bool truthy(const config::Json& value);
+
+// The index of the first item whose data is `value`, else 0.
+int initial_index(const QComboBox& combo, const QString& value);
+
+class DashboardPage : public QScrollArea {
+    Q_OBJECT
+public:
+    // Reads the engine choices from `s` and the language-model files from `llm`; saves nothing.
+    // `llm_installed` is asked only in a build with the quality mode.
+    DashboardPage(const config::Settings& s, const engine::LlmPaths& llm, const std::function<bool()>& llm_installed);
+
+    // Written by the run's handlers.
+    QLabel* en_line;
+    QLabel* tr_line;  // the live Turkish (`tr` is QObject's)
+    QLabel* conf;
+    QLabel* m_ocr;
+    QLabel* m_mt;
+    QLabel* m_total;
+    QLabel* m_hint;
+    QLabel* e_state;  // rich text: the program's own markup, dynamic parts escaped
+    QLabel* e_info;
+    // The engine choices that take effect at the next start.
+    QComboBox* dev;
+    QComboBox* mtq;
+    QComboBox* mdl;
+    QWidget* mdl_row;
+    Toggle* t_game;
+    QWidget* game_row;
+    QLabel* dev_note;
+    QPushButton* dl_btn;
+    // The settings card.
+    QLabel* area_lbl;
+    QPushButton* area_btn;
+    QLabel* int_lbl;
+
+signals:
+    // "−" and "+" of the interval: the step in seconds.
+    void interval_step(double seconds);
+
+private:
+    QWidget* live_card();
+    QWidget* performance_card();
+    QWidget* engine_card(const config::Settings& s, const engine::LlmPaths& llm,
+                         const std::function<bool()>& llm_installed);
+    QWidget* settings_card();
+};
+
+}  // namespace tirven::ui

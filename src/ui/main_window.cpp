@@ -1,0 +1,411 @@
+#include "ui/main_window.h"
+
+#include "config/constants.h"
+#include "config/log.h"
+#include "config/pyfmt.h"
+#include "ui/about_page.h"
+#include "ui/dashboard_page.h"
+#include "ui/object_names.h"
+#include "ui/page_helpers.h"
+#include "ui/status_badge.h"
+#include "ui/step_bar.h"
+#include "ui/theme.h"
+#include "watcher/screen_watcher.h"
+#include "worker/thread_exit.h"
+#include "worker/worker.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace tirven::ui {
+namespace {
+
+const log::Logger& ui_log() {
+    return log::get("ui");
+}
+
+QString q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// A coloured dot before a message, for the engine-state line; the message is shown as typed.
+QString dot_line(const QString& colour, const QString& message) {
+    return QStringLiteral("<span style='color:") + colour + QStringLiteral("'>●</span> ") + message.toHtmlEscaped();
+}
+
+}  // namespace
+
+const PageTexts PAGES[PAGE_COUNT] = {
+    {"Kontrol Paneli", "Kontrol Paneli", "Canlı çeviri, hız ve ayarların özeti"},
+    {"PC Modu", "PC Modu", "Çevirinin ekranda nasıl görüneceği"},
+    {"Geçmiş", "Geçmiş", "Kaçırdığın satırlar burada; kopyalayabilir ya da kaydedebilirsin"},
+    {"Uzak Ekran (TV / telefon)", "Uzak Ekran", "Çeviriyi aynı Wi-Fi'deki TV, telefon veya tabletin tarayıcısında göster"},
+    {"Hakkında", "Hakkında", "Programın kullandığı açık kaynak bileşenler"},
+};
+
+MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::move(settings)), deps_(std::move(deps)) {
+    setObjectName(names::ROOT);
+    setWindowTitle(QString::fromLatin1(config::APP_NAME));
+    setWindowIcon(QIcon(QString::fromStdString((ASSETS() / "tirven.ico").string())));
+    resize(1040, 680);
+    setMinimumSize(900, 600);
+
+    start_lan_viewer();
+
+    thread = new QThread;
+    worker = new worker::Worker(deps_.engines, deps_.clock);
+    worker->moveToThread(thread);
+    connect(this, &MainWindow::load_models, worker, &worker::Worker::load);
+    connect(this, &MainWindow::start_loop, worker, &worker::Worker::run);
+    connect(worker, &worker::Worker::ready, this, &MainWindow::on_ready);
+    connect(worker, &worker::Worker::failed, this, &MainWindow::on_failed);
+    connect(worker, &worker::Worker::waiting, this, &MainWindow::on_waiting);
+    thread->start();
+
+    thread2 = new QThread;
+    worker2 = new worker::Worker(deps_.engines, deps_.clock);
+    worker2->moveToThread(thread2);
+    connect(this, &MainWindow::start_loop2, worker2, &worker::Worker::run);
+    connect(worker2, &worker::Worker::failed, this, &MainWindow::on_second_failed);
+    thread2->start();
+
+    wthread = new QThread;
+    watcher = new watcher::ScreenWatcher([w = worker] { return w->translator(); }, deps_.watch_engines,
+                                         deps_.watch_clock);
+    watcher->moveToThread(wthread);
+    connect(this, &MainWindow::start_watch, watcher, &watcher::ScreenWatcher::run);
+    connect(watcher, &watcher::ScreenWatcher::failed, this, &MainWindow::on_watch_failed);
+    wthread->start();
+
+    build();
+    shortcuts();
+    apply_engine_choices();
+    badge->set(QStringLiteral("Model yükleniyor…"), C()["accent2"]);
+    emit load_models();
+}
+
+MainWindow::~MainWindow() {
+    if (!closed_) stop_threads();
+    // A thread still running cannot be destroyed (that aborts the program): it is left, with its
+    // object, to the end of the process. The watcher's getter reads `worker`, so the workers go
+    // only when the watcher has stopped.
+    if (stopped_.watch) {
+        delete watcher;
+        delete wthread;
+    }
+    if (stopped_.watch && stopped_.main) {
+        delete worker;
+        delete thread;
+    }
+    if (stopped_.watch && stopped_.second) {
+        delete worker2;
+        delete thread2;
+    }
+}
+
+void MainWindow::stop_threads() {
+    worker->active = false;
+    worker2->active = false;
+    watcher->stop();
+    thread2->quit();
+    stopped_.watch = worker::finish_thread(wthread);
+    stopped_.main = worker::finish_thread(thread);
+    stopped_.second = worker::finish_thread(thread2);
+}
+
+void MainWindow::start_lan_viewer() {
+    const config::SettingsSection section = s.section("remote");
+    const long long port = section.get_int("port");
+    const bool valid = port >= 1 && port <= 65535;
+    if (!valid) ui_log().error(QStringLiteral("uzak ekran başlatılamadı: geçersiz bağlantı noktası %1").arg(port));
+    // An invalid port stays invalid (within int), so a later start fails as clearly.
+    remote = deps_.lan_server(static_cast<int>(std::clamp(port, -1LL, 65536LL)));
+    if (!valid || !section.get_bool("enabled")) return;
+    try {
+        remote->start();
+    } catch (const remote::StartError&) {
+        ui_log().exception("uzak ekran başlatılamadı");
+    }
+}
+
+void MainWindow::apply_engine_choices() {
+    has_gpu = deps_.gpu_available();
+    const config::SettingsSection top = s.top();
+    worker->use_gpu = top.get_text("ocr_device") == "gpu" && has_gpu;
+    worker->mt_engine = config::QUALITY_MODE ? QString::fromStdString(top.get_text("mt_engine")) : QStringLiteral("fast");
+    deps_.llm->llm_pref = top.get_text("llm_model");
+    deps_.llm->game_first = truthy(top.get("game_first"));
+    watcher->use_gpu = has_gpu;
+}
+
+// ---- frame ----
+
+void MainWindow::build() {
+    auto* lay = new QHBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(side_bar());
+    lay->addWidget(content_column(), 1);
+    fit_combos();
+    go(0);
+}
+
+QWidget* MainWindow::side_bar() {
+    auto* bar = new QFrame;
+    bar->setObjectName(names::SIDEBAR);
+    bar->setFixedWidth(228);
+    auto* lay = new QVBoxLayout(bar);
+    lay->setContentsMargins(16, 20, 16, 20);
+    lay->setSpacing(4);
+
+    auto* brand = new QHBoxLayout;
+    auto* logo = new QLabel;
+    logo->setFixedSize(38, 38);
+    logo->setPixmap(_pix(QStringLiteral("icon_256.png"), 38));
+    brand->addWidget(logo);
+    brand->addSpacing(8);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* wordmark = new QLabel;
+    wordmark->setPixmap(_pix(C()["wordmark"], 24, true));
+    texts->addWidget(wordmark);
+    texts->addWidget(label(QStringLiteral("Çevrimdışı çeviri"), names::BRAND_SUB));
+    brand->addLayout(texts, 1);
+    lay->addLayout(brand);
+    lay->addSpacing(22);
+
+    nav = new QButtonGroup(this);
+    nav->setExclusive(true);
+    for (int i = 0; i < PAGE_COUNT; ++i) {
+        auto* b = new QPushButton(q(PAGES[i].menu));
+        b->setObjectName(names::NAV);
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setToolTip(QStringLiteral("Ctrl+%1").arg(i + 1));
+        nav->addButton(b, i);
+        lay->addWidget(b);
+    }
+    connect(nav, &QButtonGroup::idClicked, this, &MainWindow::go);
+    lay->addStretch(1);
+    badge = new StatusBadge;
+    lay->addWidget(badge);
+    lay->addSpacing(6);
+    lay->addWidget(label(QStringLiteral("Sürüm ") + QString::fromLatin1(config::VERSION), names::BRAND_SUB));
+    return bar;
+}
+
+QWidget* MainWindow::content_column() {
+    auto* column = new QWidget;
+    auto* lay = new QVBoxLayout(column);
+    lay->setContentsMargins(28, 22, 28, 22);
+    lay->setSpacing(18);
+
+    auto* header = new QHBoxLayout;
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(2);
+    title = label({}, names::TITLE);
+    subtitle = label({}, names::SUBTITLE, true);
+    heading->addWidget(title);
+    heading->addWidget(subtitle);
+    header->addLayout(heading, 1);
+
+    start_btn = new QPushButton(QStringLiteral("Çeviriyi başlat"));
+    start_btn->setObjectName(names::PRIMARY);
+    start_btn->setToolTip(QStringLiteral("Ctrl+Enter — oyunun içindeyken de çalışır"));
+    start_btn->setCursor(Qt::PointingHandCursor);
+    start_btn->setEnabled(false);
+    start_btn->setMinimumWidth(170);
+    connect(start_btn, &QPushButton::clicked, this, &MainWindow::toggle);
+    ps_btn = new QPushButton(QStringLiteral("PlayStation modu"));
+    ps_btn->setCursor(Qt::PointingHandCursor);
+    ps_btn->setToolTip(QStringLiteral(
+        "PS Remote Play penceresini bulur, altyazıyı otomatik seçer, çeviriyi telefona veya TV'ye gönderir"));
+    ps_track = new QTimer(this);
+    ps_track->setInterval(1500);
+    header->addWidget(ps_btn, 0, Qt::AlignTop);
+    header->addWidget(start_btn, 0, Qt::AlignTop);
+    lay->addLayout(header);
+
+    steps = new StepBar;
+    connect(worker, &worker::Worker::stage, steps, &StepBar::pulse);
+    lay->addWidget(steps);
+
+    stack = new QStackedWidget;
+    dash = new DashboardPage(s, deps_.llm->paths(), [llm = deps_.llm] { return llm->llm_installed(); });
+    connect(dash, &DashboardPage::interval_step, this, &MainWindow::step_interval);
+    stack->addWidget(dash);
+    // The PC mode, history and remote-screen pages are filled by their own page classes.
+    for (int i = 1; i <= 3; ++i) stack->addWidget(new QWidget);
+    about = new AboutPage(deps_.data_dir, deps_.open_url);
+    stack->addWidget(about);
+    lay->addWidget(stack, 1);
+    update_area_lbl();
+    update_interval_lbl();
+    return column;
+}
+
+void MainWindow::shortcuts() {
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Return")), this), &QShortcut::activated, this,
+            &MainWindow::toggle);
+    for (int i = 0; i < PAGE_COUNT; ++i)
+        connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)), this), &QShortcut::activated, this,
+                [this, i] { go(i); });
+}
+
+void MainWindow::fit_combos() {
+    for (QComboBox* c : findChildren<QComboBox*>()) {
+        int w = 80;
+        if (c->count() > 0) {
+            w = 0;
+            for (int i = 0; i < c->count(); ++i) w = std::max(w, c->fontMetrics().horizontalAdvance(c->itemText(i)));
+        }
+        w += 64;
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        c->setMinimumWidth(w);
+        c->setMinimumHeight(36);
+        c->view()->setTextElideMode(Qt::ElideNone);
+        c->view()->setMinimumWidth(w);
+    }
+}
+
+// ---- navigation ----
+
+void MainWindow::go(int i) {
+    if (i < 0 || i >= PAGE_COUNT) return;
+    nav->button(i)->setChecked(true);
+    const bool changed = stack->currentIndex() != i;
+    stack->setCurrentIndex(i);
+    if (changed && s.section("overlay").get_bool("animations") && isVisible()) fade_page(stack->currentWidget());
+    title->setText(q(PAGES[i].title));
+    subtitle->setText(q(PAGES[i].subtitle));
+}
+
+void MainWindow::fade_page(QWidget* w) {
+    auto* effect = new QGraphicsOpacityEffect(w);
+    w->setGraphicsEffect(effect);
+    auto* anim = new QPropertyAnimation(effect, "opacity", w);
+    anim->setDuration(220);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    // Only its own effect: a newer fade of the same page has replaced it.
+    connect(anim, &QPropertyAnimation::finished, effect, [w, effect] {
+        if (w->graphicsEffect() == effect) w->setGraphicsEffect(nullptr);
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    page_anim = anim;
+}
+
+// ---- run state ----
+
+void MainWindow::toggle() {
+    if (!models_ready) return;
+}
+
+void MainWindow::refresh_idle_state() {
+    start_btn->setEnabled(models_ready);
+    if (!models_ready || running) return;
+    badge->set(QStringLiteral("Hazır"), C()["ok"]);
+}
+
+void MainWindow::on_ready(const worker::ReadyReport& info) {
+    models_ready = true;
+    worker2->share_translators(*worker);
+    if (s.top().get_bool("fast_mt"))
+        if (auto tr = worker->translator()) tr->set_beam(1);
+    dash->e_state->setText(dot_line(C()["ok"], QStringLiteral("Hazır — %1 sn'de yüklendi")
+                                                   .arg(QString::fromStdString(pyfmt::fixed(info.seconds, 1)))));
+    dash->e_info->setText(QStringLiteral("Çeviri: ") + (info.mt.isEmpty() ? QStringLiteral("OPUS-MT (işlemci)") : info.mt) +
+                          QStringLiteral("\nYazı okuma: ") + info.ocr_device + QStringLiteral(" · Tümü bu bilgisayarda"));
+    refresh_idle_state();
+}
+
+void MainWindow::on_failed(const QString& msg) {
+    badge->set(QStringLiteral("Hata"), C()["err"]);
+    dash->e_state->setText(dot_line(C()["err"], msg));
+}
+
+void MainWindow::on_waiting() {
+    dash->en_line->setText(QStringLiteral("Altyazı bekleniyor…"));
+}
+
+void MainWindow::on_second_failed(const QString& msg) {
+    ui_log().warning(QStringLiteral("ikinci alan: %1").arg(msg));
+}
+
+void MainWindow::on_watch_failed(const QString& msg) {
+    dash->e_state->setText(dot_line(C()["warn"], msg));
+}
+
+// ---- settings on the dashboard ----
+
+void MainWindow::update_area_lbl() {
+    const config::Json& rect = s.top().get("rect");
+    if (rect.is_array() && rect.size() >= 4)
+        dash->area_lbl->setText(QString::fromStdString(rect[2].dump() + " × " + rect[3].dump() + " px"));
+    else
+        dash->area_lbl->setText(QStringLiteral("Seçilmedi"));
+}
+
+void MainWindow::update_interval_lbl() {
+    dash->int_lbl->setText(QString::fromStdString(pyfmt::fixed(s.top().get_real("interval"), 2)) + QStringLiteral(" sn"));
+}
+
+void MainWindow::step_interval(double d) {
+    double v = std::min(10.0, std::max(0.05, s.top().get_real("interval") + d));
+    v = pyfmt::round_to(v, 2);
+    s.top().set("interval", v);
+    worker->interval = v;
+    save_settings();
+    update_interval_lbl();
+}
+
+void MainWindow::save_settings() {
+    deps_.save_settings(s.doc());
+}
+
+// ---- closing ----
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    closed_ = true;
+    worker->active = false;
+    worker2->active = false;
+    thread2->quit();
+    try {
+        worker->shutdown();
+    } catch (...) {
+        // Closing goes on whatever the language-model server did.
+    }
+    watcher->stop();
+    stopped_.watch = worker::finish_thread(wthread);
+    save_settings();
+    remote->stop();
+    stopped_.main = worker::finish_thread(thread);
+    // The second region's thread was asked to quit first; by now it has had the time to.
+    stopped_.second = worker::finish_thread(thread2);
+    QWidget::closeEvent(event);
+    QCoreApplication::quit();
+}
+
+}  // namespace tirven::ui

@@ -1,0 +1,127 @@
+#pragma once
+// The main window: owner of the workers, the watcher and the LAN viewer for the program's life;
+// its side menu and pages, its shortcuts, and the orderly closing.
+#include "config/settings.h"
+#include "ui/main_window_deps.h"
+#include "worker/reports.h"
+
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QWidget>
+
+#include <memory>
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QThread;
+class QTimer;
+
+namespace tirven::watcher {
+class ScreenWatcher;
+}
+namespace tirven::worker {
+class Worker;
+}
+
+namespace tirven::ui {
+
+class AboutPage;
+class DashboardPage;
+class StatusBadge;
+class StepBar;
+
+// The header texts of page i.
+struct PageTexts {
+    const char* menu;
+    const char* title;
+    const char* subtitle;
+};
+inline constexpr int PAGE_COUNT = 5;
+extern const PageTexts PAGES[PAGE_COUNT];
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Builds everything hidden and, as its last step, asks the worker to load the models.
+    explicit MainWindow(config::Settings settings, MainWindowDeps deps = MainWindowDeps::program());
+    ~MainWindow() override;
+
+    config::Settings s;  // the document itself, shared with whoever holds it
+    bool running = false;
+    bool models_ready = false;  // set once the worker has reported its models loaded
+    bool has_gpu = false;
+
+    std::unique_ptr<remote::RemoteServer> remote;  // the LAN viewer server, running when enabled
+    QThread* thread;  // runs `worker`: its load once, then every run
+    worker::Worker* worker;
+    QThread* thread2;  // runs `worker2`, the second region's, which shares the worker's translators
+    worker::Worker* worker2;
+    QThread* wthread;
+    watcher::ScreenWatcher* watcher;
+
+    // Frame.
+    QButtonGroup* nav;
+    StatusBadge* badge;
+    QLabel* title;
+    QLabel* subtitle;
+    QPushButton* ps_btn;
+    QPushButton* start_btn;
+    QTimer* ps_track;  // the console mode's 1500 ms follow timer
+    StepBar* steps;
+    QStackedWidget* stack;
+    DashboardPage* dash;
+    AboutPage* about;
+    QPointer<QPropertyAnimation> page_anim;  // the page fade started last
+
+    const MainWindowDeps& deps() const { return deps_; }
+
+signals:
+    void start_loop();
+    void start_watch();
+    void dl_msg(const QString& text, bool finished);
+    void start_loop2();
+    void load_models();
+
+public slots:
+    // Starts or stops a translation run; nothing before the models are ready.
+    void toggle();
+    // Shows page i with its header texts, fading it in when it changed and the window is shown.
+    void go(int i);
+    void save_settings();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void on_ready(const tirven::worker::ReadyReport& info);
+    void on_failed(const QString& msg);
+    void on_waiting();
+    void on_second_failed(const QString& msg);
+    void on_watch_failed(const QString& msg);
+    void refresh_idle_state();
+    void update_area_lbl();
+    void update_interval_lbl();
+    void step_interval(double d);
+
+private:
+    void build();
+    QWidget* side_bar();
+    QWidget* content_column();
+    void shortcuts();
+    void fit_combos();
+    void fade_page(QWidget* w);
+    void apply_engine_choices();
+    void start_lan_viewer();
+
+    void stop_threads();
+
+    MainWindowDeps deps_;
+    bool closed_ = false;
+    struct {
+        bool watch = false, main = false, second = false;
+    } stopped_;  // which threads had finished when they were last waited for
+};
+
+}  // namespace tirven::ui

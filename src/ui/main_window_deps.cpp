@@ -1,0 +1,42 @@
+#include "ui/main_window_deps.h"
+
+#include "config/constants.h"
+#include "engine/ocr_reader.h"
+#include "platform/gpu_memory.h"
+#include "watcher/screen_engines.h"
+#include "worker/program_engines.h"
+
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QProcess>
+
+namespace tirven::ui {
+
+MainWindowDeps MainWindowDeps::program() {
+    MainWindowDeps d;
+    d.engines = worker::program_engines();
+    d.gpu_available = [] { return engine::gpu_available(); };
+    d.llm = &engine::llm_config();
+    d.vram_gb = [llm = d.llm] { return llm->gpu_vram_gb(); };
+    d.install_job = [](indirici::Progress progress, indirici::InstallJob::Finished finished) {
+        return std::make_unique<indirici::InstallJob>(std::move(progress), std::move(finished));
+    };
+    d.save_file_dialog = [](QWidget* parent, const QString& caption, const QString& path, const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, caption, path, filter);
+    };
+    d.colour_dialog = [](const QColor& initial, QWidget* parent) { return QColorDialog::getColor(initial, parent); };
+    d.relaunch = [] {
+        const QString root = QString::fromStdString(config::paths().root.string());
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, root);
+    };
+    d.open_url = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    d.data_dir = config::paths().data_dir;
+    d.save_settings = [](const config::Json& s) { config::save_settings(s); };
+    d.lan_server = [](int port) { return std::make_unique<remote::RemoteServer>(port); };
+    d.watch_engines = watcher::screen_engines();
+    return d;
+}
+
+}  // namespace tirven::ui

@@ -1,0 +1,45 @@
+#pragma once
+// The outside services of the main window; program() gives the program's own, tests give fakes.
+#include "config/settings.h"
+#include "engine/llm_config.h"
+#include "indirici/indirici.h"
+#include "remote/remote_server.h"
+#include "watcher/ports.h"
+#include "worker/ports.h"
+
+#include <QColor>
+#include <QString>
+#include <QUrl>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace tirven::ui {
+
+struct MainWindowDeps {
+    worker::Engines engines;  // capture, recognition and translation of both workers
+    worker::Clock clock = worker::Clock::steady();
+    std::function<bool()> gpu_available;  // the OCR runtime offers the graphics card
+    std::function<double()> vram_gb;      // dedicated graphics memory in GB; may take seconds
+    engine::LlmConfig* llm = nullptr;     // language-model paths and the engine-wide preferences
+    std::function<std::unique_ptr<indirici::InstallJob>(indirici::Progress, indirici::InstallJob::Finished)> install_job;
+    // A file name to save to, or empty when the user cancelled.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& path, const QString& filter)>
+        save_file_dialog;
+    // A colour, or an invalid one when the user cancelled.
+    std::function<QColor(const QColor& initial, QWidget* parent)> colour_dialog;
+    std::function<void()> relaunch;              // starts the program anew
+    std::function<void(const QUrl&)> open_url;   // the desktop's handler for a folder or a link
+    std::filesystem::path data_dir;              // the settings, the log and the crash report
+    std::function<void(const config::Json&)> save_settings;
+    std::function<std::unique_ptr<remote::RemoteServer>(int port)> lan_server;  // made stopped
+    watcher::Engines watch_engines;  // the screen watcher's reader and capture
+    std::shared_ptr<watcher::Clock> watch_clock = watcher::steady_clock();
+
+    static MainWindowDeps program();
+};
+
+}  // namespace tirven::ui

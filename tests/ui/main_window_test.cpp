@@ -1,0 +1,378 @@
+// The main window built for real with fake engines: construction, engine choices, adapters,
+// navigation with its fades and shortcuts, combo fitting, the About page and the closing.
+#include "main_window_fixture.h"
+
+#include "support/log_capture.h"
+#include "ui/about_page.h"
+#include "ui/dashboard_page.h"
+#include "ui/status_badge.h"
+#include "ui/theme.h"
+#include "ui/toggle.h"
+#include "watcher/screen_watcher.h"
+#include "worker/worker.h"
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QGraphicsEffect>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTcpServer>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace tirven;
+using tirven::testing::Fakes;
+using tirven::testing::settings_with;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+bool wait_ready(const ui::MainWindow& w) {
+    return QTest::qWaitFor([&] { return w.models_ready; }, 20000);
+}
+
+void show_active(ui::MainWindow& w) {
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+bool no_page_effect(const ui::MainWindow& w) {
+    for (int i = 0; i < w.stack->count(); ++i)
+        if (w.stack->widget(i)->graphicsEffect()) return false;
+    return true;
+}
+
+void save_screenshot(QWidget& w, const QString& name) {
+    QDir().mkpath(QStringLiteral("screenshots"));
+    w.grab().save(QStringLiteral("screenshots/") + name + u'_' + ui::THEME() + QStringLiteral(".png"));
+}
+
+}  // namespace
+
+TEST(MainWindowBuild, HiddenAndLoadingUntilTheWorkerIsReady) {
+    Fakes f;
+    ui::MainWindow w(settings_with(), f.deps());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.models_ready);
+    EXPECT_FALSE(w.start_btn->isEnabled());
+    EXPECT_TRUE(w.ps_btn->isEnabled());
+    EXPECT_EQ(w.badge->text()->text(), QStringLiteral("Model yükleniyor…"));
+    EXPECT_EQ(w.stack->currentIndex(), 0);
+    EXPECT_TRUE(w.nav->button(0)->isChecked());
+    EXPECT_EQ(w.title->text(), QStringLiteral("Kontrol Paneli"));
+    EXPECT_EQ(w.subtitle->text(), QStringLiteral("Canlı çeviri, hız ve ayarların özeti"));
+    EXPECT_EQ(w.objectName(), QStringLiteral("root"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tirven"));
+    EXPECT_EQ(w.stack->count(), 5);
+    EXPECT_TRUE(no_page_effect(w));
+    EXPECT_FALSE(w.thread->isFinished());
+    EXPECT_TRUE(w.thread->isRunning() && w.thread2->isRunning() && w.wthread->isRunning());
+
+    ASSERT_TRUE(wait_ready(w));
+    QTest::qWait(50);
+    EXPECT_EQ(f.readers.load(), 1);  // one load, by the main worker only
+    EXPECT_TRUE(w.start_btn->isEnabled());
+    EXPECT_EQ(w.badge->text()->text(), QStringLiteral("Hazır"));
+    EXPECT_TRUE(w.dash->e_state->text().contains(QStringLiteral("Hazır — ")));
+    EXPECT_TRUE(w.dash->e_state->text().contains(QStringLiteral(" sn'de yüklendi")));
+    EXPECT_EQ(w.dash->e_info->text(),
+              QStringLiteral("Çeviri: OPUS-MT (işlemci)\nYazı okuma: CPU · Tümü bu bilgisayarda"));
+    EXPECT_EQ(w.worker2->translator(), w.worker->translator());  // shared, never loaded twice
+    EXPECT_NE(w.worker->translator(), nullptr);
+}
+
+TEST(MainWindowBuild, AFailedLoadShowsTheErrorAndKeepsStartDisabled) {
+    Fakes f;
+    f.load_fails = true;
+    ui::MainWindow w(settings_with(), f.deps());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.badge->text()->text() == QStringLiteral("Hata"); }, 20000));
+    EXPECT_FALSE(w.models_ready);
+    EXPECT_FALSE(w.start_btn->isEnabled());
+    EXPECT_TRUE(w.dash->e_state->text().contains(QStringLiteral("Model yüklenemedi: okuma modeli yok")));
+    EXPECT_TRUE(w.dash->e_state->text().contains(ui::C()["err"]));
+}
+
+TEST(MainWindowBuild, EngineChoicesReachTheWorkerWatcherAndEngine) {
+    const struct {
+        const char* device;
+        bool gpu;
+        bool worker_gpu, watcher_gpu;
+    } rows[] = {
+        {"auto", true, false, true}, {"gpu", true, true, true}, {"gpu", false, false, false},
+        {"cpu", true, false, true},  {"auto", false, false, false},
+    };
+    for (const auto& r : rows) {
+        Fakes f;
+        f.gpu = r.gpu;
+        ui::MainWindow w(settings_with({{"ocr_device", r.device}}), f.deps());
+        EXPECT_EQ(w.worker->use_gpu, r.worker_gpu) << r.device << r.gpu;
+        EXPECT_EQ(w.watcher->use_gpu, r.watcher_gpu) << r.device << r.gpu;
+        EXPECT_EQ(w.has_gpu, r.gpu);
+    }
+
+    Fakes f;
+    ui::MainWindow w(settings_with({{"mt_engine", "quality"}, {"llm_model", "12b"}, {"game_first", false}}), f.deps());
+    EXPECT_EQ(w.worker->mt_engine, QStringLiteral("quality"));
+    EXPECT_EQ(f.llm.llm_pref, "12b");
+    EXPECT_FALSE(f.llm.game_first);
+
+    Fakes g;
+    config::Json doc = config::defaults();
+    doc.erase("game_first");
+    doc.erase("mt_engine");
+    ui::MainWindow plain{config::Settings(doc), g.deps()};
+    EXPECT_TRUE(g.llm.game_first);
+    EXPECT_EQ(plain.worker->mt_engine, QStringLiteral("fast"));
+}
+
+TEST(MainWindowBuild, LanViewerPortOutOfRangeIsLoggedAndTheWindowBuilt) {
+    for (const auto& port : {config::Json(0), config::Json(70000), config::Json(-5), config::Json(1e300)}) {
+        tirven::testing::LogCapture log;
+        Fakes f;
+        ui::MainWindow w(settings_with({{"remote", {{"enabled", true}, {"port", port}}}}), f.deps());
+        EXPECT_EQ(log.count("ERROR ui: uzak ekran başlatılamadı"), 1) << port.dump();
+        EXPECT_FALSE(w.remote->running());
+        EXPECT_THROW(w.remote->start(), remote::StartError);  // the page's start fails as clearly
+    }
+}
+
+TEST(MainWindowBuild, LanViewerStartsWhenEnabledAndAPortInUseIsLogged) {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    {
+        tirven::testing::LogCapture log;
+        Fakes f;
+        ui::MainWindow w(settings_with({{"remote", {{"enabled", true}, {"port", taken.serverPort()}}}}), f.deps());
+        EXPECT_EQ(log.count("ERROR ui: uzak ekran başlatılamadı"), 1);
+        EXPECT_FALSE(w.remote->running());
+        EXPECT_TRUE(w.s.section("remote").get_bool("enabled"));  // left as the user set it
+    }
+    const quint16 free_port = taken.serverPort();
+    taken.close();
+    Fakes f;
+    ui::MainWindow w(settings_with({{"remote", {{"enabled", true}, {"port", free_port}}}}), f.deps());
+    EXPECT_TRUE(w.remote->running());
+    EXPECT_EQ(w.remote->port(), free_port);
+    w.close();
+    EXPECT_FALSE(w.remote->running());
+
+    Fakes g;
+    config::Json remote_without_port = {{"enabled", false}};
+    config::Json doc = config::defaults();
+    doc["remote"] = remote_without_port;
+    ui::MainWindow defaults{config::Settings(doc), g.deps()};
+    EXPECT_EQ(defaults.remote->port(), 8765);
+    EXPECT_FALSE(defaults.remote->running());
+}
+
+TEST(MainWindowAdapters, WaitingFailuresAndEscaping) {
+    tirven::testing::LogCapture log;
+    Fakes f;
+    ui::MainWindow w(settings_with(), f.deps());
+    ASSERT_TRUE(wait_ready(w));
+    for (int i = 0; i < 3; ++i) emit w.worker->waiting();
+    EXPECT_EQ(w.dash->en_line->text(), QStringLiteral("Altyazı bekleniyor…"));
+
+    const QString state = w.dash->e_state->text();
+    emit w.worker2->failed(QStringLiteral("ikinci bozuldu"));
+    EXPECT_TRUE(log.contains("WARNING ui: ikinci alan: ikinci bozuldu"));
+    EXPECT_EQ(w.dash->e_state->text(), state);
+
+    emit w.watcher->failed(QStringLiteral("<b>ekran</b> & okunamadı"));
+    EXPECT_EQ(w.dash->e_state->text(), QStringLiteral("<span style='color:") + ui::C()["warn"] +
+                                           QStringLiteral("'>●</span> &lt;b&gt;ekran&lt;/b&gt; &amp; okunamadı"));
+    EXPECT_EQ(w.dash->en_line->textFormat(), Qt::PlainText);
+    EXPECT_EQ(w.dash->tr_line->textFormat(), Qt::PlainText);
+}
+
+TEST(MainWindowDashboard, AreaAndIntervalRows) {
+    Fakes f;
+    ui::MainWindow w(settings_with({{"interval", 0.05}}), f.deps());
+    EXPECT_EQ(w.dash->area_lbl->text(), QStringLiteral("Seçilmedi"));
+    EXPECT_EQ(w.dash->int_lbl->text(), QStringLiteral("0.05 sn"));
+    const auto buttons = w.dash->findChildren<QPushButton*>(QStringLiteral("stepper"));
+    ASSERT_EQ(buttons.size(), 2);
+    QPushButton* minus = buttons[0]->text() == QStringLiteral("+") ? buttons[1] : buttons[0];
+    QPushButton* plus = minus == buttons[0] ? buttons[1] : buttons[0];
+    minus->click();
+    EXPECT_EQ(w.s.top().get_real("interval"), 0.05);
+    plus->click();
+    plus->click();
+    EXPECT_EQ(w.s.top().get_real("interval"), 0.15);
+    EXPECT_EQ(w.worker->interval.load(), 0.15);
+    EXPECT_EQ(w.dash->int_lbl->text(), QStringLiteral("0.15 sn"));
+    EXPECT_NE(tirven::testing::read_file(f.settings_path).find("\"interval\": 0.15"), std::string::npos);
+
+    Fakes g;
+    ui::MainWindow with_strip(settings_with({{"rect", {100, 940, 1720, 140}}}), g.deps());
+    EXPECT_EQ(with_strip.dash->area_lbl->text(), QStringLiteral("1720 × 140 px"));
+}
+
+TEST(MainWindowDashboard, EngineCardFromTheSettings) {
+    const struct {
+        config::Json changes;
+        const char* dev;
+        const char* mtq;
+        bool game;
+    } rows[] = {
+        {config::Json::object(), "Otomatik (önerilen)", "Hızlı (her bilgisayar)", true},
+        {{{"ocr_device", "gpu"}, {"game_first", 0}}, "Ekran kartı", "Hızlı (her bilgisayar)", false},
+        {{{"ocr_device", "tpu"}, {"mt_engine", "quality"}, {"game_first", ""}}, "Otomatik (önerilen)",
+         "Kaliteli (ekran kartı)", false},
+        {{{"game_first", 1}}, "Otomatik (önerilen)", "Hızlı (her bilgisayar)", true},
+    };
+    for (const auto& r : rows) {
+        Fakes f;
+        ui::MainWindow w(settings_with(r.changes), f.deps());
+        EXPECT_EQ(w.dash->dev->currentText(), QString::fromUtf8(r.dev)) << r.changes.dump();
+        EXPECT_EQ(w.dash->mtq->currentText(), QString::fromUtf8(r.mtq)) << r.changes.dump();
+        EXPECT_EQ(w.dash->t_game->isChecked(), r.game) << r.changes.dump();
+        EXPECT_FALSE(std::filesystem::exists(f.settings_path));  // building saves nothing
+    }
+    Fakes f;
+    ui::MainWindow w(settings_with({{"ocr_device", "tpu"}}), f.deps());
+    EXPECT_EQ(w.s.top().get_text("ocr_device"), "tpu");  // the stored value is not corrected
+
+    // The language-model items follow the files.
+    tirven::testing::write_file(f.llm.paths().model, "x");
+    ui::MainWindow only_small(settings_with({{"llm_model", "26b"}}), f.deps());
+    EXPECT_EQ(only_small.dash->mdl->currentText(), QStringLiteral("Gemma 4 26B (en iyi çeviri)"));
+    const auto* items = only_small.dash->mdl->model();
+    EXPECT_FALSE(items->flags(items->index(1, 0)) & Qt::ItemIsEnabled);
+    EXPECT_TRUE(items->flags(items->index(2, 0)) & Qt::ItemIsEnabled);
+    EXPECT_TRUE(only_small.dash->mdl_row->isHidden());
+    tirven::testing::write_file(f.llm.paths().big_model, "x");
+    ui::MainWindow both(settings_with(), f.deps());
+    EXPECT_FALSE(both.dash->mdl_row->isHidden());
+    EXPECT_TRUE(both.dash->game_row->isHidden());  // no server: the quality mode is not installed
+    EXPECT_TRUE(both.dash->dl_btn->isHidden());
+}
+
+TEST(MainWindowNavigation, ShortcutsSwitchPagesAndFadesLeaveNoEffect) {
+    Fakes f;
+    ui::MainWindow w(settings_with(), f.deps());
+    show_active(w);
+    w.go(0);  // the page shown: no fade
+    EXPECT_TRUE(no_page_effect(w));
+
+    const struct {
+        Qt::Key key;
+        int page;
+        const char* title;
+    } rows[] = {{Qt::Key_2, 1, "PC Modu"}, {Qt::Key_3, 2, "Geçmiş"}, {Qt::Key_4, 3, "Uzak Ekran"},
+                {Qt::Key_5, 4, "Hakkında"}, {Qt::Key_1, 0, "Kontrol Paneli"}};
+    for (const auto& r : rows) {
+        QTest::keyClick(w.windowHandle(), r.key, Qt::ControlModifier);
+        EXPECT_EQ(w.stack->currentIndex(), r.page);
+        EXPECT_EQ(w.title->text(), QString::fromUtf8(r.title));
+        EXPECT_TRUE(w.nav->button(r.page)->isChecked());
+        EXPECT_NE(w.stack->currentWidget()->graphicsEffect(), nullptr);  // fading in
+    }
+    EXPECT_EQ(w.nav->button(3)->text(), QStringLiteral("Uzak Ekran (TV / telefon)"));
+    // Two quick switches back and forth: each page ends without an effect.
+    w.go(2);
+    w.go(0);
+    w.go(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return no_page_effect(w); }, 5000));
+    QTest::qWait(300);
+    EXPECT_TRUE(no_page_effect(w));
+
+    w.nav->button(4)->click();
+    EXPECT_EQ(w.stack->currentIndex(), 4);
+    EXPECT_EQ(w.title->text(), QStringLiteral("Hakkında"));
+}
+
+TEST(MainWindowNavigation, WithoutAnimationsPagesSwitchAtOnce) {
+    Fakes f;
+    ui::MainWindow w(settings_with({{"overlay", {{"animations", false}}}}), f.deps());
+    show_active(w);
+    w.go(1);
+    EXPECT_EQ(w.stack->currentIndex(), 1);
+    EXPECT_TRUE(no_page_effect(w));
+}
+
+TEST(MainWindowNavigation, CombosFitTheirLongestItem) {
+    Fakes f;
+    ui::MainWindow w(settings_with(), f.deps());
+    for (QComboBox* c : w.findChildren<QComboBox*>()) {
+        int longest = 0;
+        for (int i = 0; i < c->count(); ++i) longest = std::max(longest, c->fontMetrics().horizontalAdvance(c->itemText(i)));
+        EXPECT_EQ(c->minimumWidth(), longest + 64) << c->currentText().toStdString();
+        EXPECT_EQ(c->minimumHeight(), 36);
+        EXPECT_EQ(c->view()->textElideMode(), Qt::ElideNone);
+        EXPECT_GE(c->view()->minimumWidth(), c->minimumWidth());
+    }
+    QComboBox later(&w);
+    EXPECT_EQ(later.minimumWidth(), 0);  // made after the fitting: Qt's defaults
+}
+
+TEST(MainWindowAbout, NameCreditsAndTheDataFolder) {
+    Fakes f;
+    ui::MainWindow w(settings_with(), f.deps());
+    const auto labels = w.about->findChildren<QLabel*>();
+    QStringList texts;
+    for (const QLabel* l : labels) texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Tirven 0.9.0")));
+    const QString credits = ui::credits_text();
+    for (const char* part : {"OPUS-MT tc-big en-tr — Helsinki-NLP / Tatoeba Challenge", "oneDNN", "Qt 6 (LGPLv3)",
+                             "Ekran yakalama: XCB", "llama.cpp (MIT)", "https://creativecommons.org/licenses/by/4.0/"})
+        EXPECT_TRUE(credits.contains(QString::fromUtf8(part))) << part;
+    for (const char* absent : {"CTranslate2", "GDI", "DirectML"}) EXPECT_FALSE(credits.contains(QString::fromUtf8(absent)));
+
+    auto* open = w.about->findChild<QPushButton*>();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), QStringLiteral("Günlük klasörünü aç"));
+    open->click();
+    ASSERT_EQ(f.opened.size(), 1u);
+    EXPECT_TRUE(f.opened[0].isLocalFile());
+    EXPECT_EQ(f.opened[0].toLocalFile().toStdString(), f.data.path().string());
+}
+
+TEST(MainWindowClosing, IdleCloseSavesAndStopsEveryThread) {
+    Fakes f;
+    ui::MainWindow w(settings_with(), f.deps());
+    show_active(w);
+    ASSERT_TRUE(wait_ready(w));
+    w.s.top().set("interval", 0.35);
+    QThread* threads[] = {w.thread, w.thread2, w.wthread};
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.isVisible());
+    for (QThread* t : threads) EXPECT_TRUE(t->isFinished());
+    EXPECT_NE(tirven::testing::read_file(f.settings_path).find("\"interval\": 0.35"), std::string::npos);
+}
+
+TEST(MainWindowClosing, CloseDuringARunWithALongIntervalEndsTheLoop) {
+    Fakes f;
+    ui::MainWindow w(settings_with(), f.deps());
+    ASSERT_TRUE(wait_ready(w));
+    w.worker->rect_phys = worker::Rect{0, 0, 100, 40};
+    w.worker->interval = 10.0;
+    w.worker->gen = w.worker->gen + 1;
+    w.worker->active = true;
+    emit w.start_loop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.grabs.load() > 0; }, 10000));
+    QThread* thread = w.thread;
+    w.close();
+    EXPECT_TRUE(thread->isFinished());  // the sleep woke at the stop, well inside the wait
+    EXPECT_TRUE(std::filesystem::exists(f.settings_path));
+}
+
+TEST(MainWindowScreens, DashboardAndAbout) {
+    Fakes f;
+    ui::MainWindow w(settings_with({{"rect", {100, 940, 1720, 140}}}), f.deps());
+    show_active(w);
+    ASSERT_TRUE(wait_ready(w));
+    save_screenshot(w, QStringLiteral("main_dashboard"));
+    w.go(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return no_page_effect(w); }, 5000));
+    save_screenshot(w, QStringLiteral("main_about"));
+}

@@ -152,9 +152,11 @@ TEST(FetchModels, AUsersFolderAndFilesAlreadyThereNeedNoDownload) {
         if (r.path.find("onnx") != std::string::npos) requested.push_back(r.path);
     EXPECT_EQ(requested, std::vector<std::string>{PUBLISHED_REC});
 
+    EXPECT_TRUE(contains(said, "fetch-models: 2 fetched, 0 already there, 1 missing")) << said;
     const auto before = server.requests().size();
     said = checkout.run();
     EXPECT_EQ(server.requests().size(), before + 1) << "only the translation model's list is asked for\n" << said;
+    EXPECT_TRUE(contains(said, "fetch-models: 0 fetched, 2 already there, 1 missing")) << said;
 }
 
 TEST(FetchModels, APartFileIsContinuedAndHubFilesAreCheckedByTheHubsList) {

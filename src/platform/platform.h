@@ -12,6 +12,15 @@ public:
 
     // Keeps `window` out of screen captures; false when the desktop cannot do that.
     virtual bool exclude_from_capture(QWindow* window) = 0;
+
+    // Marks `window` as a layer over the game: no taskbar or pager entry and, with `topmost`, the
+    // "above" state. States are only added. A hidden window gets them before its next map; for a
+    // shown one they are asked of the window manager.
+    virtual void style_layer(QWindow* window, bool topmost) = 0;
+    // Raises a shown `window` to the top of the stack without activating it; a hidden one is left alone.
+    virtual void bring_topmost(QWindow* window) = 0;
+    // True when a compositing manager runs, so that translucent pixels show the windows beneath.
+    virtual bool compositing_active() = 0;
 };
 
 // The taskbar identity of the process: a Windows notion; here it is logged and ignored.

@@ -87,8 +87,7 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
     thread2->start();
 
     wthread = new QThread;
-    watcher = new watcher::ScreenWatcher([w = worker] { return w->translator(); }, deps_.watch_engines,
-                                         deps_.watch_clock);
+    watcher = new watcher::ScreenWatcher([w = worker] { return w->translator(); }, deps_.watch_engines, deps_.clock);
     watcher->moveToThread(wthread);
     connect(this, &MainWindow::start_watch, watcher, &watcher::ScreenWatcher::run);
     connect(watcher, &watcher::ScreenWatcher::failed, this, &MainWindow::on_watch_failed);
@@ -123,7 +122,7 @@ MainWindow::~MainWindow() {
 void MainWindow::stop_threads() {
     worker->active = false;
     worker2->active = false;
-    watcher->stop();
+    watcher->active = false;
     thread2->quit();
     stopped_.watch = worker::finish_thread(wthread);
     stopped_.main = worker::finish_thread(thread);
@@ -397,7 +396,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     } catch (...) {
         // Closing goes on whatever the language-model server did.
     }
-    watcher->stop();
+    watcher->active = false;
     stopped_.watch = worker::finish_thread(wthread);
     save_settings();
     remote->stop();

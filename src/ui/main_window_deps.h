@@ -21,7 +21,7 @@ namespace tirven::ui {
 
 struct MainWindowDeps {
     worker::Engines engines;  // capture, recognition and translation of both workers
-    worker::Clock clock = worker::Clock::steady();
+    worker::Clock clock = worker::Clock::steady();  // of the workers and the watcher
     std::function<bool()> gpu_available;  // the OCR runtime offers the graphics card
     std::function<double()> vram_gb;      // dedicated graphics memory in GB; may take seconds
     engine::LlmConfig* llm = nullptr;     // language-model paths and the engine-wide preferences
@@ -37,7 +37,6 @@ struct MainWindowDeps {
     std::function<void(const config::Json&)> save_settings;
     std::function<std::unique_ptr<remote::RemoteServer>(int port)> lan_server;  // made stopped
     watcher::Engines watch_engines;  // the screen watcher's reader and capture
-    std::shared_ptr<watcher::Clock> watch_clock = watcher::steady_clock();
 
     static MainWindowDeps program();
 };

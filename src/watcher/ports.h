@@ -1,6 +1,6 @@
 #pragma once
-// What the screen watcher needs of capture, detection and recognition, and its clock, so a run can
-// be scripted in tests.
+// What the screen watcher needs of capture, detection and recognition, so a run can be scripted in
+// tests. Its clock is the worker's (monotonic time and a sleep that a stop cuts short).
 #include "engine/frame.h"
 #include "engine/monitors.h"
 #include "engine/ocr_types.h"
@@ -40,18 +40,6 @@ struct Engines {
     std::function<std::shared_ptr<BoxReader>(int threads, bool use_gpu)> make_reader;
     std::function<std::unique_ptr<MonitorCapture>()> make_capture;
 };
-
-// Monotonic time in seconds and a pause that a stop can cut short.
-class Clock {
-public:
-    virtual ~Clock() = default;
-    virtual double now() = 0;
-    // Waits `seconds`, or less when `done()` holds or turns true at a wake().
-    virtual void sleep(double seconds, const std::function<bool()>& done) = 0;
-    virtual void wake() = 0;
-};
-
-std::shared_ptr<Clock> steady_clock();
 
 using Translator = engine::TranslatorApi;
 using TranslatorGetter = std::function<std::shared_ptr<Translator>()>;

@@ -10,9 +10,7 @@
 #include "watcher/headings.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 
 namespace tirven::watcher {
 namespace {
@@ -30,25 +28,6 @@ constexpr int PAD = 6;  // reading margin around a block
 constexpr double MIN_CONF = 0.6;
 constexpr qsizetype MIN_KEY = 3;
 constexpr int SCAN_LOG_EVERY = 10;
-
-class SteadyClock : public Clock {
-public:
-    double now() override {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-    void sleep(double seconds, const std::function<bool()>& done) override {
-        std::unique_lock lock(mutex_);
-        cv_.wait_for(lock, std::chrono::duration<double>(seconds), done);
-    }
-    void wake() override {
-        { std::lock_guard lock(mutex_); }
-        cv_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-};
 
 QString block_text(const Box& b) {
     return QStringLiteral("(%1, %2, %3, %4)").arg(b.x0).arg(b.y0).arg(b.x1).arg(b.y1);
@@ -118,10 +97,6 @@ Reading reading_of(const std::vector<OcrItem>& raw) {
 
 }  // namespace
 
-std::shared_ptr<Clock> steady_clock() {
-    return std::make_shared<SteadyClock>();
-}
-
 // State of one run.
 struct ScreenWatcher::Run {
     int my_gen = 0;
@@ -132,7 +107,7 @@ struct ScreenWatcher::Run {
     int errors = 0;
 };
 
-ScreenWatcher::ScreenWatcher(TranslatorGetter translator_getter, Engines engines, std::shared_ptr<Clock> clock)
+ScreenWatcher::ScreenWatcher(TranslatorGetter translator_getter, Engines engines, worker::Clock clock)
     : get_translator_(std::move(translator_getter)), engines_(std::move(engines)), clock_(std::move(clock)) {
     static const int registered = [] {
         qRegisterMetaType<QList<worker::PopupItem>>();
@@ -143,36 +118,20 @@ ScreenWatcher::ScreenWatcher(TranslatorGetter translator_getter, Engines engines
 
 ScreenWatcher::~ScreenWatcher() = default;
 
-void ScreenWatcher::start(std::optional<Box> exclude, double interval) {
-    {
-        std::lock_guard lock(exclude_mutex_);
-        exclude_ = exclude;
-    }
-    interval_.store(std::isfinite(interval) && interval > 0 ? interval : DEFAULT_INTERVAL);
-    gen_.fetch_add(1);
-    active_.store(true);
-    clock_->wake();
-}
-
-void ScreenWatcher::stop() {
-    active_.store(false);
-    clock_->wake();
-}
-
-std::optional<Box> ScreenWatcher::exclude() const {
-    std::lock_guard lock(exclude_mutex_);
-    return exclude_;
+double ScreenWatcher::pause_interval() const {
+    const double v = interval.load();
+    return std::isfinite(v) && v > 0 ? v : DEFAULT_INTERVAL;
 }
 
 void ScreenWatcher::run() {
     try {
         Run r;
-        r.my_gen = gen_.load();
+        r.my_gen = gen.load();
         try {
             if (!reader_) reader_ = engines_.make_reader(READER_THREADS, use_gpu);
             r.capture = engines_.make_capture();
-            if (monitor) {
-                r.mon = *monitor;
+            if (const auto chosen = monitor.load()) {
+                r.mon = *chosen;
             } else {
                 const auto list = r.capture->monitors();
                 if (list.size() < 2) throw engine::CaptureError("monitör bulunamadı");
@@ -194,7 +153,7 @@ void ScreenWatcher::loop(Run& r) {
     wlog().info(QStringLiteral("ekran izleyici başladı monitör=%1").arg(QString::fromStdString(engine::describe(r.mon))));
     const auto done = [this, &r] { return ending(r.my_gen); };
     while (!ending(r.my_gen)) {
-        const double t0 = clock_->now();
+        const double t0 = clock_.now();
         try {
             if (!scan(r, t0)) break;
             r.errors = 0;
@@ -208,10 +167,10 @@ void ScreenWatcher::loop(Run& r) {
                 emit failed(QStringLiteral("Ekran izleyici üst üste hata verdi ve durdu. Ayrıntı: app.log"));
                 break;
             }
-            clock_->sleep(ERROR_PAUSE_S, done);
+            clock_.sleep(ERROR_PAUSE_S, wake_, done);
         }
-        const double rest = interval_.load() - (clock_->now() - t0);
-        if (rest > 0) clock_->sleep(rest, done);
+        const double rest = pause_interval() - (clock_.now() - t0);
+        if (rest > 0) clock_.sleep(rest, wake_, done);
     }
     r.capture->close();
     emit show({});
@@ -222,11 +181,11 @@ void ScreenWatcher::loop(Run& r) {
 bool ScreenWatcher::scan(Run& r, double t0) {
     const engine::BgrFrame frame = r.capture->grab(r.mon.area);
     const std::vector<Box> boxes = kept_boxes(r, reader_->detect(frame));
-    const double now = clock_->now();
+    const double now = clock_.now();
     auto [blocks, changed] = r.tracker.step(boxes, now);
     std::erase_if(r.covered, [&](const auto& e) { return !r.tracker.shown().contains(e.first); });
 
-    const double det_ms = (clock_->now() - t0) * 1000.0;
+    const double det_ms = (clock_.now() - t0) * 1000.0;
     if (r.tracker.scans() % SCAN_LOG_EVERY == 1 || !blocks.empty())
         wlog().info(QStringLiteral("ekran: tarama %1, %2 kutu, %3 yeni blok, %4 gösteriliyor (%5 ms, %6)")
                         .arg(r.tracker.scans())
@@ -252,7 +211,7 @@ bool ScreenWatcher::scan(Run& r, double t0) {
 std::vector<Box> ScreenWatcher::kept_boxes(Run& r, const std::vector<TextBox>& detected) const {
     const int dx = -r.mon.area.left, dy = -r.mon.area.top;
     std::vector<Box> left_out;
-    if (const auto strip = exclude()) left_out.push_back(shifted(*strip, dx, dy));
+    if (const auto strip = exclude.load()) left_out.push_back(shifted(*strip, dx, dy));
     const OwnWindows::Snapshot own = own_windows_.snapshot();
     for (const Box& w : own.windows) left_out.push_back(shifted(w, dx, dy));
     std::vector<Box> popups;

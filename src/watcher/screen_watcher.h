@@ -4,6 +4,8 @@
 #include "watcher/own_windows.h"
 #include "watcher/ports.h"
 #include "watcher/tracker.h"
+#include "worker/control.h"
+#include "worker/ports.h"
 #include "worker/reports.h"
 
 #include <QList>
@@ -11,9 +13,7 @@
 #include <QString>
 
 #include <atomic>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace tirven::watcher {
@@ -22,30 +22,24 @@ inline constexpr double DEFAULT_INTERVAL = 0.9;  // seconds from one scan's star
 
 class ScreenWatcher : public QObject {
     Q_OBJECT
+    worker::Wake wake_;  // before the control fields, which wake the pause between scans
+
 public:
     // `translator_getter` gives the translator to use now, or none while there is none yet; it is
     // called on the watcher's thread at every block to translate.
-    explicit ScreenWatcher(TranslatorGetter translator_getter, Engines engines, std::shared_ptr<Clock> clock = steady_clock());
+    ScreenWatcher(TranslatorGetter translator_getter, Engines engines, worker::Clock clock = worker::Clock::steady());
     ~ScreenWatcher() override;
 
-    // GUI thread: `exclude` is the subtitle strip to leave out, (x0, y0, x1, y1) in physical
-    // desktop pixels, or none; `interval` is in seconds (the default when not above 0). Begins a
-    // new generation and sets the active flag; the caller then emits the signal that reaches
-    // run(). A run still going ends after its current scan, without waiting out its pause.
-    void start(std::optional<Box> exclude, double interval);
-    // GUI thread: clears the active flag; the run ends after its current block, at once when it
-    // is pausing. The caller clears the popups itself.
-    void stop();
-
-    bool active() const { return active_.load(); }
-    int gen() const { return gen_.load(); }
-    double interval() const { return interval_.load(); }
-    std::optional<Box> exclude() const;
-
-    // Written only before a start: the monitor to scan (none: the first monitor).
-    std::optional<engine::ScreenMonitor> monitor;
-    // Written only before the first run, which makes the reader.
-    bool use_gpu = false;
+    // Control fields, written by the GUI thread. A start writes `exclude` and `interval`, adds 1
+    // to `gen`, sets `active` and then emits the signal that reaches run(); a stop clears
+    // `active` (the caller clears the popups itself). A change of `active` or `gen` ends the run
+    // after its current block, at once when it is pausing.
+    worker::Locked<std::optional<Box>> exclude;  // subtitle strip (x0, y0, x1, y1), physical pixels
+    std::atomic<double> interval{DEFAULT_INTERVAL};  // seconds; the default when not above 0
+    worker::Control<bool> active{wake_, false};
+    worker::Control<int> gen{wake_, 0};
+    worker::Locked<std::optional<engine::ScreenMonitor>> monitor;  // none: the first monitor
+    bool use_gpu = false;  // written only before the first run, which makes the reader
 
     // Our windows on the screen, published by the GUI thread.
     OwnWindows& own_windows() { return own_windows_; }
@@ -66,17 +60,13 @@ private:
     // returns its id.
     std::optional<long long> show_block(Run& r, const engine::BgrFrame& frame, const Box& blk, double now);
     QList<worker::PopupItem> popup_items(const Run& r) const;
-    bool ending(int my_gen) const { return !active_.load() || gen_.load() != my_gen; }
+    bool ending(int my_gen) const { return !active.load() || gen.load() != my_gen; }
+    double pause_interval() const;
 
     TranslatorGetter get_translator_;
     Engines engines_;
-    std::shared_ptr<Clock> clock_;
+    worker::Clock clock_;
     std::shared_ptr<BoxReader> reader_;  // made on the first run, kept for all later runs
-    std::atomic<bool> active_{false};
-    std::atomic<int> gen_{0};
-    std::atomic<double> interval_{DEFAULT_INTERVAL};
-    mutable std::mutex exclude_mutex_;
-    std::optional<Box> exclude_;
     OwnWindows own_windows_;
 };
 

@@ -48,7 +48,7 @@ public:
         s_.grabbed.push_back(m);
         static const Scan nothing;
         if (s_.next >= s_.scans.size()) {
-            s_.watcher->stop();  // the script is over: the run ends after this scan
+            s_.watcher->active = false;  // the script is over: the run ends after this scan
             s_.current = &nothing;
             return engine::BgrFrame(m.height, m.width, CV_8UC3, cv::Scalar::all(0));
         }
@@ -99,19 +99,6 @@ private:
     WatchScript& s_;
 };
 
-// Virtual time: a pause advances the clock at once.
-class VirtualWatchClock : public watcher::Clock {
-public:
-    double now() override { return t; }
-    void sleep(double seconds, const std::function<bool()>&) override {
-        sleeps.push_back(seconds);
-        t += seconds;
-    }
-    void wake() override {}
-    double t = 5000.0;
-    std::vector<double> sleeps;
-};
-
 inline const engine::ScreenMonitor SECOND_MONITOR{{1920, 200, 1280, 720}, "HDMI-1"};
 
 // Runs scripted scans of a monitor at (1920, 200) and records the watcher's signals as texts.
@@ -119,7 +106,8 @@ struct WatchHarness {
     WatchScript script;
     std::shared_ptr<FakeTranslator> translator = std::make_shared<FakeTranslator>();
     std::shared_ptr<worker::LineTranslator> given = translator;  // what the getter returns
-    std::shared_ptr<VirtualWatchClock> clock = std::make_shared<VirtualWatchClock>();
+    double t = 5000.0;            // virtual time: a pause advances it at once
+    std::vector<double> sleeps;   // every pause
     std::unique_ptr<watcher::ScreenWatcher> w;
     int readers_made = 0;
     std::function<void()> fail_start;  // throws in the capture's making when set
@@ -145,6 +133,10 @@ struct WatchHarness {
             return std::make_unique<ScriptedCapture>(
                 script, std::vector<engine::ScreenMonitor>{{{0, 0, 3200, 1080}, {}}, SECOND_MONITOR});
         };
+        worker::Clock clock{[this] { return t; }, [this](double seconds, worker::Wake&, auto&) {
+                                sleeps.push_back(seconds);
+                                t += seconds;
+                            }};
         w = std::make_unique<watcher::ScreenWatcher>([this] { return given; }, e, clock);
         script.watcher = w.get();
         QObject::connect(w.get(), &watcher::ScreenWatcher::show, [this](const QList<worker::PopupItem>& items) {
@@ -160,7 +152,10 @@ struct WatchHarness {
     void run(std::vector<Scan> scans, std::optional<watcher::Box> exclude = std::nullopt, double interval = 1.0) {
         script.scans = std::move(scans);
         script.next = 0;
-        w->start(exclude, interval);
+        w->exclude = exclude;
+        w->interval = interval;
+        w->gen = w->gen + 1;
+        w->active = true;
         w->run();
     }
 };

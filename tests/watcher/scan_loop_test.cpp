@@ -66,7 +66,7 @@ TEST(WatcherScanLoop, TextThatComesUpInScanThreeIsShownInScanFourAndGoesWithIt) 
         "INFO watcher: ekranda yeni yazı (400, 300, 700, 330): 'we have to leave now' -> ['tr(We have to leave now.)']"));
     EXPECT_TRUE(logs.contains("INFO watcher: ekran izleyici durdu"));
     // One pause of the whole interval after each scan (virtual time does not pass while scanning).
-    EXPECT_EQ(h.clock->sleeps, std::vector<double>(8, 1.0));
+    EXPECT_EQ(h.sleeps, std::vector<double>(8, 1.0));
 }
 
 TEST(WatcherScanLoop, BoxesLeftOutAtTheirEdges) {
@@ -198,9 +198,9 @@ TEST(WatcherScanLoop, TenErrorsInARowStopTheRun) {
         EXPECT_EQ(logs.count("ERROR watcher: ekran izleyici hatası (9):"), stopped ? 1 : 2) << errors;
         EXPECT_TRUE(logs.contains("grab failed")) << "the error is in the log line";
         EXPECT_TRUE(logs.contains("INFO watcher: ekran izleyici durdu")) << errors;
-        EXPECT_EQ(h.w->active(), stopped) << "the error stop leaves the active flag as it was";
+        EXPECT_EQ(h.w->active.load(), stopped) << "the error stop leaves the active flag as it was";
         // A failed scan pauses 1 s, then the rest of the interval.
-        EXPECT_EQ(std::vector<double>(h.clock->sleeps.begin(), h.clock->sleeps.begin() + 2), (std::vector<double>{1.0, 1.5}));
+        EXPECT_EQ(std::vector<double>(h.sleeps.begin(), h.sleeps.begin() + 2), (std::vector<double>{1.0, 1.5}));
     }
 }
 
@@ -226,8 +226,7 @@ TEST(WatcherScanLoop, IntervalThatIsNoPositiveNumberFallsBackToTheDefault) {
     for (double interval : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
         WatchHarness h;
         h.run(repeat({}, 2), std::nullopt, interval);
-        EXPECT_EQ(h.w->interval(), watcher::DEFAULT_INTERVAL) << interval;
-        EXPECT_EQ(h.clock->sleeps, std::vector<double>(3, watcher::DEFAULT_INTERVAL)) << interval;
+        EXPECT_EQ(h.sleeps, std::vector<double>(3, watcher::DEFAULT_INTERVAL)) << interval;
     }
 }
 
@@ -243,13 +242,16 @@ TEST(WatcherScanLoop, AStopOrARestartEndsTheRunBetweenBlocks) {
             }
         };
         auto tr = std::make_shared<StoppingTranslator>();
-        tr->on_call = [&] { restart ? h.w->start(std::nullopt, 1.0) : h.w->stop(); };
+        tr->on_call = [&] {
+            if (restart) h.w->gen = h.w->gen + 1;
+            else h.w->active = false;
+        };
         h.given = tr;
         h.run(repeat({}, 2) + repeat({LEAVE, {B, "Follow the river north."}}, 3));
         EXPECT_EQ(tr->calls.load(), 1) << "the second block is not read";
         EXPECT_EQ(h.script.reads, 1);
         EXPECT_EQ(h.events, std::vector<std::string>{"show"}) << restart;
-        EXPECT_EQ(h.w->active(), restart);
+        EXPECT_EQ(h.w->active.load(), restart);
     }
 }
 
@@ -263,18 +265,21 @@ TEST(WatcherScanLoop, AStopDuringThePauseEndsTheRunAtOnce) {
                                                                             return std::make_unique<tt::ScriptedCapture>(
                                                                                 h.script, std::vector<engine::ScreenMonitor>{tt::SECOND_MONITOR, tt::SECOND_MONITOR});
                                                                         }},
-                                                       watcher::steady_clock());
+                                                       worker::Clock::steady());
         h.script.watcher = h.w.get();
         h.script.scans = repeat({LEAVE}, 5);
         std::atomic<int> shows{0};
         QObject::connect(h.w.get(), &watcher::ScreenWatcher::show, [&] { ++shows; });
-        h.w->start(std::nullopt, 120.0);
+        h.w->interval = 120.0;
+        h.w->gen = h.w->gen + 1;
+        h.w->active = true;
         auto done = std::async(std::launch::async, [&] { h.w->run(); });
         for (int i = 0; i < 2000 && h.script.next < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_EQ(h.script.next, 1u);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into the pause
         const auto t0 = std::chrono::steady_clock::now();
-        restart ? h.w->start(std::nullopt, 120.0) : h.w->stop();
+        if (restart) h.w->gen = h.w->gen + 1;
+        else h.w->active = false;
         ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the pause was not cut short";
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         std::printf("run ended %.2f ms after the %s\n", ms, restart ? "restart" : "stop");

@@ -1,0 +1,189 @@
+#include "overlay/overlay.h"
+
+#include "overlay/subtitle_document.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace tirven::overlay {
+
+namespace {
+
+void draw_document(QPainter& p, QTextDocument& doc, double x, double y) {
+    p.save();
+    p.translate(x, y);
+    doc.drawContents(&p);
+    p.restore();
+}
+
+QRegion rounded_region(const QRectF& box, int radius) {
+    QPainterPath path;
+    path.addRoundedRect(box, radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+}  // namespace
+
+Overlay::Overlay(config::SettingsSection settings, LayerDeps deps) : LayerWindow(deps), s_(std::move(settings)) {
+    connect(&fade_, &QVariantAnimation::valueChanged, this, &Overlay::set_opacity);
+    connect(&slide_, &QVariantAnimation::valueChanged, this, &Overlay::set_transition);
+    connect(&fade_, &QVariantAnimation::finished, this, &Overlay::finish_close);
+}
+
+void Overlay::set_opacity(const QVariant& v) {
+    a_ = v.toDouble();
+    update();
+}
+
+void Overlay::set_transition(const QVariant& v) {
+    tx_ = v.toDouble();
+    update();
+}
+
+void Overlay::animate(QVariantAnimation& anim, double start, double end, int ms, QEasingCurve curve) {
+    anim.stop();
+    anim.setStartValue(start);
+    anim.setEndValue(end);
+    anim.setDuration(ms);
+    anim.setEasingCurve(curve);
+    anim.start();
+}
+
+void Overlay::show_segments(const DisplaySegments& segs, bool soft) {
+    const DisplaySegments fresh = segs;
+    if (!segs_.isEmpty() && segs_ != fresh && !soft) prev_ = segs_;
+    const bool changed = fresh != segs_;
+    segs_ = fresh;
+    closing_ = false;
+    fade_.stop();
+    const bool was_visible = isVisible();
+    relayout();
+    if (animations_on() && changed) {
+        if (!was_visible) {
+            a_ = 0.0;
+            animate(fade_, 0, 1, 180);
+        } else {
+            a_ = 1.0;
+        }
+        tx_ = soft ? 0.55 : 0.0;
+        animate(slide_, tx_, 1, soft ? 260 : 220);
+    } else {
+        a_ = tx_ = 1.0;
+        update();
+    }
+}
+
+void Overlay::clear() {
+    if (!segs_.isEmpty()) prev_ = segs_;
+    segs_.clear();
+    if (animations_on() && isVisible()) {
+        closing_ = true;
+        slide_.stop();
+        fade_.stop();
+        animate(fade_, a_, 0, 220, QEasingCurve::InCubic);
+    } else {
+        hide_layer();
+    }
+}
+
+void Overlay::reset() {
+    prev_.clear();
+    clear();
+}
+
+void Overlay::finish_close() {
+    if (!closing_) return;
+    closing_ = false;
+    hide_layer();
+}
+
+QString Overlay::text() const {
+    QStringList parts;
+    for (const auto& s : segs_) parts.push_back(s.text);
+    return parts.join(QLatin1Char(' '));
+}
+
+int Overlay::font_px() const {
+    const OverlaySettings o = read_overlay_settings(s_);
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return overlay_font_px(o.font_auto, text_h_, primary ? primary->devicePixelRatio() : 1.0, o.font_px);
+}
+
+int Overlay::bg_alpha() const { return background_alpha(read_overlay_settings(s_).background); }
+
+void Overlay::relayout() {
+    const OverlaySettings o = read_overlay_settings(s_);
+    if (segs_.isEmpty() || !o.enabled) {
+        hide();
+        return;
+    }
+    OverlayPlan plan;
+    plan.position = force_pos_.isEmpty() ? o.position : force_pos_;
+    if (plan.position == QLatin1String("custom")) plan.custom = o.custom_rect;
+    plan.capture = capture_;
+    QList<QRect> screens;
+    for (const QScreen* s : QGuiApplication::screens()) screens.push_back(s->geometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    plan.screen = overlay_screen(screens, primary ? primary->geometry() : QRect(), capture_, plan.custom);
+
+    const int width = overlay_width(plan);
+    const int pad = o.padding;
+    const int fs = font_px();
+    PreparedText docs;
+    docs.main = subtitle_document(segs_, fs, o.color);
+    docs.main->setTextWidth(width - 2 * pad);
+    TextBlock block{docs.main->size().height(), docs.main->idealWidth(), std::nullopt};
+    if (o.show_previous && !prev_.isEmpty()) {
+        docs.previous = subtitle_document(prev_, static_cast<int>(fs * 0.7), QColor(0xA9, 0xA9, 0xB3));
+        docs.previous->setTextWidth(width - 2 * pad);
+        block.previous = QSizeF(docs.previous->idealWidth(), docs.previous->size().height());
+    }
+    const OverlayGeometry g = overlay_geometry(plan, width, pad, o.cover, block);
+    docs.pad = pad;
+    docs.top = g.top;
+    box_ = g.box;
+    docs_ = std::move(docs);
+    setGeometry(g.window);
+    set_painted_region(rounded_region(g.box, o.radius));
+    show_layer(o.always_on_top);
+    update();
+}
+
+void Overlay::paintEvent(QPaintEvent*) {
+    if ((segs_.isEmpty() && !closing_) || !docs_) return;
+    const OverlaySettings o = read_overlay_settings(s_);
+    QTextDocument* previous = docs_->previous.get();
+    QTextDocument& main = *docs_->main;
+    const int pad = docs_->pad;
+    double y = docs_->top;
+
+    QPainter p(this);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const double fade = std::clamp(a_, 0.0, 1.0);
+    p.setOpacity(fade);
+    if (const int alpha = background_alpha(o.background); alpha != 0) {
+        QColor c = o.bg_color;
+        c.setAlpha(alpha);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        const QRectF r = box_ && !box_->isNull() ? *box_ : QRectF(rect());
+        p.drawRoundedRect(r, o.radius, o.radius);
+    }
+    if (previous) {
+        draw_document(p, *previous, pad, y);
+        y += previous->size().height() + 6;
+    }
+    p.setOpacity(fade * (0.25 + 0.75 * tx_));
+    y += static_cast<int>((1.0 - tx_) * 10);
+    auto shadow = subtitle_document(segs_.isEmpty() ? prev_ : segs_, font_px(), Qt::black, true);
+    shadow->setTextWidth(main.textWidth());
+    for (const auto& [dx, dy] : {std::pair{2, 2}, {1, 1}, {-1, 1}}) draw_document(p, *shadow, pad + dx, y + dy);
+    draw_document(p, main, pad, y);
+}
+
+}  // namespace tirven::overlay

@@ -1,0 +1,53 @@
+#include "overlay/subtitle_document.h"
+
+#include "overlay/overlay_constants.h"
+
+#include <QFont>
+#include <QStringList>
+
+namespace tirven::overlay {
+
+QString escape_html(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\'': out += QLatin1String("&#x27;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString subtitle_html(const DisplaySegments& segs, const QColor& color, bool shadow) {
+    const QString text_colour = shadow ? QStringLiteral("#000000") : color.name();
+    const QString speaker_colour = shadow ? QStringLiteral("#000000") : QColor(ACCENT).name();
+    QStringList rows;
+    for (const auto& seg : segs) {
+        QString row;
+        if (seg.speaker && !seg.speaker->isEmpty())
+            row = QStringLiteral("<span style=\"color:") + speaker_colour + QStringLiteral("\">") +
+                  escape_html(*seg.speaker) + QStringLiteral("</span>&nbsp;&nbsp;");
+        rows.push_back(row + escape_html(seg.text));
+    }
+    return QStringLiteral("<div align=\"center\" style=\"color:") + text_colour + QStringLiteral("\">") +
+           rows.join(QStringLiteral("<br>")) + QStringLiteral("</div>");
+}
+
+std::unique_ptr<QTextDocument> subtitle_document(const DisplaySegments& segs, int size, const QColor& color,
+                                                 bool shadow) {
+    auto doc = std::make_unique<QTextDocument>();
+    QFont font(QString::fromLatin1(FONT_FAMILY));
+    font.setPixelSize(size);
+    font.setWeight(QFont::DemiBold);
+    doc->setDefaultFont(font);
+    doc->setDocumentMargin(0);
+    doc->setHtml(subtitle_html(segs, color, shadow));
+    return doc;
+}
+
+}  // namespace tirven::overlay

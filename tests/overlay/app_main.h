@@ -1,0 +1,25 @@
+#pragma once
+// main() of the overlay test programs: a QApplication on the platform in use, "Segoe UI" drawn
+// with DejaVu Sans as the theme code arranges, then every test.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFont>
+#include <functional>
+
+namespace tirven::testing {
+
+// True when gtest only lists the tests (at build time, without a display).
+inline bool listing_tests() { return GTEST_FLAG_GET(list_tests); }
+
+// `before_app` runs first when tests are to be run, e.g. to start a private X server.
+inline int run_gui_tests(int argc, char** argv, const std::function<void()>& before_app = {}) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (listing_tests()) return RUN_ALL_TESTS();
+    if (before_app) before_app();
+    QApplication app(argc, argv);
+    QFont::insertSubstitution(QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"));
+    return RUN_ALL_TESTS();
+}
+
+}  // namespace tirven::testing

@@ -1,0 +1,71 @@
+// The subtitle text document: its markup, escaping and the shadow variant's layout.
+#include "overlay/subtitle_document.h"
+
+#include <gtest/gtest.h>
+
+#include <QTextBlock>
+
+namespace tirven::overlay {
+namespace {
+
+const QColor WHITE(0xFF, 0xFF, 0xFF);
+
+TEST(SubtitleDocument, Markup) {
+    struct Case { const char* name; DisplaySegments segs; bool shadow; QString html; };
+    const Case cases[] = {
+        {"no speaker", {{std::nullopt, "Merhaba"}}, false, R"(<div align="center" style="color:#ffffff">Merhaba</div>)"},
+        {"empty speaker", {{QString(""), "Merhaba"}}, false, R"(<div align="center" style="color:#ffffff">Merhaba</div>)"},
+        {"speaker",
+         {{QString("Ayla"), "Gel"}},
+         false,
+         R"(<div align="center" style="color:#ffffff"><span style="color:#7db8ff">Ayla</span>&nbsp;&nbsp;Gel</div>)"},
+        {"two lines, each with its speaker",
+         {{QString("A"), "bir"}, {QString("B"), "iki"}},
+         false,
+         R"(<div align="center" style="color:#ffffff"><span style="color:#7db8ff">A</span>&nbsp;&nbsp;bir<br>)"
+         R"(<span style="color:#7db8ff">B</span>&nbsp;&nbsp;iki</div>)"},
+        {"speaker with an empty text",
+         {{QString("Ayla"), ""}},
+         false,
+         R"(<div align="center" style="color:#ffffff"><span style="color:#7db8ff">Ayla</span>&nbsp;&nbsp;</div>)"},
+        {"no segments", {}, false, R"(<div align="center" style="color:#ffffff"></div>)"},
+        {"shadow: the speaker is black too",
+         {{QString("Ayla"), "Gel"}},
+         true,
+         R"(<div align="center" style="color:#000000"><span style="color:#000000">Ayla</span>&nbsp;&nbsp;Gel</div>)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(subtitle_html(c.segs, WHITE, c.shadow), c.html) << c.name;
+}
+
+TEST(SubtitleDocument, EscapesEveryMarkupCharacter) {
+    EXPECT_EQ(escape_html(R"(<b>Tom & "Jerry"</b> 'n')"),
+              "&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt; &#x27;n&#x27;");
+    EXPECT_EQ(escape_html("&amp;"), "&amp;amp;");  // the ampersand first
+    // Markup in speaker and text is shown literally.
+    auto doc = subtitle_document({{QString("<i>Kim</i>"), "<b>Dur</b> & bak"}}, 30, WHITE);
+    EXPECT_EQ(doc->toPlainText(), QString("<i>Kim</i>  <b>Dur</b> & bak"));
+}
+
+TEST(SubtitleDocument, FontMarginAndLines) {
+    auto doc = subtitle_document({{std::nullopt, "bir"}, {QString("B"), "iki"}}, 29, WHITE);
+    EXPECT_EQ(doc->defaultFont().pixelSize(), 29);
+    EXPECT_EQ(doc->defaultFont().weight(), QFont::DemiBold);
+    EXPECT_EQ(doc->defaultFont().family(), "Segoe UI");
+    EXPECT_EQ(doc->documentMargin(), 0);
+    EXPECT_EQ(doc->blockCount(), 1);  // line breaks, not paragraphs
+    EXPECT_EQ(doc->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(doc->toPlainText(), QString("bir\nB  iki"));
+}
+
+TEST(SubtitleDocument, ShadowLaysOutLikeTheText) {
+    const DisplaySegments segs{{QString("Ayla"), "Şu kapıyı açık bırakma, içeri soğuk giriyor"}};
+    auto text = subtitle_document(segs, 30, WHITE);
+    auto shadow = subtitle_document(segs, 30, WHITE, true);
+    for (auto* d : {text.get(), shadow.get()}) d->setTextWidth(300);
+    EXPECT_EQ(text->size(), shadow->size());
+    EXPECT_EQ(text->idealWidth(), shadow->idealWidth());
+    EXPECT_GT(text->size().height(), 60);  // wrapped to two lines at 300 px
+}
+
+}  // namespace
+}  // namespace tirven::overlay

@@ -1,0 +1,121 @@
+// The viewer page in real headless Chromium, phone-sized, fed by the real server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "remote/headless_chromium.h"
+#include "remote/loopback_client.h"
+#include "remote/remote_server.h"
+
+namespace tirven::remote {
+namespace {
+
+using testing::HeadlessChromium;
+
+// Counts full-screen requests instead of making them; "?fs=webkit" leaves only the prefixed call,
+// "?fs=none" neither.
+const char* FULLSCREEN_PROBE = R"(
+window.__fs = [];
+window.__errors = 0;
+window.addEventListener('error', function () { window.__errors++; });
+var P = Element.prototype;
+delete P.requestFullscreen; delete P.webkitRequestFullscreen;
+if (location.search !== '?fs=webkit' && location.search !== '?fs=none')
+  P.requestFullscreen = function () { window.__fs.push('standard'); return Promise.resolve(); };
+if (location.search === '?fs=webkit') P.webkitRequestFullscreen = function () { window.__fs.push('webkit'); };
+)";
+
+const std::string STATUS = "document.getElementById('st')";
+const std::string LINES = "document.getElementById('lines')";
+
+std::string status_is(const char* text, const char* colour) {
+    return STATUS + ".textContent === '" + text + "' && getComputedStyle(" + STATUS + ").color === '" + colour + "'";
+}
+
+class ViewerPage : public ::testing::Test {
+protected:
+    ViewerPage() : port_(testing::free_loopback_port()), server_(port_, options()), browser_(390, 844) {
+        browser_.run_before_each_document(FULLSCREEN_PROBE);
+    }
+    static ServerOptions options() {
+        ServerOptions o;
+        o.address = QHostAddress::LocalHost;
+        return o;
+    }
+    std::string url(const char* query = "") const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + query; }
+
+    int port_;
+    RemoteServer server_;
+    HeadlessChromium browser_;
+};
+
+TEST_F(ViewerPage, ShowsPushedLinesLiveAndReconnectsAfterAStop) {
+    server_.start();
+    browser_.open(url());
+    ASSERT_TRUE(browser_.wait_for(status_is("Bağlı", "rgb(52, 211, 153)")));
+    EXPECT_EQ(browser_.evaluate("document.title"), "Tirven — Uzak ekran");
+    EXPECT_EQ(browser_.evaluate("document.getElementById('hint').textContent"), "Tam ekran için dokun");
+    EXPECT_EQ(browser_.evaluate(LINES + ".children.length"), 0);
+
+    server_.push({{QString::fromUtf8("Işıl"), QString::fromUtf8("Kapıyı <b>hemen</b> kapat & sessiz ol!")},
+                  {std::nullopt, QString::fromUtf8("Tamam.")},
+                  {QString(""), QString::fromUtf8("Ne oldu?")}});
+    ASSERT_TRUE(browser_.wait_for(LINES + ".children.length === 3"));
+    EXPECT_EQ(browser_.evaluate(LINES + ".children[0].textContent"), "IşılKapıyı <b>hemen</b> kapat & sessiz ol!");
+    EXPECT_EQ(browser_.evaluate(LINES + ".querySelector('b')"), nullptr) << "markup is shown as text";
+    EXPECT_EQ(browser_.evaluate(LINES + ".children[0].querySelector('.sp').textContent"), "Işıl");
+    EXPECT_EQ(browser_.evaluate("getComputedStyle(" + LINES + ".querySelector('.sp')).color"), "rgb(125, 184, 255)");
+    EXPECT_EQ(browser_.evaluate(LINES + ".querySelectorAll('.sp').length"), 1) << "no label for a null or empty speaker";
+    // Short segments stand side by side; the phone's 390 px give the minimum font size.
+    EXPECT_EQ(browser_.evaluate(LINES + ".children[1].getBoundingClientRect().top === " + LINES +
+                                ".children[2].getBoundingClientRect().top"),
+              true);
+    EXPECT_EQ(browser_.evaluate("getComputedStyle(" + LINES + ".children[1]).fontSize"), "22px");
+    EXPECT_EQ(browser_.evaluate("getComputedStyle(document.getElementById('wrap')).top"), "0px");
+    browser_.screenshot("viewer_page_lines.png");
+
+    server_.push({});
+    ASSERT_TRUE(browser_.wait_for(LINES + ".innerHTML === ''"));
+
+    server_.push({{QString("Ali"), QString::fromUtf8("Son satır")}});
+    ASSERT_TRUE(browser_.wait_for(LINES + ".textContent === 'AliSon satır'"));
+    server_.stop();
+    server_.push({{std::nullopt, QString::fromUtf8("Durunca gelen satır")}});  // ends the stream, sends nothing
+    ASSERT_TRUE(browser_.wait_for(status_is("Bağlantı koptu, yeniden deneniyor…", "rgb(248, 113, 113)")));
+    EXPECT_EQ(browser_.evaluate(LINES + ".textContent"), "AliSon satır") << "the last lines stay while broken";
+    browser_.screenshot("viewer_page_broken.png");
+
+    server_.start();
+    ASSERT_TRUE(browser_.wait_for(status_is("Bağlı", "rgb(52, 211, 153)")));
+    EXPECT_TRUE(browser_.wait_for(LINES + ".textContent === 'Durunca gelen satır'")) << "the server's last message comes first";
+}
+
+TEST_F(ViewerPage, ATapAnywhereAsksForFullScreen) {
+    server_.start();
+    struct Case {
+        const char* query;
+        int count;
+        const char* calls;
+    };
+    for (const Case& c : {Case{"", 3, "standard,standard,standard"}, Case{"?fs=webkit", 3, "webkit,webkit,webkit"},
+                          Case{"?fs=none", 0, ""}}) {
+        browser_.open(url(c.query));
+        ASSERT_TRUE(browser_.wait_for("location.search === '" + std::string(c.query) + "' && " + status_is("Bağlı", "rgb(52, 211, 153)")))
+            << c.query;
+        browser_.click(30, 18);    // on the status
+        browser_.click(350, 18);   // on the hint
+        browser_.click(195, 500);  // the middle
+        browser_.wait_for("window.__fs.length === " + std::to_string(c.count), 5000);
+        EXPECT_EQ(browser_.evaluate("window.__fs.join(',')"), c.calls) << c.query;
+        EXPECT_EQ(browser_.evaluate("window.__errors"), 0) << c.query;
+    }
+}
+
+}  // namespace
+}  // namespace tirven::remote
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,8 +1,8 @@
 // The LAN viewer server on 127.0.0.1: page, stream, limits, stop and start, many viewers.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QRegularExpression>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -58,6 +58,20 @@ bool wait_clients(const RemoteServer& s, int n) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (s.client_count() != n && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return s.client_count() == n;
+}
+
+// A fresh connection gets the page.
+bool serves_page(int port) {
+    LoopbackClient c(port);
+    c.get("/");
+    return c.read_to_close() && c.received().rfind("HTTP/1.0 200 OK", 0) == 0;
+}
+
+// Threads of this process.
+long thread_count() {
+    long n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
 }
 
 DisplaySegments line(const QString& text, std::optional<QString> speaker = std::nullopt) { return {{speaker, text}}; }
@@ -141,10 +155,7 @@ TEST(RemoteServerHttp, SlowHeadsAndTooManyConnectionsAreClosed) {
     EXPECT_EQ(extra.received(), "");
     open.clear();
     ASSERT_TRUE(wait_clients(s.server, 0));
-    LoopbackClient again(s.port);
-    again.get("/");
-    EXPECT_TRUE(again.read_to_close());
-    EXPECT_EQ(again.received().rfind("HTTP/1.0 200 OK", 0), 0u);
+    EXPECT_TRUE(serves_page(s.port));
 }
 
 TEST(RemoteServerHttp, StreamsOverTheCapAreToldToRetry) {
@@ -331,10 +342,25 @@ TEST(RemoteServerLifecycle, VanishedViewersNeitherKillNorBlockTheServer) {
         for (int i = 0; i < 20; ++i) s.server.push(line(QString(2000, 'z')));
     }
     ASSERT_TRUE(wait_clients(s.server, 0));
-    LoopbackClient page(s.port);
-    page.get("/");
-    EXPECT_TRUE(page.read_to_close());
-    EXPECT_EQ(page.received().rfind("HTTP/1.0 200 OK", 0), 0u);
+    EXPECT_TRUE(serves_page(s.port));
+}
+
+TEST(RemoteServerLifecycle, NoThreadOutlivesTheServer) {
+    const auto serve_one_viewer = [] {
+        Served s;
+        LoopbackClient viewer(s.port);
+        viewer.get("/events");
+        ASSERT_TRUE(has_events(viewer, 1));
+        s.server.stop();
+        s.server.start();
+    };
+    const long before = thread_count();
+    serve_one_viewer();
+    serve_one_viewer();
+    // A finished thread may take a moment to leave the kernel's task list.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (thread_count() > before && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(thread_count(), before);
 }
 
 TEST(RemoteServerLoad, SixtyViewersGetAThousandLinesEachInOrder) {
@@ -368,9 +394,3 @@ TEST(LanIp, AnIpv4AddressInTheAddress) {
 
 }  // namespace
 }  // namespace tirven::remote
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

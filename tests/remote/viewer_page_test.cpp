@@ -1,8 +1,6 @@
 // The viewer page in real headless Chromium, phone-sized, fed by the real server on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include "remote/headless_chromium.h"
 #include "remote/loopback_client.h"
 #include "remote/remote_server.h"
@@ -12,8 +10,8 @@ namespace {
 
 using testing::HeadlessChromium;
 
-// Counts full-screen requests instead of making them; "?fs=webkit" leaves only the prefixed call,
-// "?fs=none" neither.
+// Counts full-screen requests instead of making them ("?fs=webkit" leaves only the prefixed call,
+// "?fs=none" neither) and keeps the page's EventSource in window.__es.
 const char* FULLSCREEN_PROBE = R"(
 window.__fs = [];
 window.__errors = 0;
@@ -23,6 +21,8 @@ delete P.requestFullscreen; delete P.webkitRequestFullscreen;
 if (location.search !== '?fs=webkit' && location.search !== '?fs=none')
   P.requestFullscreen = function () { window.__fs.push('standard'); return Promise.resolve(); };
 if (location.search === '?fs=webkit') P.webkitRequestFullscreen = function () { window.__fs.push('webkit'); };
+var ES = window.EventSource;
+window.EventSource = function (url) { window.__es = new ES(url); return window.__es; };
 )";
 
 const std::string STATUS = "document.getElementById('st')";
@@ -111,11 +111,17 @@ TEST_F(ViewerPage, ATapAnywhereAsksForFullScreen) {
     }
 }
 
+TEST_F(ViewerPage, AFullServerKeepsThePageRetrying) {
+    ServerOptions o = options();
+    o.max_streams = 0;
+    const int port = testing::free_loopback_port();
+    RemoteServer full(port, o);
+    full.start();
+    browser_.open("http://127.0.0.1:" + std::to_string(port) + "/");
+    ASSERT_TRUE(browser_.wait_for(status_is("Bağlantı koptu, yeniden deneniyor…", "rgb(248, 113, 113)")));
+    // CONNECTING, not CLOSED: the browser tries again by itself, so the text tells the truth.
+    EXPECT_EQ(browser_.evaluate("window.__es.readyState"), 0);
+}
+
 }  // namespace
 }  // namespace tirven::remote
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

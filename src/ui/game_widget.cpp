@@ -93,14 +93,9 @@ void GameWidget::toggle_visible() {
         move(first_position(QGuiApplication::primaryScreen()->availableGeometry(), width()));
         placed_ = true;
     }
-    if (!styled_) {
-        winId();  // the native window, before its first map
-        deps_.platform.style_layer(windowHandle(), true);
-        styled_ = true;
-    }
     show();
     deps_.platform.exclude_from_capture(windowHandle());
-    deps_.platform.bring_topmost(windowHandle());
+    raise();  // a restack only: the window takes no focus
 }
 
 void GameWidget::mousePressEvent(QMouseEvent* e) {

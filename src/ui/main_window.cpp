@@ -4,7 +4,9 @@
 #include "config/log.h"
 #include "config/pyfmt.h"
 #include "ui/about_page.h"
+#include "overlay/overlay.h"
 #include "ui/dashboard_page.h"
+#include "ui/hotkey_filter.h"
 #include "ui/object_names.h"
 #include "ui/page_helpers.h"
 #include "ui/status_badge.h"
@@ -68,6 +70,7 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
     setMinimumSize(900, 600);
 
     start_lan_viewer();
+    make_overlays();
 
     thread = new QThread;
     worker = new worker::Worker(deps_.engines, deps_.clock);
@@ -95,6 +98,8 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
 
     build();
     shortcuts();
+    hotkey = std::make_unique<HotkeyFilter>(HotkeyFilter::Callbacks{{1, [this] { toggle(); }}});
+    QCoreApplication::instance()->installNativeEventFilter(hotkey.get());
     apply_engine_choices();
     badge->set(QStringLiteral("Model yükleniyor…"), C()["accent2"]);
     emit load_models();
@@ -142,6 +147,22 @@ void MainWindow::start_lan_viewer() {
     } catch (const remote::StartError&) {
         ui_log().exception("uzak ekran başlatılamadı");
     }
+}
+
+void MainWindow::make_overlays() {
+    const auto timer_clearing = [this](overlay::Overlay* o) {
+        auto* t = new QTimer(this);
+        t->setSingleShot(true);
+        connect(t, &QTimer::timeout, o, &overlay::Overlay::clear);
+        return t;
+    };
+    overlay = std::make_unique<overlay::Overlay>(s.section("overlay"), deps_.layers);
+    hold_timer = timer_clearing(overlay.get());
+    max_timer = timer_clearing(overlay.get());
+    overlay2 = std::make_unique<overlay::Overlay>(s.section("overlay"), deps_.layers);
+    overlay2->set_force_pos(QStringLiteral("over"));
+    hold2 = timer_clearing(overlay2.get());
+    max2 = timer_clearing(overlay2.get());
 }
 
 void MainWindow::apply_engine_choices() {
@@ -390,6 +411,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     closed_ = true;
     worker->active = false;
     worker2->active = false;
+    overlay2->close();
     thread2->quit();
     try {
         worker->shutdown();
@@ -399,6 +421,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     watcher->active = false;
     stopped_.watch = worker::finish_thread(wthread);
     save_settings();
+    hotkey->release();
+    overlay->close();
     remote->stop();
     stopped_.main = worker::finish_thread(thread);
     // The second region's thread was asked to quit first; by now it has had the time to.

@@ -18,6 +18,9 @@ class QStackedWidget;
 class QThread;
 class QTimer;
 
+namespace tirven::overlay {
+class Overlay;
+}
 namespace tirven::watcher {
 class ScreenWatcher;
 }
@@ -29,6 +32,7 @@ namespace tirven::ui {
 
 class AboutPage;
 class DashboardPage;
+class HotkeyFilter;
 class StatusBadge;
 class StepBar;
 
@@ -54,6 +58,12 @@ public:
     bool has_gpu = false;
 
     std::unique_ptr<remote::RemoteServer> remote;  // the LAN viewer server, running when enabled
+    std::unique_ptr<overlay::Overlay> overlay;     // the main strip's subtitles
+    QTimer* hold_timer;  // single-shot: clears `overlay` once the subtitle has gone a while
+    QTimer* max_timer;   // single-shot: clears `overlay` after the longest display time
+    std::unique_ptr<overlay::Overlay> overlay2;    // the second region's, always "over" its strip
+    QTimer* hold2;
+    QTimer* max2;
     QThread* thread;  // runs `worker`: its load once, then every run
     worker::Worker* worker;
     QThread* thread2;  // runs `worker2`, the second region's, which shares the worker's translators
@@ -74,6 +84,7 @@ public:
     DashboardPage* dash;
     AboutPage* about;
     QPointer<QPropertyAnimation> page_anim;  // the page fade started last
+    std::unique_ptr<HotkeyFilter> hotkey;    // Ctrl+Enter and F10 while another program has the focus
 
     const MainWindowDeps& deps() const { return deps_; }
 
@@ -110,6 +121,7 @@ private:
     QWidget* side_bar();
     QWidget* content_column();
     void shortcuts();
+    void make_overlays();
     void fit_combos();
     void fade_page(QWidget* w);
     void apply_engine_choices();

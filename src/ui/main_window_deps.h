@@ -3,6 +3,7 @@
 #include "config/settings.h"
 #include "engine/llm_config.h"
 #include "indirici/indirici.h"
+#include "overlay/layer_window.h"
 #include "remote/remote_server.h"
 #include "watcher/ports.h"
 #include "worker/ports.h"
@@ -20,6 +21,7 @@ class QWidget;
 namespace tirven::ui {
 
 struct MainWindowDeps {
+    overlay::LayerDeps layers = overlay::desktop_deps();  // the windows over the game
     worker::Engines engines;  // capture, recognition and translation of both workers
     worker::Clock clock = worker::Clock::steady();  // of the workers and the watcher
     std::function<bool()> gpu_available;  // the OCR runtime offers the graphics card

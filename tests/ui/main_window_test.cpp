@@ -3,6 +3,7 @@
 #include "main_window_fixture.h"
 
 #include "support/log_capture.h"
+#include "overlay/overlay.h"
 #include "ui/about_page.h"
 #include "ui/dashboard_page.h"
 #include "ui/status_badge.h"
@@ -76,6 +77,9 @@ TEST(MainWindowBuild, HiddenAndLoadingUntilTheWorkerIsReady) {
     EXPECT_TRUE(no_page_effect(w));
     EXPECT_FALSE(w.thread->isFinished());
     EXPECT_TRUE(w.thread->isRunning() && w.thread2->isRunning() && w.wthread->isRunning());
+    EXPECT_FALSE(w.overlay->isVisible() || w.overlay2->isVisible());
+    EXPECT_FALSE(w.hold_timer->isActive() || w.max_timer->isActive());
+    EXPECT_TRUE(w.hold_timer->isSingleShot() && w.max2->isSingleShot());
 
     ASSERT_TRUE(wait_ready(w));
     QTest::qWait(50);
@@ -343,9 +347,16 @@ TEST(MainWindowClosing, IdleCloseSavesAndStopsEveryThread) {
     show_active(w);
     ASSERT_TRUE(wait_ready(w));
     w.s.top().set("interval", 0.35);
+    w.overlay->set_capture(QRect(100, 600, 800, 80));
+    w.overlay->show_segments({{std::nullopt, QStringLiteral("Merhaba")}});
+    w.overlay2->set_capture(QRect(100, 100, 400, 60));
+    w.overlay2->show_segments({{std::nullopt, QStringLiteral("Görev")}});
+    ASSERT_TRUE(w.overlay->isVisible() && w.overlay2->isVisible());
     QThread* threads[] = {w.thread, w.thread2, w.wthread};
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.overlay->isVisible());
+    EXPECT_FALSE(w.overlay2->isVisible());
     for (QThread* t : threads) EXPECT_TRUE(t->isFinished());
     EXPECT_NE(tirven::testing::read_file(f.settings_path).find("\"interval\": 0.35"), std::string::npos);
 }

@@ -93,9 +93,14 @@ void GameWidget::toggle_visible() {
         move(first_position(QGuiApplication::primaryScreen()->availableGeometry(), width()));
         placed_ = true;
     }
+    if (!styled_) {
+        winId();  // the native window, before its first map
+        deps_.platform.style_layer(windowHandle(), true);
+        styled_ = true;
+    }
     show();
     deps_.platform.exclude_from_capture(windowHandle());
-    raise();  // a restack only: the window takes no focus
+    deps_.platform.bring_topmost(windowHandle());
 }
 
 void GameWidget::mousePressEvent(QMouseEvent* e) {

@@ -67,6 +67,7 @@ private:
     QPushButton* area_;
     std::optional<QPoint> drag_;  // while dragging: the cursor's offset from the panel's corner
     bool placed_ = false;
+    bool styled_ = false;  // desktop states are on the native window
 };
 
 }  // namespace tirven::ui

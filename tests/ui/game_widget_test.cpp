@@ -1,13 +1,16 @@
 // The in-game panel on a private X server: placement, texts, clicks without focus, dragging.
 #include "ui/game_widget.h"
 
-#include "desktop_client.h"
+#include "overlay/recording_platform.h"
+#include "overlay/x11_client.h"
 #include "support/subtitle_window.h"
 #include "support/xvfb_server.h"
 #include "ui/style_sheet.h"
 #include "ui/theme.h"
 
 #include <gtest/gtest.h>
+
+#include <xcb/xtest.h>
 
 #include <QApplication>
 #include <QScreen>
@@ -39,16 +42,6 @@ TEST(GamePanel, LastTimeRoundsHalvesToEven) {
     for (const auto& [ms, text] : cases) EXPECT_EQ(GameWidget::ms_text(ms).toStdString(), text) << ms;
 }
 
-// Counts the capture exclusions asked of the desktop.
-class CountingPlatform : public platform::Platform {
-public:
-    bool exclude_from_capture(QWindow*) override {
-        ++exclusions;
-        return false;
-    }
-    int exclusions = 0;
-};
-
 class GamePanelX11 : public ::testing::Test {
 protected:
     GamePanelX11()
@@ -62,12 +55,23 @@ protected:
     }
     // The centre of a child widget, in root coordinates.
     QPoint centre(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
+    // A press, a move and a release of `button` through XTest.
+    void drag(QPoint from, QPoint to, int button) {
+        auto* c = x_.connection();
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x_.root(), int16_t(from.x()), int16_t(from.y()), 0);
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        const QPoint mid = (from + to) / 2;
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x_.root(), int16_t(mid.x()), int16_t(mid.y()), 0);
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x_.root(), int16_t(to.x()), int16_t(to.y()), 0);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        x_.sync();
+    }
 
     bool running_ = false;
     int toggles_ = 0;
     int picks_ = 0;
-    CountingPlatform platform_;
-    testing::DesktopClient x_;
+    testing::RecordingPlatform platform_;
+    testing::X11Client x_;
     GameWidget panel_;
 };
 
@@ -79,7 +83,7 @@ TEST_F(GamePanelX11, StartsHiddenWithItsFirstTexts) {
     EXPECT_EQ(panel_.go()->objectName(), "primary");
     EXPECT_TRUE(panel_.dot()->styleSheet().isEmpty());
     EXPECT_EQ(panel_.width(), 270);
-    EXPECT_EQ(platform_.exclusions, 0);
+    EXPECT_TRUE(platform_.calls.empty());
 }
 
 TEST_F(GamePanelX11, RefreshFollowsTheRunAlsoWhileHidden) {
@@ -101,10 +105,10 @@ TEST_F(GamePanelX11, PlacedOnceThenKeptWhereDragged) {
     show();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(panel_.pos(), GameWidget::first_position(area, 270));
-    EXPECT_EQ(platform_.exclusions, 1);
+    EXPECT_EQ(platform_.calls, (std::vector<std::string>{"style hidden topmost", "exclude", "raise"}));
 
     const QPoint grip = panel_.mapToGlobal(QPoint(150, 4));  // the top edge, above the labels
-    x_.drag(grip, grip - QPoint(700, -300), 3);                 // the right button drags too
+    drag(grip, grip - QPoint(700, -300), 3);                 // the right button drags too
     const QPoint dragged = GameWidget::first_position(area, 270) + QPoint(-700, 300);
     ASSERT_TRUE(spin_until([&] { return panel_.pos() == dragged; }, 10000)) << panel_.pos().x() << "," << panel_.pos().y();
 
@@ -112,30 +116,32 @@ TEST_F(GamePanelX11, PlacedOnceThenKeptWhereDragged) {
     EXPECT_FALSE(panel_.isVisible());
     show();
     EXPECT_EQ(panel_.pos(), dragged);
-    EXPECT_EQ(platform_.exclusions, 2);
+    EXPECT_EQ(platform_.count("style hidden topmost"), 1);
+    EXPECT_EQ(platform_.count("raise"), 2);
 
     // Partly off the screen is allowed.
     const QPoint edge = panel_.mapToGlobal(QPoint(150, 4));
-    x_.drag(edge, QPoint(area.right() - 20, edge.y()), 1);
+    drag(edge, QPoint(area.right() - 20, edge.y()), 1);
     ASSERT_TRUE(spin_until([&] { return panel_.geometry().right() > area.right(); }, 10000));
 }
 
 TEST_F(GamePanelX11, ButtonsWorkWithoutTakingTheFocus) {
-    const xcb_window_t game = x_.make_window({0, 0, 1280, 800});
-    x_.set_focus(game);
+    const xcb_window_t game = x_.make_window({0, 0, 1280, 800}, QColor(30, 60, 30), false);
+    xcb_set_input_focus(x_.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, game, XCB_CURRENT_TIME);
+    x_.sync();
     ASSERT_EQ(x_.focus(), game);
     show();
     EXPECT_TRUE(x_.above(id(), game));
 
-    x_.click(centre(panel_.go()));
+    x_.click(centre(panel_.go()).x(), centre(panel_.go()).y());
     ASSERT_TRUE(spin_until([&] { return toggles_ == 1; }, 10000));
-    x_.click(centre(panel_.area_button()));
+    x_.click(centre(panel_.area_button()).x(), centre(panel_.area_button()).y());
     ASSERT_TRUE(spin_until([&] { return picks_ == 1; }, 10000));
     EXPECT_EQ(x_.focus(), game);
     EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);
 
     const QPoint at = panel_.pos();
-    x_.click(centre(panel_.close_button()));
+    x_.click(centre(panel_.close_button()).x(), centre(panel_.close_button()).y());
     ASSERT_TRUE(spin_until([&] { return !panel_.isVisible(); }, 10000));
     EXPECT_EQ(x_.focus(), game);
     running_ = true;

@@ -6,6 +6,7 @@
 #include "ui/about_page.h"
 #include "overlay/overlay.h"
 #include "ui/dashboard_page.h"
+#include "ui/game_widget.h"
 #include "ui/hotkey_filter.h"
 #include "ui/object_names.h"
 #include "ui/page_helpers.h"
@@ -96,9 +97,15 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
     connect(watcher, &watcher::ScreenWatcher::failed, this, &MainWindow::on_watch_failed);
     wthread->start();
 
+    game = std::make_unique<GameWidget>(GameWidget::Deps{
+        [this] { return running; }, [this] { toggle(); },
+        [] {},  // picking the strip comes with the run control
+        deps_.layers.platform});
+
     build();
     shortcuts();
-    hotkey = std::make_unique<HotkeyFilter>(HotkeyFilter::Callbacks{{1, [this] { toggle(); }}});
+    hotkey = std::make_unique<HotkeyFilter>(
+        HotkeyFilter::Callbacks{{1, [this] { toggle(); }}, {2, [g = game.get()] { g->toggle_visible(); }}});
     QCoreApplication::instance()->installNativeEventFilter(hotkey.get());
     apply_engine_choices();
     badge->set(QStringLiteral("Model yükleniyor…"), C()["accent2"]);
@@ -284,6 +291,8 @@ QWidget* MainWindow::content_column() {
 void MainWindow::shortcuts() {
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Return")), this), &QShortcut::activated, this,
             &MainWindow::toggle);
+    connect(new QShortcut(QKeySequence(QStringLiteral("F10")), this), &QShortcut::activated, game.get(),
+            &GameWidget::toggle_visible);
     for (int i = 0; i < PAGE_COUNT; ++i)
         connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)), this), &QShortcut::activated, this,
                 [this, i] { go(i); });
@@ -423,6 +432,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     save_settings();
     hotkey->release();
     overlay->close();
+    game->close();
     remote->stop();
     stopped_.main = worker::finish_thread(thread);
     // The second region's thread was asked to quit first; by now it has had the time to.

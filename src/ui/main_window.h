@@ -32,6 +32,7 @@ namespace tirven::ui {
 
 class AboutPage;
 class DashboardPage;
+class GameWidget;
 class HotkeyFilter;
 class StatusBadge;
 class StepBar;
@@ -70,6 +71,7 @@ public:
     worker::Worker* worker2;
     QThread* wthread;
     watcher::ScreenWatcher* watcher;
+    std::unique_ptr<GameWidget> game;  // the in-game panel, hidden until F10
 
     // Frame.
     QButtonGroup* nav;

@@ -6,6 +6,7 @@
 #include "overlay/overlay.h"
 #include "ui/about_page.h"
 #include "ui/dashboard_page.h"
+#include "ui/game_widget.h"
 #include "ui/status_badge.h"
 #include "ui/theme.h"
 #include "ui/toggle.h"
@@ -77,7 +78,7 @@ TEST(MainWindowBuild, HiddenAndLoadingUntilTheWorkerIsReady) {
     EXPECT_TRUE(no_page_effect(w));
     EXPECT_FALSE(w.thread->isFinished());
     EXPECT_TRUE(w.thread->isRunning() && w.thread2->isRunning() && w.wthread->isRunning());
-    EXPECT_FALSE(w.overlay->isVisible() || w.overlay2->isVisible());
+    EXPECT_FALSE(w.overlay->isVisible() || w.overlay2->isVisible() || w.game->isVisible());
     EXPECT_FALSE(w.hold_timer->isActive() || w.max_timer->isActive());
     EXPECT_TRUE(w.hold_timer->isSingleShot() && w.max2->isSingleShot());
 
@@ -282,6 +283,10 @@ TEST(MainWindowNavigation, ShortcutsSwitchPagesAndFadesLeaveNoEffect) {
         EXPECT_NE(w.stack->currentWidget()->graphicsEffect(), nullptr);  // fading in
     }
     EXPECT_EQ(w.nav->button(3)->text(), QStringLiteral("Uzak Ekran (TV / telefon)"));
+    QTest::keyClick(w.windowHandle(), Qt::Key_F10);
+    EXPECT_TRUE(w.game->isVisible());
+    w.game->toggle_visible();
+    show_active(w);
     // Two quick switches back and forth: each page ends without an effect.
     w.go(2);
     w.go(0);
@@ -351,12 +356,14 @@ TEST(MainWindowClosing, IdleCloseSavesAndStopsEveryThread) {
     w.overlay->show_segments({{std::nullopt, QStringLiteral("Merhaba")}});
     w.overlay2->set_capture(QRect(100, 100, 400, 60));
     w.overlay2->show_segments({{std::nullopt, QStringLiteral("Görev")}});
-    ASSERT_TRUE(w.overlay->isVisible() && w.overlay2->isVisible());
+    w.game->toggle_visible();
+    ASSERT_TRUE(w.overlay->isVisible() && w.overlay2->isVisible() && w.game->isVisible());
     QThread* threads[] = {w.thread, w.thread2, w.wthread};
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.overlay->isVisible());
     EXPECT_FALSE(w.overlay2->isVisible());
+    EXPECT_FALSE(w.game->isVisible());
     for (QThread* t : threads) EXPECT_TRUE(t->isFinished());
     EXPECT_NE(tirven::testing::read_file(f.settings_path).find("\"interval\": 0.35"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 // Reads PNG files with the OCR reader and prints JSON lines: one per OcrItem (or TextBox with
 // --detect), one per image with its time; with --compare, the reference pipeline's agreement and
-// time ratio on the same files, models and thread count.
+// time ratio on the same files, models and thread count. --param KEY=VALUE sets an entry of the
+// reader's parameter map (a number, true, false or a text), for trying detector settings.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,12 +26,30 @@ struct Options {
     bool detect = false;
     bool compare = false;
     fs::path models;
+    tirven::engine::OcrParams params;
     std::vector<std::string> files;
 };
 
 [[noreturn]] void usage() {
-    std::cerr << "usage: bench_ocr [--threads N] [--detect] [--compare] [--models DIR] FILE.png...\n";
+    std::cerr << "usage: bench_ocr [--threads N] [--detect] [--compare] [--models DIR] [--param KEY=VALUE]... "
+                 "FILE.png...\n";
     std::exit(2);
+}
+
+// "KEY=VALUE" as a parameter map entry: an integer, a number, true, false, else a text.
+void add_param(tirven::engine::OcrParams& params, const std::string& arg) {
+    const auto eq = arg.find('=');
+    if (eq == std::string::npos) usage();
+    const std::string key = arg.substr(0, eq);
+    const json v = json::parse(arg.substr(eq + 1), nullptr, false);
+    if (v.is_boolean())
+        params[key] = v.get<bool>();
+    else if (v.is_number_integer())
+        params[key] = v.get<int>();
+    else if (v.is_number())
+        params[key] = v.get<double>();
+    else
+        params[key] = arg.substr(eq + 1);
 }
 
 Options parse(int argc, char** argv) {
@@ -45,6 +64,8 @@ Options parse(int argc, char** argv) {
             o.compare = true;
         else if (a == "--models" && i + 1 < argc)
             o.models = argv[++i];
+        else if (a == "--param" && i + 1 < argc)
+            add_param(o.params, argv[++i]);
         else if (a.starts_with("--"))
             usage();
         else
@@ -88,7 +109,11 @@ std::map<std::string, json> reference(const Options& o) {
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     tirven::engine::set_ocr_model_dir(o.models);
-    Reader reader(o.threads);
+    Reader reader(o.threads, false, [&o](const std::optional<tirven::engine::OcrParams>& params) {
+        tirven::engine::OcrParams p = params.value_or(tirven::engine::OcrParams{});
+        for (const auto& [key, value] : o.params) p[key] = value;
+        return std::make_unique<tirven::engine::OcrEngine>(p);
+    });
     double ours_ms = 0;
     std::map<std::string, std::vector<std::string>> ours;
     for (const auto& file : o.files) {

@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
 """Renders English subtitle strips as PNG files with their true lines in truth.json.
 
-Styles: outline, shadow, boxed and plain text; sans and serif fonts of 26 to 40 px (DejaVu and
+Easy set: outline, shadow, boxed and plain text; sans and serif fonts of 26 to 40 px (DejaVu and
 Liberation, Debian's fonts-dejavu-core and fonts-liberation2); one or two lines; speaker prefixes;
 backgrounds from flat dark to bright, busy and noisy scenes.
-Usage: make_strips.py OUT_DIR [COUNT] [SEED]
+Hard set (--hard): 1920 x 220 strips as a game shows them, white or yellow text of 24 to 44 px with
+an outline, a shadow or a semi-transparent box, over game scenery (foliage, brick, blinds, grass, lit
+windows, bright skies, landscapes); some frames upscaled from a lower resolution, some
+JPEG-compressed. Each strip's truth also holds the box of each true line (x0, y0, x1, y1).
+Usage: make_strips.py OUT_DIR [COUNT] [SEED] [--hard]
 """
+import io
 import json
 import random
 import sys
 from pathlib import Path
 
+import numpy as np
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 FONT_DIR = Path("/usr/share/fonts/truetype")
@@ -125,10 +131,157 @@ def render(text_lines, rnd):
                                 "size": font.size}
 
 
+# The hard set: game scenery behind the text.
+HARD_W, HARD_H = 1920, 220
+SCENES = ["foliage", "brick", "blinds", "grass", "windows", "sky", "landscape"]
+HARD_COLOURS = [(255, 255, 255), (255, 255, 255), (240, 240, 240), (255, 226, 90), (250, 214, 60)]
+
+
+def _noise(w, h, rnd, scale, amount):
+    """Smooth noise of about `scale` pixels, -amount to amount, one channel."""
+    small = np.array([[rnd.uniform(-1, 1) for _ in range(max(2, w // scale))] for _ in range(max(2, h // scale))],
+                     dtype=np.float32)
+    img = Image.fromarray(((small + 1) * 127.5).astype(np.uint8)).resize((w, h), Image.BICUBIC)
+    return (np.asarray(img, dtype=np.float32) / 127.5 - 1) * amount
+
+
+def _blobs(d, w, h, rnd, count, size, colours):
+    for _ in range(count):
+        x, y = rnd.randint(-size, w), rnd.randint(-size, h)
+        rx, ry = rnd.randint(size // 4, size), rnd.randint(size // 4, size)
+        d.ellipse([x, y, x + rx, y + ry], fill=rnd.choice(colours))
+
+
+def scene(kind, w, h, rnd):
+    """A busy natural texture of w x h pixels."""
+    img = Image.new("RGB", (w, h))
+    d = ImageDraw.Draw(img)
+    if kind == "foliage":
+        d.rectangle([0, 0, w, h], fill=(20, 45, 18))
+        greens = [(30, 70, 25), (60, 110, 40), (90, 140, 50), (130, 170, 70), (40, 90, 30), (170, 200, 110)]
+        _blobs(d, w, h, rnd, 1400, 34, greens)
+        _blobs(d, w, h, rnd, 160, 12, [(235, 245, 210), (255, 255, 235)])  # sunlight through the leaves
+        img = img.filter(ImageFilter.GaussianBlur(rnd.uniform(0.6, 2.0)))
+    elif kind == "brick":
+        bh, bw, mortar = rnd.randint(18, 34), rnd.randint(48, 96), rnd.randint(2, 5)
+        d.rectangle([0, 0, w, h], fill=(190, 185, 170))
+        for row, y in enumerate(range(-bh, h + bh, bh)):
+            off = (row % 2) * bw // 2
+            for x in range(-bw, w + bw, bw):
+                c = (rnd.randint(120, 190), rnd.randint(50, 90), rnd.randint(35, 70))
+                d.rectangle([x + off, y, x + off + bw - mortar, y + bh - mortar], fill=c)
+    elif kind == "blinds":
+        period = rnd.randint(9, 24)
+        light = tuple(rnd.randint(215, 255) for _ in range(3))
+        dark = tuple(rnd.randint(40, 110) for _ in range(3))
+        for y in range(0, h, period):
+            d.rectangle([0, y, w, y + period * rnd.uniform(0.45, 0.7)], fill=light)
+            d.rectangle([0, y + period * 0.7, w, y + period], fill=dark)
+        img = img.filter(ImageFilter.GaussianBlur(0.8))
+    elif kind == "grass":
+        d.rectangle([0, 0, w, h], fill=(50, 90, 30))
+        for _ in range(9000):
+            x, y = rnd.randint(0, w), rnd.randint(0, h + 20)
+            g = rnd.randint(70, 220)
+            d.line([(x, y), (x + rnd.randint(-6, 6), y - rnd.randint(8, 30))],
+                   fill=(g // 2 + rnd.randint(0, 40), g, rnd.randint(10, 60)), width=rnd.randint(1, 2))
+    elif kind == "windows":
+        d.rectangle([0, 0, w, h], fill=(12, 14, 28))
+        ww, wh = rnd.randint(14, 36), rnd.randint(18, 40)
+        for y in range(rnd.randint(0, 10), h, wh + rnd.randint(8, 20)):
+            for x in range(rnd.randint(0, 10), w, ww + rnd.randint(6, 18)):
+                if rnd.random() < 0.55:
+                    c = rnd.choice([(255, 230, 150), (255, 245, 210), (250, 200, 90), (210, 230, 255)])
+                    d.rectangle([x, y, x + ww, y + wh], fill=c)
+        img = img.filter(ImageFilter.GaussianBlur(rnd.uniform(0.3, 1.2)))
+    elif kind == "sky":
+        top = np.array([rnd.randint(60, 140), rnd.randint(130, 190), rnd.randint(210, 255)], np.float32)
+        bottom = np.array([rnd.randint(200, 245), rnd.randint(220, 250), 255], np.float32)
+        t = np.linspace(0, 1, h, dtype=np.float32)[:, None, None]
+        img = Image.fromarray(np.broadcast_to(top + (bottom - top) * t, (h, w, 3)).astype(np.uint8))
+        clouds = Image.new("L", (w, h))
+        _blobs(ImageDraw.Draw(clouds), w, h, rnd, 90, 140, [255, 235, 215])
+        clouds = clouds.filter(ImageFilter.GaussianBlur(rnd.uniform(6, 14)))
+        img = Image.composite(Image.new("RGB", (w, h), (250, 250, 252)), img, clouds)
+    else:  # landscape: sky, hills, trees, fields
+        horizon = rnd.randint(h // 5, h // 2)
+        sky = scene("sky", w, horizon, rnd)
+        img.paste(sky, (0, 0))
+        d.rectangle([0, horizon, w, h], fill=(rnd.randint(60, 120), rnd.randint(110, 150), rnd.randint(40, 70)))
+        for _ in range(6):
+            x = rnd.randint(-200, w)
+            d.ellipse([x, horizon - rnd.randint(10, 50), x + rnd.randint(200, 600), horizon + 80],
+                      fill=(rnd.randint(50, 100), rnd.randint(80, 130), rnd.randint(50, 90)))
+        for _ in range(rnd.randint(20, 60)):
+            x, y = rnd.randint(0, w), horizon + rnd.randint(-10, 20)
+            r = rnd.randint(8, 30)
+            d.ellipse([x - r, y - 2 * r, x + r, y], fill=(rnd.randint(15, 50), rnd.randint(45, 90), 20))
+        for y in range(horizon + 30, h, rnd.randint(6, 14)):
+            d.line([(0, y), (w, y + rnd.randint(-8, 8))], fill=(rnd.randint(150, 210), rnd.randint(150, 190), 80))
+        img = img.filter(ImageFilter.GaussianBlur(0.7))
+    arr = np.asarray(img, dtype=np.float32) + _noise(w, h, rnd, rnd.randint(20, 80), rnd.uniform(10, 35))[..., None]
+    return Image.fromarray(np.clip(arr, 0, 255).astype(np.uint8))
+
+
+def render_hard(text_lines, rnd):
+    """One hard strip and its truth; the scene is drawn at a lower resolution and upscaled in a
+    quarter of the strips, and JPEG-compressed in a third."""
+    upscale = rnd.choice([1.0, 1.0, 1.0, 1280 / 1920, 1600 / 1920])
+    w, h = round(HARD_W * upscale), round(HARD_H * upscale)
+    kind = rnd.choice(SCENES)
+    style = rnd.choice(["outline", "shadow", "box", "outline+shadow"])
+    colour = rnd.choice(HARD_COLOURS)
+    size = rnd.randint(24, 44)
+    path = rnd.choice(FONTS)
+    font = ImageFont.truetype(str(path), max(10, round(size * upscale)))
+    while max(font.getbbox(t)[2] for t in text_lines) > w - 40:
+        font = ImageFont.truetype(str(path), font.size - 1)
+    ascent, descent = font.getmetrics()
+    line_h = int((ascent + descent) * 1.15)
+    stroke = max(1, round(rnd.choice([1.5, 2, 2.5, 3]) * upscale)) if "outline" in style else 0
+    img = scene(kind, w, h, rnd).convert("RGBA")
+    top = rnd.randint(8, max(8, h - line_h * len(text_lines) - 8))
+    layer = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    ld = ImageDraw.Draw(layer)
+    spots = []
+    for i, t in enumerate(text_lines):
+        tw = font.getbbox(t)[2]
+        spots.append(((w - tw) // 2, top + i * line_h))
+    if style == "box":
+        alpha = rnd.randint(80, 170)
+        pad = round(rnd.randint(8, 20) * upscale)
+        for (x, y), t in zip(spots, text_lines):
+            x0, y0, x1, y1 = ld.textbbox((x, y), t, font=font)
+            ld.rectangle([x0 - pad, y0 - pad // 2, x1 + pad, y1 + pad // 2], fill=(0, 0, 0, alpha))
+        img = Image.alpha_composite(img, layer)
+    elif "shadow" in style:
+        off = max(1, round(rnd.randint(2, 4) * upscale))
+        for (x, y), t in zip(spots, text_lines):
+            ld.text((x + off, y + off), t, font=font, fill=(0, 0, 0, 230), stroke_width=stroke, stroke_fill=(0, 0, 0, 230))
+        img = Image.alpha_composite(img, layer.filter(ImageFilter.GaussianBlur(rnd.uniform(0.8, 2.0) * upscale)))
+    d = ImageDraw.Draw(img)
+    boxes = []
+    for (x, y), t in zip(spots, text_lines):
+        d.text((x, y), t, font=font, fill=colour, stroke_width=stroke, stroke_fill=(0, 0, 0))
+        boxes.append([round(v / upscale) for v in d.textbbox((x, y), t, font=font)])
+    img = img.convert("RGB")
+    if upscale != 1.0:
+        img = img.resize((HARD_W, HARD_H), rnd.choice([Image.BILINEAR, Image.BICUBIC]))
+    jpeg = rnd.random() < 1 / 3
+    if jpeg:
+        buf = io.BytesIO()
+        img.save(buf, "JPEG", quality=rnd.randint(35, 75))
+        img = Image.open(io.BytesIO(buf.getvalue())).convert("RGB")
+    return img, {"style": style, "background": kind, "font": path.stem, "size": round(font.size / upscale),
+                 "upscaled_from": w if upscale != 1.0 else None, "jpeg": jpeg, "boxes": boxes}
+
+
 def main():
-    out = Path(sys.argv[1])
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 60
-    rnd = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 7)
+    args = [a for a in sys.argv[1:] if a != "--hard"]
+    hard = len(args) < len(sys.argv) - 1
+    out = Path(args[0])
+    count = int(args[1]) if len(args) > 1 else (80 if hard else 60)
+    rnd = random.Random(int(args[2]) if len(args) > 2 else 7)
     out.mkdir(parents=True, exist_ok=True)
     truth = {}
     for i in range(count):
@@ -136,7 +289,7 @@ def main():
         lines = rnd.sample(LINES, n)
         if rnd.random() < 0.3:
             lines[0] = f"{rnd.choice(SPEAKERS)}: {lines[0]}"
-        img, info = render(lines, rnd)
+        img, info = (render_hard if hard else render)(lines, rnd)
         name = f"strip_{i:03d}.png"
         img.save(out / name)
         truth[name] = {"lines": lines, **info}

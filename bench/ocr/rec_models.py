@@ -14,16 +14,7 @@ from pathlib import Path
 import cv2
 from rapidocr_onnxruntime import RapidOCR
 
-from lines_score import Tally, join_lines
-
-
-def lines_of(result):
-    """The reference pipeline's result joined into visual lines."""
-    items = []
-    for box, text, _score in result or []:
-        ys = [p[1] for p in box]
-        items.append(((min(ys) + max(ys)) / 2, max(ys) - min(ys), min(p[0] for p in box), text))
-    return join_lines(items)
+from lines_score import Tally, join_lines, reference_items
 
 
 def main():
@@ -47,7 +38,7 @@ def main():
             start = time.perf_counter()
             result, _ = engine(img, use_det=True, use_cls=False, use_rec=True)
             elapsed += time.perf_counter() - start
-            for read, want in tally.add(lines_of(result), t["lines"]):
+            for read, want in tally.add(join_lines(reference_items(result)), t["lines"]):
                 misses.append(f"{file}: {read!r} != {want!r}")
         print(json.dumps({"model": name, "exact_lines": tally.exact, "lines": tally.total,
                           "char_accuracy": tally.char_accuracy(),

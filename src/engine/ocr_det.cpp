@@ -50,12 +50,17 @@ TextDetector::~TextDetector() { GEOS_finish_r(geos_); }
 
 cv::Size TextDetector::input_size(cv::Size image, const std::string& limit_type, int limit_side_len) {
     const int h = image.height, w = image.width;
-    const double limit = limit_side_len;
     double ratio = 1.0;
     if (limit_type == "max") {
-        if (std::max(h, w) > limit_side_len) ratio = limit / std::max(h, w);
+        // The limit grows with the image as in RapidOCR: a longer side of 960 px or more is
+        // detected at up to 1500 px, of 1500 px or more at up to 2000 px, so a full-HD subtitle
+        // strip keeps its text size (halved, 24 px letters fall apart over busy scenery).
+        const int longer = std::max(h, w);
+        const int step = longer < 960 ? 960 : longer < 1500 ? 1500 : 2000;
+        const double max_side = std::max(limit_side_len, step);
+        if (longer > max_side) ratio = max_side / longer;
     } else if (std::min(h, w) < limit_side_len) {
-        ratio = limit / std::min(h, w);
+        ratio = static_cast<double>(limit_side_len) / std::min(h, w);
     }
     // Python's int() and round(): truncation, then the nearest multiple of 32 (ties to even).
     auto side = [ratio](int n) { return static_cast<int>(std::nearbyint(std::trunc(n * ratio) / 32.0) * 32); };

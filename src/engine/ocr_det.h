@@ -40,7 +40,8 @@ public:
     std::vector<Quad> operator()(const cv::Mat& bgr);
 
     // The size handed to the model: scaled by the limit, each side rounded to a multiple of 32;
-    // an empty size when a side would become 0.
+    // an empty size when a side would become 0. With "max" the limit is at least 960, 1500 or
+    // 2000 px for a longer side below 960, below 1500 or longer.
     static cv::Size input_size(cv::Size image, const std::string& limit_type, int limit_side_len);
     // Boxes of the probability map `pred` (values 0 to 1), mapped to an image of size `dest`.
     std::vector<Quad> boxes_from_map(const cv::Mat& pred, cv::Size dest) const;

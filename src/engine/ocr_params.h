@@ -14,7 +14,7 @@ struct OcrSettings {
     bool use_cls = false;             // Global.use_cls: only false is supported (no angle classifier)
     double text_score = 0.5;          // Global.text_score: lines scoring below are dropped
     std::string limit_type = "max";   // Det.limit_type: "max" (never enlarges) or "min"
-    int limit_side_len = 960;         // Det.limit_side_len
+    int limit_side_len = 960;         // Det.limit_side_len; with "max" raised by the image's size
     double det_thresh = 0.3;          // Det.thresh: probability threshold of the text map
     double box_thresh = 0.5;          // Det.box_thresh: minimum mean probability of a box
     double unclip_ratio = 2.0;        // Det.unclip_ratio; at 1.6 boxes often end on a line's last full stop

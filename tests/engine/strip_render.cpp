@@ -45,6 +45,20 @@ void paint_backdrop(QPainter& p, const QRect& r, Backdrop b, QRandomGenerator& r
             if (i % 2) p.drawEllipse(shape); else p.drawRect(shape);
         }
         break;
+    case Backdrop::Leaves: {
+        p.fillRect(r, QColor(20, 45, 18));
+        p.setPen(Qt::NoPen);
+        const QColor greens[] = {{30, 70, 25}, {60, 110, 40}, {90, 140, 50}, {130, 170, 70}, {170, 200, 110}};
+        const int leaves = r.width() * r.height() / 300;
+        for (int i = 0; i < leaves + leaves / 30; ++i) {
+            const bool speck = i >= leaves;
+            const int size = speck ? 4 + rnd.bounded(8) : 8 + rnd.bounded(26);
+            p.setBrush(speck ? QColor(240, 248, 220) : greens[rnd.bounded(5)]);
+            p.drawEllipse(rnd.bounded(r.width()) - size / 2, rnd.bounded(r.height()) - size / 2, size,
+                          size / 2 + rnd.bounded(size));
+        }
+        break;
+    }
     case Backdrop::Noise: break;  // filled pixel by pixel before painting
     }
 }
@@ -58,7 +72,7 @@ engine::BgrFrame render_strip(const StripSpec& spec) {
     font.setBold(spec.bold);
     const QFontMetrics fm(font);
     const int line_h = fm.height() * 5 / 4;
-    const int height = std::min(220, line_h * static_cast<int>(spec.lines.size()) + 40);
+    const int height = spec.height ? spec.height : std::min(220, line_h * static_cast<int>(spec.lines.size()) + 40);
     QImage img(spec.width, height, QImage::Format_RGB32);
     QRandomGenerator rnd(static_cast<quint32>(spec.lines.join("|").size() * 7919));
     if (spec.backdrop == Backdrop::Noise)

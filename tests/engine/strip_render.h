@@ -15,7 +15,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace tirven::test {
 
 enum class Style { Outline, Shadow, Boxed, Plain };
-enum class Backdrop { Dark, Bright, Gradient, Busy, Noise };
+// Leaves: small leaves in many greens with specks of sunlight, as game foliage looks.
+enum class Backdrop { Dark, Bright, Gradient, Busy, Noise, Leaves };
 
 struct StripSpec {
     QStringList lines;
@@ -25,6 +26,7 @@ struct StripSpec {
     Backdrop backdrop = Backdrop::Dark;
     bool bold = false;
     int width = 1280;
+    int height = 0;  // 0: fitted to the lines, at most 220
 };
 
 // A BGR strip with the lines centred one below the other. Needs a QGuiApplication.

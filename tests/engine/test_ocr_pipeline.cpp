@@ -23,6 +23,8 @@ Quad rect(float x0, float y0, float x1, float y1) { return {{{x0, y0}, {x1, y0},
 }  // namespace
 
 TEST(OcrDetector, InputSizeFollowsTheLimitInMultiplesOf32) {
+    // With "max" the limit is at least 960, 1500 or 2000 px by the longer side, so frames up to
+    // 2000 px keep their size.
     struct Case {
         cv::Size in;
         const char* type;
@@ -31,8 +33,12 @@ TEST(OcrDetector, InputSizeFollowsTheLimitInMultiplesOf32) {
     };
     const std::vector<Case> cases = {
         {{100, 50}, "max", 960, {96, 64}},        // "max" never enlarges
-        {{1920, 1080}, "max", 960, {960, 544}},
-        {{1280, 80}, "max", 960, {960, 64}},
+        {{1920, 220}, "max", 960, {1920, 224}},   // a full-HD subtitle strip at full size
+        {{1920, 1080}, "max", 960, {1920, 1088}},
+        {{1280, 720}, "max", 960, {1280, 704}},   // 22.5 rounds to the even multiple
+        {{1499, 100}, "max", 640, {1504, 96}},    // a configured limit below the step is raised
+        {{2560, 1440}, "max", 960, {1984, 1120}}, // shrunk to 2000 x 1125 first
+        {{4000, 300}, "max", 3000, {3008, 224}},  // a configured limit above the step holds
         {{80, 112}, "max", 960, {64, 128}},       // 2.5 and 3.5 round to the even multiple
         {{1280, 100}, "min", 736, {9408, 736}},   // "min" enlarges the shorter side
         {{1, 1}, "max", 960, {}},                 // too small to detect in
@@ -215,6 +221,22 @@ TEST_F(RealModels, ReadsRenderedSubtitleStrips) {
             EXPECT_GT(it.height, spec.pixel_size * 0.6);
             EXPECT_LT(it.height, spec.pixel_size * 2.0);
         }
+    }
+}
+
+TEST_F(RealModels, ReadsSmallTextOfFullHdStripsOverFoliage) {
+    // Full-HD strips are detected at full size: halved, 24 px letters over leaves are lost.
+    const std::vector<StripSpec> strips = {
+        {{"If we move now, we can reach the camp before dark."}, "DejaVu Sans", 24, Style::Outline,
+         Backdrop::Leaves, false, 1920, 220},
+        {{"Guard: Keep your voice down, they can hear everything.", "The doctor says she'll be fine in a few days."},
+         "DejaVu Sans", 28, Style::Outline, Backdrop::Leaves, false, 1920, 220},
+        {{"Captain Reyes: Why would she lie to us about the letter?"}, "Liberation Serif", 28, Style::Boxed,
+         Backdrop::Leaves, false, 1920, 220},
+    };
+    for (const StripSpec& spec : strips) {
+        const std::vector<OcrItem> items = reader_->read(render_strip(spec));
+        EXPECT_EQ(lines_of(items), spec.lines) << spec.lines.join(" / ").toStdString();
     }
 }
 

@@ -1,0 +1,280 @@
+// The program started as a user starts it, on a private X display: the splash, the main window,
+// the wait for the models, the second start and the missing-model box, watched from the outside
+// through the X server's window tree.
+#include "engine/spm_fixture.h"
+#include "nmt/python.h"
+#include "support/temp_dir.h"
+#include "support/xvfb_server.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using tirven::testing::TempDir;
+
+namespace {
+
+QString q(const fs::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+// A mapped top-level window as the X server sees it; the list is in stacking order, bottom first.
+struct TopWindow {
+    xcb_window_t id;
+    std::string name;
+    int width, height;
+};
+
+class Display {
+public:
+    explicit Display(const std::string& name) : c_(xcb_connect(name.c_str(), nullptr)) {}
+    ~Display() { xcb_disconnect(c_); }
+
+    std::vector<TopWindow> mapped() {
+        std::vector<TopWindow> out;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root), nullptr);
+        if (!tree) return out;
+        const xcb_window_t* kids = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            auto* attr = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, kids[i]), nullptr);
+            const bool viewable = attr && attr->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(attr);
+            if (!viewable) continue;
+            auto* geo = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, kids[i]), nullptr);
+            auto* prop = xcb_get_property_reply(
+                c_, xcb_get_property(c_, 0, kids[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+            TopWindow w{kids[i], {}, geo ? geo->width : 0, geo ? geo->height : 0};
+            if (prop) w.name.assign(static_cast<const char*>(xcb_get_property_value(prop)), xcb_get_property_value_length(prop));
+            free(prop);
+            free(geo);
+            out.push_back(w);
+        }
+        free(tree);
+        return out;
+    }
+
+    // The splash (640 × 360, no title), the main window ("Tirven", at least 900 wide) and the
+    // message box ("Tirven", narrower).
+    std::optional<TopWindow> find(const std::function<bool(const TopWindow&)>& match) {
+        for (const auto& w : mapped())
+            if (match(w)) return w;
+        return std::nullopt;
+    }
+    static bool splash(const TopWindow& w) { return w.width == 640 && w.height == 360; }
+    static bool main_window(const TopWindow& w) { return w.name == "Tirven" && w.width >= 900; }
+    static bool message_box(const TopWindow& w) { return w.name == "Tirven" && w.width < 900; }
+
+    // Asks a window to close as a window manager's close button does.
+    void close(xcb_window_t w) {
+        const auto atom = [&](const char* n) {
+            auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(strlen(n)), n), nullptr);
+            const xcb_atom_t a = r ? r->atom : 0;
+            free(r);
+            return a;
+        };
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = w;
+        ev.type = atom("WM_PROTOCOLS");
+        ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+        ev.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c_, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+        xcb_flush(c_);
+    }
+
+    // A plain window of ours over everything, as another program's.
+    xcb_window_t cover() {
+        const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        const xcb_window_t w = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, s->root, 0, 0, 1280, 800, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          s->root_visual, 0, nullptr);
+        xcb_map_window(c_, w);
+        xcb_flush(c_);
+        return w;
+    }
+
+private:
+    xcb_connection_t* c_;
+};
+
+bool wait_for(const std::function<bool()>& done, int timeout_ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeout_ms) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// A checkout of the program of its own: the executable beside models/, a data folder and a
+// runtime folder for the single-instance channel.
+struct Install {
+    TempDir dir;
+    fs::path root = dir / "root";
+    fs::path appdata = dir / "appdata";
+    fs::path runtime = dir / "run";
+
+    Install() {
+        fs::create_directories(root / "models");
+        fs::create_directories(runtime);
+        ::chmod(runtime.c_str(), 0700);
+        const fs::path exe = QDir::currentPath().toStdString() + "/bin/tirven";  // tests run in the build folder
+        std::error_code ec;
+        fs::create_hard_link(exe, root / "tirven", ec);
+        if (ec) fs::copy_file(exe, root / "tirven");
+    }
+
+    // A model.bin that does not load: the program starts, its models never become ready.
+    void broken_model() { tirven::testing::write_file(root / "models" / "en-tr" / "model.bin", ""); }
+
+    // A small generated translation model with its tokenizers, and the test OCR models.
+    void generated_models() {
+        const tirven::testing::SpmFolder tok;
+        fs::copy(tok.path(), root / "models" / "en-tr-tok", fs::copy_options::recursive);
+        namespace py = tirven::nmt::testing;
+        py::run(py::python() + " " + py::quote(py::source_dir() / "tests" / "engine" / "tiny_marian.py") + " " +
+                py::quote(root / "models" / "en-tr-tok" / "vocab.json") + " " + py::quote(root / "models" / "en-tr"));
+        fs::create_directory_symlink(py::source_dir() / "models" / "ocr-test", root / "models" / "ocr");
+    }
+
+    void settings(const std::string& json) { tirven::testing::write_file(appdata / "Tirven" / "settings.json", json); }
+
+    std::string log() const { return tirven::testing::read_file(appdata / "Tirven" / "app.log"); }
+
+    std::unique_ptr<QProcess> start(const std::string& display) const {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", QString::fromStdString(display));
+        env.insert("APPDATA", q(appdata));
+        env.insert("XDG_RUNTIME_DIR", q(runtime));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("TIRVEN_THEME");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(q(root / "tirven"), {});
+        return p;
+    }
+};
+
+int finish(QProcess& p, int timeout_ms = 30000) {
+    if (!p.waitForFinished(timeout_ms)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << "the program did not end";
+        return -1;
+    }
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    return p.exitCode();
+}
+
+const char* NO_SPLASH = R"({"overlay": {"animations": false}})";
+
+}  // namespace
+
+TEST(Startup, WithoutAnimationsTheWindowShowsAtOnceAndClosingExitsZero) {
+    tirven::test::XvfbServer x(1280, 800);
+    Display d(x.display());
+    Install app;
+    app.broken_model();
+    app.settings(NO_SPLASH);
+    auto p = app.start(x.display());
+    ASSERT_TRUE(wait_for([&] { return d.find(Display::main_window).has_value(); }, 30000));
+    EXPECT_FALSE(d.find(Display::splash));
+    const auto w = d.find(Display::main_window);
+    d.close(w->id);
+    EXPECT_EQ(finish(*p), 0);
+    const std::string log = app.log();
+    EXPECT_NE(log.find("başlıyor === (klasör: " + app.root.string() + ", derlenmiş: True)"), std::string::npos) << log;
+    EXPECT_NE(log.find("INFO main: çıkış kodu 0"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(app.appdata / "Tirven" / "settings.json"));  // saved at the close
+}
+
+TEST(Startup, SplashThenTheWindowOnceTheModelsAreReady) {
+    tirven::test::XvfbServer x(1280, 800);
+    Display d(x.display());
+    Install app;
+    app.generated_models();
+    auto p = app.start(x.display());
+    ASSERT_TRUE(wait_for([&] { return d.find(Display::splash).has_value(); }, 30000));
+    QElapsedTimer shown;
+    shown.start();
+    EXPECT_FALSE(d.find(Display::main_window));
+    ASSERT_TRUE(wait_for([&] { return d.find(Display::main_window).has_value(); }, 30000));
+    // The intro (2600 ms) and the fade (320 ms) ran out first, and the splash has gone.
+    EXPECT_GE(shown.elapsed(), 2800);
+    EXPECT_FALSE(d.find(Display::splash));
+    ASSERT_TRUE(wait_for([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, 30000));
+    d.close(d.find(Display::main_window)->id);
+    EXPECT_EQ(finish(*p), 0);
+}
+
+TEST(Startup, ModelsNeverReadyReleaseTheSplashAfterTenSeconds) {
+    tirven::test::XvfbServer x(1280, 800);
+    Display d(x.display());
+    Install app;
+    app.broken_model();
+    auto p = app.start(x.display());
+    ASSERT_TRUE(wait_for([&] { return d.find(Display::splash).has_value(); }, 30000));
+    QElapsedTimer shown;
+    shown.start();
+    ASSERT_TRUE(wait_for([&] { return d.find(Display::main_window).has_value(); }, 40000));
+    EXPECT_GE(shown.elapsed(), 10000);
+    EXPECT_NE(app.log().find("model yüklenemedi"), std::string::npos);
+    d.close(d.find(Display::main_window)->id);
+    EXPECT_EQ(finish(*p), 0);
+}
+
+TEST(Startup, ASecondStartBringsTheFirstWindowForwardAndExitsZero) {
+    tirven::test::XvfbServer x(1280, 800);
+    Display d(x.display());
+    Install app;
+    app.broken_model();
+    app.settings(NO_SPLASH);
+    auto first = app.start(x.display());
+    ASSERT_TRUE(wait_for([&] { return d.find(Display::main_window).has_value(); }, 30000));
+    const xcb_window_t main_id = d.find(Display::main_window)->id;
+    const xcb_window_t other = d.cover();
+    ASSERT_TRUE(wait_for([&] { return d.mapped().back().id == other; }, 5000));
+
+    auto second = app.start(x.display());
+    EXPECT_EQ(finish(*second), 0);
+    EXPECT_TRUE(wait_for([&] { return d.mapped().back().id == main_id; }, 10000));  // on top again
+    EXPECT_NE(app.log().find("INFO main: zaten açık, öne getirildi"), std::string::npos);
+    d.close(main_id);
+    EXPECT_EQ(finish(*first), 0);
+}
+
+TEST(Startup, AMissingModelShowsTheBoxAboveEverythingAndExitsOne) {
+    tirven::test::XvfbServer x(1280, 800);
+    Display d(x.display());
+    Install app;  // no models at all; animations on, so the splash is up first
+    auto p = app.start(x.display());
+    ASSERT_TRUE(wait_for([&] { return d.find(Display::message_box).has_value(); }, 30000));
+    EXPECT_EQ(d.mapped().back().id, d.find(Display::message_box)->id);  // topmost
+    EXPECT_FALSE(d.find(Display::splash));  // hidden before the box
+    EXPECT_FALSE(d.find(Display::main_window));
+    d.close(d.find(Display::message_box)->id);
+    EXPECT_EQ(finish(*p), 1);
+    EXPECT_EQ(app.log().find("çıkış kodu"), std::string::npos);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

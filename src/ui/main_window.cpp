@@ -10,6 +10,7 @@
 #include "ui/hotkey_filter.h"
 #include "ui/object_names.h"
 #include "ui/page_helpers.h"
+#include "ui/remote_page.h"
 #include "ui/status_badge.h"
 #include "ui/step_bar.h"
 #include "ui/theme.h"
@@ -278,8 +279,10 @@ QWidget* MainWindow::content_column() {
     dash = new DashboardPage(s, deps_.llm->paths(), [llm = deps_.llm] { return llm->llm_installed(); });
     connect(dash, &DashboardPage::interval_step, this, &MainWindow::step_interval);
     stack->addWidget(dash);
-    // The PC mode, history and remote-screen pages are filled by their own page classes.
-    for (int i = 1; i <= 3; ++i) stack->addWidget(new QWidget);
+    // The PC mode and history pages are filled by their own page classes.
+    for (int i = 1; i <= 2; ++i) stack->addWidget(new QWidget);
+    remote_page = new RemotePage({*remote, s, [this] { save_settings(); }, deps_.open_url});
+    stack->addWidget(remote_page);
     about = new AboutPage(deps_.data_dir, deps_.open_url);
     stack->addWidget(about);
     lay->addWidget(stack, 1);

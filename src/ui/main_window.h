@@ -31,6 +31,7 @@ class Worker;
 namespace tirven::ui {
 
 class AboutPage;
+class RemotePage;
 class DashboardPage;
 class GameWidget;
 class HotkeyFilter;
@@ -85,6 +86,7 @@ public:
     QStackedWidget* stack;
     DashboardPage* dash;
     AboutPage* about;
+    RemotePage* remote_page;  // the LAN viewer's page
     QPointer<QPropertyAnimation> page_anim;  // the page fade started last
     std::unique_ptr<HotkeyFilter> hotkey;    // Ctrl+Enter and F10 while another program has the focus
 

@@ -101,10 +101,12 @@ std::vector<Shown> watch(QWidget& gui, const std::function<bool(int scan, double
     w->moveToThread(&thread);
     std::vector<Shown> shown;
     std::atomic<bool> ran{false};
-    QObject::connect(w, &watcher::ScreenWatcher::show, &gui, [&](const QList<worker::PopupItem>& items) {
+    // Noted on the watcher's thread, in its scan; handed to the GUI thread as the main window's would be.
+    QObject::connect(w, &watcher::ScreenWatcher::show, w, [&](const QList<worker::PopupItem>& items) {
         shown.push_back({scan.load(), double(clock.elapsed()) / 1000.0, items});
-        if (on_show) on_show(items, *w);
-    });
+    }, Qt::DirectConnection);
+    if (on_show)
+        QObject::connect(w, &watcher::ScreenWatcher::show, &gui, [&](const QList<worker::PopupItem>& items) { on_show(items, *w); });
     thread.start();
     w->interval = 0.05;
     w->gen = w->gen + 1;

@@ -13,7 +13,9 @@ StatusBadge::StatusBadge() : dot_(new QLabel(QStringLiteral("●"))), text_(new 
     text_->setStyleSheet(QStringLiteral("font-weight:600"));
     lay->addWidget(dot_);
     lay->addWidget(text_, 1);
-    // No selector: the rule cascades to both labels.
+    // No selector: the rule cascades to both labels. A QWidget subclass paints a style-sheet
+    // background only with this attribute; without it the margins would show the parent.
+    setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("background:") + C()["card2"] + QStringLiteral(";border-radius:8px"));
 }
 

@@ -16,15 +16,19 @@ namespace {
 using testing::pixel;
 using testing::render;
 
+// Inside a card, as on a page: the badge's margins and the dot's ground are card2 too.
 TEST(StatusBadge, UnsetBadgeShowsTheDotOnCard2) {
-    StatusBadge badge;
-    badge.resize(220, 40);
-    badge.show();
-    EXPECT_EQ(badge.dot()->text(), "●");
-    EXPECT_TRUE(badge.text()->text().isEmpty());
-    const QImage image = render(badge);
-    EXPECT_EQ(pixel(image, 6, 20), C()["card2"]);  // the margin: the badge itself
-    EXPECT_EQ(pixel(image, image.width() - 20, 20), C()["card2"]);
+    Card card;
+    auto* badge = new StatusBadge;
+    card.lay()->addWidget(badge);
+    card.resize(260, 80);
+    card.show();
+    EXPECT_EQ(badge->dot()->text(), "●");
+    EXPECT_TRUE(badge->text()->text().isEmpty());
+    const QImage image = render(card);
+    const QRect r = badge->geometry();
+    EXPECT_EQ(pixel(image, r.left() + 6, r.center().y()), C()["card2"]);  // the margin: the badge itself
+    EXPECT_EQ(pixel(image, r.right() - 20, r.center().y()), C()["card2"]);
 }
 
 TEST(StatusBadge, SetReplacesTheDotColourAndShowsPlainText) {

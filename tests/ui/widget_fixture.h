@@ -26,3 +26,8 @@ inline QString pixel(const QImage& image, int x, int y) {
 }
 
 }  // namespace tirven::testing
+
+// Readable failures for texts.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}

@@ -75,6 +75,7 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
     make_overlays();
 
     thread = new QThread;
+    thread->setObjectName(QStringLiteral("worker"));
     worker = new worker::Worker(deps_.engines, deps_.clock);
     worker->moveToThread(thread);
     connect(this, &MainWindow::load_models, worker, &worker::Worker::load);
@@ -85,6 +86,7 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
     thread->start();
 
     thread2 = new QThread;
+    thread2->setObjectName(QStringLiteral("worker2"));
     worker2 = new worker::Worker(deps_.engines, deps_.clock);
     worker2->moveToThread(thread2);
     connect(this, &MainWindow::start_loop2, worker2, &worker::Worker::run);
@@ -92,6 +94,7 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
     thread2->start();
 
     wthread = new QThread;
+    wthread->setObjectName(QStringLiteral("watcher"));
     watcher = new watcher::ScreenWatcher([w = worker] { return w->translator(); }, deps_.watch_engines, deps_.clock);
     watcher->moveToThread(wthread);
     connect(this, &MainWindow::start_watch, watcher, &watcher::ScreenWatcher::run);

@@ -17,6 +17,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QProcess>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -382,6 +383,25 @@ TEST(MainWindowClosing, CloseDuringARunWithALongIntervalEndsTheLoop) {
     w.close();
     EXPECT_TRUE(thread->isFinished());  // the sleep woke at the stop, well inside the wait
     EXPECT_TRUE(std::filesystem::exists(f.settings_path));
+}
+
+TEST(MainWindowClosing, ALoopStuckPastTheWaitIsLeftAndTheProgramStillEnds) {
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    helper.setProcessEnvironment(env);
+    helper.start(QDir::currentPath() + QStringLiteral("/tests/ui/main_window_close_helper"), {});
+    ASSERT_TRUE(helper.waitForStarted(10000));
+    // The capture hangs for 30 s; the close waits 3 s for it and leaves it.
+    const bool ended = helper.waitForFinished(25000);
+    const QString out = QString::fromUtf8(helper.readAll());
+    if (!ended) helper.kill();
+    ASSERT_TRUE(ended) << out.toStdString();
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(helper.exitCode(), 0) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Destroyed while thread"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("kendi hâline bırakıldı: worker"))) << out.toStdString();
 }
 
 TEST(MainWindowScreens, DashboardAndAbout) {

@@ -1,6 +1,10 @@
 // The LAN viewer server on 127.0.0.1: page, stream, limits, stop and start, many viewers.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QRegularExpression>
 #include <filesystem>
 #include <memory>
@@ -384,6 +388,26 @@ TEST(RemoteServerLoad, SixtyViewersGetAThousandLinesEachInOrder) {
         for (int i = 0; i < lines; ++i)
             ASSERT_NE(got[i + 1].find(QString::fromUtf8("satır %1 — ").arg(i).toStdString()), std::string::npos) << i;
     }
+}
+
+// In a network namespace of its own a process has no route at all.
+TEST(LanIp, WithoutARouteItIsTheLoopbackAddress) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string ip = unshare(CLONE_NEWNET) == 0 ? lan_ip().toStdString() : "no namespace";
+        [[maybe_unused]] const auto n = ::write(fds[1], ip.data(), ip.size());
+        _exit(0);
+    }
+    ::close(fds[1]);
+    char buf[64] = {};
+    [[maybe_unused]] const auto n = ::read(fds[0], buf, sizeof buf - 1);
+    ::close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    if (std::string(buf) == "no namespace") GTEST_SKIP() << "no permission for a network namespace";
+    EXPECT_STREQ(buf, "127.0.0.1");
 }
 
 TEST(LanIp, AnIpv4AddressInTheAddress) {

@@ -74,6 +74,8 @@ TEST(RemotePage, SwitchOnShowsTheAddressAndTheViewers) {
     b.get("/events");
     // The page's own timer brings the count.
     EXPECT_TRUE(spin_until([&] { return h.page.r_clients->text() == "Bağlı cihaz: 2"; }, 20000));
+    h.page.resize(900, 440);
+    h.page.grab().save("remote_page.png");  // for a look
     b.reset();
     EXPECT_TRUE(spin_until([&] { return h.page.r_clients->text() == "Bağlı cihaz: 1"; }, 20000));
 

@@ -4,8 +4,8 @@
 #include "overlay/recording_platform.h"
 #include "overlay/x11_client.h"
 #include "support/subtitle_window.h"
-#include "support/xvfb_server.h"
-#include "ui/style_sheet.h"
+#include "private_display.h"
+#include "ui_test_main.h"
 #include "ui/theme.h"
 
 #include <gtest/gtest.h>
@@ -154,15 +154,6 @@ TEST_F(GamePanelX11, ButtonsWorkWithoutTakingTheFocus) {
 }  // namespace tirven::ui
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    // A server of its own: clicks and focus of tests running side by side must not meet.
-    tirven::test::XvfbServer server(1280, 800);
-    tirven::test::DisplayScope display(server.display().c_str());
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication app(argc, argv);
-    const QByteArray theme = qgetenv("TIRVEN_THEME");
-    tirven::ui::init(theme.isEmpty() ? QStringLiteral("light") : QString::fromLatin1(theme), {});
-    tirven::ui::apply_theme(app);
-    return RUN_ALL_TESTS();
+    tirven::testing::PrivateDisplay x;
+    return tirven::testing::run_ui_tests(argc, argv, {.before_app = [&] { x.start(); }, .assets = {}, .before_tests = {}});
 }

@@ -3,7 +3,8 @@
 
 #include "support/log_capture.h"
 #include "support/subtitle_window.h"
-#include "support/xvfb_server.h"
+#include "private_display.h"
+#include "ui_test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -236,11 +237,6 @@ TEST(Hotkeys, ReleaseLetsAnotherClientGrab) {
 }  // namespace tirven::ui
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    // A server of its own: the grabs are for the whole display.
-    tirven::test::XvfbServer server(1280, 800);
-    tirven::test::DisplayScope display(server.display().c_str());
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    tirven::testing::PrivateDisplay x;
+    return tirven::testing::run_ui_tests(argc, argv, {.before_app = [&] { x.start(); }, .assets = {}, .before_tests = {}});
 }

@@ -1,14 +1,10 @@
-// The widget tests run in the theme that TIRVEN_THEME names, on the X display, with the
+// The widget tests run in the theme that TIRVEN_THEME names, on an X server of their own, with the
 // application's palette and style sheet, and an assets folder of generated images.
-#include "ui/style_sheet.h"
-#include "ui/theme.h"
-
+#include "private_display.h"
 #include "support/temp_dir.h"
+#include "ui_test_main.h"
 #include "widget_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
 #include <QImage>
 
 namespace tirven::testing {
@@ -21,19 +17,16 @@ const std::filesystem::path& assets_dir() {
 }  // namespace tirven::testing
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();  // at build time, without a display
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication app(argc, argv);
-    const QByteArray theme = qgetenv("TIRVEN_THEME");
-    tirven::ui::init(theme.isEmpty() ? QStringLiteral("light") : QString::fromLatin1(theme),
-                     tirven::testing::assets_dir());
-    QImage icon(256, 256, QImage::Format_ARGB32);
-    icon.fill(Qt::red);
-    icon.save(QString::fromStdString((tirven::testing::assets_dir() / "icon_256.png").string()));
-    QImage wide(300, 60, QImage::Format_ARGB32);
-    wide.fill(Qt::blue);
-    wide.save(QString::fromStdString((tirven::testing::assets_dir() / "wide.png").string()));
-    tirven::ui::apply_theme(app);
-    return RUN_ALL_TESTS();
+    const auto& assets = tirven::testing::assets_dir();
+    const auto write_images = [&] {
+        QImage icon(256, 256, QImage::Format_ARGB32);
+        icon.fill(Qt::red);
+        icon.save(QString::fromStdString((assets / "icon_256.png").string()));
+        QImage wide(300, 60, QImage::Format_ARGB32);
+        wide.fill(Qt::blue);
+        wide.save(QString::fromStdString((assets / "wide.png").string()));
+    };
+    tirven::testing::PrivateDisplay x;
+    return tirven::testing::run_ui_tests(argc, argv,
+                                         {.before_app = [&] { x.start(); }, .assets = assets, .before_tests = write_images});
 }

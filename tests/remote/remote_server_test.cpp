@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "remote/loopback_client.h"
+#include "remote/loopback_server.h"
 #include "remote/page.h"
 #include "remote/remote_server.h"
 #include "support/log_capture.h"
@@ -20,11 +21,8 @@ namespace {
 
 using testing::free_loopback_port;
 using testing::LoopbackClient;
+using testing::loopback;
 
-ServerOptions loopback(ServerOptions o = {}) {
-    o.address = QHostAddress::LocalHost;
-    return o;
-}
 
 struct Served {
     explicit Served(ServerOptions o = {}) : port(free_loopback_port()), server(port, loopback(o)) { server.start(); }

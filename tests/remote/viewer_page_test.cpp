@@ -3,6 +3,7 @@
 
 #include "remote/headless_chromium.h"
 #include "remote/loopback_client.h"
+#include "remote/loopback_server.h"
 #include "remote/remote_server.h"
 
 namespace tirven::remote {
@@ -37,11 +38,7 @@ protected:
     ViewerPage() : port_(testing::free_loopback_port()), server_(port_, options()), browser_(390, 844) {
         browser_.run_before_each_document(FULLSCREEN_PROBE);
     }
-    static ServerOptions options() {
-        ServerOptions o;
-        o.address = QHostAddress::LocalHost;
-        return o;
-    }
+    static ServerOptions options() { return testing::loopback(); }
     std::string url(const char* query = "") const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + query; }
 
     int port_;

@@ -2,6 +2,7 @@
 // real remote-screen page; and once with the real finder on a private Xvfb under openbox.
 #include "platform/openbox_session.h"
 #include "remote/loopback_client.h"
+#include "remote/loopback_server.h"
 #include "support/log_capture.h"
 #include "support/subtitle_window.h"
 #include "ui/console_mode.h"
@@ -16,20 +17,18 @@
 namespace tirven::ui {
 namespace {
 
+using testing::loopback;
 using testing::spin_until;
 
 const QRect FULL_HD(0, 0, 1920, 1080);
 
 config::Json list(std::initializer_list<int> v) { return config::Json(std::vector<int>(v)); }
 
+
 struct Console {
     // `real_finder`: the desktop's windows instead of `window`.
     explicit Console(int port = testing::free_loopback_port(), bool real_finder = false)
-        : server(port, [] {
-              remote::ServerOptions o;
-              o.address = QHostAddress::LocalHost;
-              return o;
-          }()),
+        : server(port, loopback()),
           s(config::Json{{"remote", {{"enabled", false}, {"port", port}}}, {"rect", nullptr}}),
           page({server, s, [this] { ++page_saves; }, [](const QUrl&) {}}) {
         timer.setInterval(1500);
@@ -178,11 +177,7 @@ TEST(ConsoleMode, ViewerAlreadyRunningOrPortTaken) {
         EXPECT_TRUE(c.warnings.empty());
     }
     const int port = testing::free_loopback_port();
-    remote::RemoteServer holder(port, [] {
-        remote::ServerOptions o;
-        o.address = QHostAddress::LocalHost;
-        return o;
-    }());
+    remote::RemoteServer holder(port, loopback());
     holder.start();
     Console c(port);
     c.window = psmode::RemotePlayWindow{"PSPlay", FULL_HD};

@@ -1,5 +1,6 @@
 // The remote-screen page against a real LAN viewer server on 127.0.0.1.
 #include "remote/loopback_client.h"
+#include "remote/loopback_server.h"
 #include "support/subtitle_window.h"
 #include "ui/remote_page.h"
 #include "ui/toggle.h"
@@ -17,13 +18,9 @@ namespace tirven::ui {
 namespace {
 
 using testing::LoopbackClient;
+using testing::loopback;
 using testing::spin_until;
 
-remote::ServerOptions loopback() {
-    remote::ServerOptions o;
-    o.address = QHostAddress::LocalHost;
-    return o;
-}
 
 struct PageHarness {
     explicit PageHarness(bool enabled, int port = testing::free_loopback_port())

@@ -234,6 +234,14 @@ QWidget* MainWindow::side_bar() {
         lay->addWidget(b);
     }
     connect(nav, &QButtonGroup::idClicked, this, &MainWindow::go);
+    // 228 px fits the menu in Segoe UI; the Debian font that stands in for it is wider, so the
+    // bar grows to its widest entry rather than cutting "Uzak Ekran (TV / telefon)" short.
+    int widest = 0;
+    for (QAbstractButton* b : nav->buttons()) {
+        b->ensurePolished();
+        widest = std::max(widest, b->sizeHint().width());
+    }
+    bar->setFixedWidth(std::max(228, widest + 32));
     lay->addStretch(1);
     badge = new StatusBadge;
     lay->addWidget(badge);

@@ -284,6 +284,8 @@ TEST(MainWindowNavigation, ShortcutsSwitchPagesAndFadesLeaveNoEffect) {
         EXPECT_NE(w.stack->currentWidget()->graphicsEffect(), nullptr);  // fading in
     }
     EXPECT_EQ(w.nav->button(3)->text(), QStringLiteral("Uzak Ekran (TV / telefon)"));
+    for (QAbstractButton* b : w.nav->buttons())  // no menu entry cut short
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
     QTest::keyClick(w.windowHandle(), Qt::Key_F10);
     EXPECT_TRUE(w.game->isVisible());
     w.game->toggle_visible();

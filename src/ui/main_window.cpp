@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <exception>
 
 namespace tirven::ui {
@@ -422,6 +423,36 @@ void MainWindow::step_interval(double d) {
 
 void MainWindow::save_settings() {
     deps_.save_settings(s.doc());
+}
+
+// ---- screen watch ----
+
+void MainWindow::start_watcher() {
+    const config::SettingsSection watch = s.section("watch");
+    if (!watch.get_bool("enabled")) return;
+    const config::Json& r = s.top().get("rect");
+    std::optional<watcher::Box> strip;
+    if (r.is_array() && r.size() == 4 && std::all_of(r.begin(), r.end(), [](const config::Json& v) { return v.is_number(); })) {
+        const auto at = [&](std::size_t i) { return static_cast<int>(r[i].get<double>()); };
+        strip = watcher::Box{at(0), at(1), at(0) + at(2), at(1) + at(3)};
+    }
+    watcher->exclude = strip;
+    watcher->interval = watch.get_real("interval");
+    watcher->gen = watcher->gen + 1;
+    watcher->active = true;
+    emit start_watch();
+}
+
+void MainWindow::stop_watcher() {
+    watcher->active = false;
+}
+
+void MainWindow::on_watch_toggle(bool on) {
+    s.section("watch").set("enabled", on);
+    save_settings();
+    if (!running) return;
+    if (on) start_watcher();
+    else stop_watcher();
 }
 
 // ---- closing ----

@@ -105,6 +105,12 @@ public slots:
     // Shows page i with its header texts, fading it in when it changed and the window is shown.
     void go(int i);
     void save_settings();
+    // The screen watcher of a run: started by every start while watch.enabled is on, leaving out
+    // the capture strip; stopped by every stop. The switch stores watch.enabled and, during a
+    // run, starts or stops the watcher at once.
+    void start_watcher();
+    void stop_watcher();
+    void on_watch_toggle(bool on);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

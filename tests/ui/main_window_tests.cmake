@@ -20,3 +20,9 @@ target_compile_options(main_window_close_helper PRIVATE ${TIRVEN_WARNINGS})
 target_include_directories(main_window_close_helper PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(main_window_close_helper PRIVATE tirven::ui)
 add_dependencies(ui_main_window_test main_window_close_helper)
+
+# Starting and stopping the screen watcher from the main window.
+tirven_test(ui_screen_watch_test
+  SOURCES main_window_main.cpp screen_watch_test.cpp
+  DEPS tirven::ui test_subtitle_window Qt6::Test
+  XVFB OWN_MAIN)

@@ -1,0 +1,125 @@
+// Starting and stopping the screen watcher from the main window: the strip it leaves out, its
+// interval, the switch, and one loop after a quick off and on.
+#include "main_window_fixture.h"
+#include "support/log_capture.h"
+#include "watcher/screen_watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace tirven;
+namespace tt = tirven::testing;
+
+namespace {
+
+// A blank 64 × 64 monitor without text.
+class BlankMonitor : public watcher::MonitorCapture {
+public:
+    std::vector<engine::ScreenMonitor> monitors() override { return {{{0, 0, 64, 64}, {}}, {{0, 0, 64, 64}, "M"}}; }
+    engine::BgrFrame grab(const engine::Monitor&) override { return engine::BgrFrame(64, 64, CV_8UC3, cv::Scalar::all(0)); }
+    void close() noexcept override {}
+};
+
+class NoBoxes : public watcher::BoxReader {
+public:
+    std::vector<TextBox> detect(const engine::BgrFrame&) override { return {}; }
+    std::vector<OcrItem> read(const engine::BgrFrame&) override { return {}; }
+    QString device() const override { return QStringLiteral("CPU"); }
+};
+
+ui::MainWindowDeps watching(tt::Fakes& f) {
+    ui::MainWindowDeps d = f.deps();
+    d.watch_engines.make_reader = [](int, bool) { return std::make_shared<NoBoxes>(); };
+    d.watch_engines.make_capture = [] { return std::make_unique<BlankMonitor>(); };
+    return d;
+}
+
+std::string file_text(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+TEST(ScreenWatch, StartLeavesOutTheStripAndTakesTheInterval) {
+    const struct {
+        const char* name;
+        config::Json settings;
+        bool starts;
+        std::optional<watcher::Box> exclude;
+        double interval;
+    } cases[] = {
+        {"switched off: nothing happens", {{"rect", {100, 940, 1720, 140}}}, false, std::nullopt, 0},
+        {"a strip is left out as its corners",
+         {{"rect", {100, 940, 1720, 140}}, {"watch", {{"enabled", true}, {"interval", 1.5}}}}, true,
+         watcher::Box{100, 940, 1820, 1080}, 1.5},
+        {"without a strip the whole monitor is read", {{"rect", nullptr}, {"watch", {{"enabled", true}}}}, true,
+         std::nullopt, 0.9},
+        {"an interval that is no number takes the default",
+         {{"rect", {0, 0, 10, 10}}, {"watch", {{"enabled", true}, {"interval", "fast"}}}}, true, watcher::Box{0, 0, 10, 10},
+         0.9},
+    };
+    for (const auto& c : cases) {
+        tt::Fakes f;
+        ui::MainWindow w(tt::settings_with(c.settings), f.deps());
+        const int gen = w.watcher->gen;
+        w.start_watcher();
+        EXPECT_EQ(w.watcher->active.load(), c.starts) << c.name;
+        EXPECT_EQ(w.watcher->gen.load(), gen + (c.starts ? 1 : 0)) << c.name;
+        if (!c.starts) continue;
+        const auto ex = w.watcher->exclude.load();
+        ASSERT_EQ(ex.has_value(), c.exclude.has_value()) << c.name;
+        if (ex) {
+            EXPECT_EQ(std::vector<int>({ex->x0, ex->y0, ex->x1, ex->y1}),
+                      std::vector<int>({c.exclude->x0, c.exclude->y0, c.exclude->x1, c.exclude->y1}))
+                << c.name;
+        }
+        EXPECT_EQ(w.watcher->interval.load(), c.interval) << c.name;
+        w.stop_watcher();
+        EXPECT_FALSE(w.watcher->active.load()) << c.name;
+    }
+}
+
+TEST(ScreenWatch, TheSwitchStoresItsStateAndActsOnlyDuringARun) {
+    tt::Fakes f;
+    ui::MainWindow w(tt::settings_with(), f.deps());
+    const int gen = w.watcher->gen;
+    w.on_watch_toggle(true);
+    EXPECT_TRUE(w.s.section("watch").get_bool("enabled"));
+    EXPECT_NE(file_text(f.settings_path).find("\"enabled\": true"), std::string::npos);
+    EXPECT_FALSE(w.watcher->active.load()) << "no run: the value waits for the next start";
+    EXPECT_EQ(w.watcher->gen.load(), gen);
+
+    w.running = true;
+    w.on_watch_toggle(false);
+    EXPECT_FALSE(w.s.section("watch").get_bool("enabled"));
+    EXPECT_FALSE(w.watcher->active.load());
+    w.on_watch_toggle(true);
+    EXPECT_TRUE(w.watcher->active.load()) << "during a run it starts at once";
+    EXPECT_EQ(w.watcher->gen.load(), gen + 1);
+    w.on_watch_toggle(false);
+    EXPECT_FALSE(w.watcher->active.load());
+    w.running = false;
+}
+
+TEST(ScreenWatch, OffAndOnWithinOneScanLeavesTheNewestLoop) {
+    tt::Fakes f;
+    tt::LogCapture logs;
+    ui::MainWindow w(tt::settings_with({{"watch", {{"enabled", true}, {"interval", 0.05}}}}), watching(f));
+    w.running = true;
+    w.start_watcher();
+    ASSERT_TRUE(tt::spin_until([&] { return logs.contains("ekran: tarama 1,"); }, 60000));
+    w.on_watch_toggle(false);
+    w.on_watch_toggle(true);
+    // The first loop sees the new generation and ends; the second goes on scanning.
+    ASSERT_TRUE(tt::spin_until([&] { return logs.count("ekran izleyici başladı") == 2 && logs.count("ekran: tarama 1,") == 2; }, 60000));
+    EXPECT_EQ(logs.count("ekran izleyici durdu"), 1);
+    EXPECT_TRUE(w.watcher->active.load());
+    w.running = false;
+    w.stop_watcher();
+    ASSERT_TRUE(tt::spin_until([&] { return logs.count("ekran izleyici durdu") == 2; }, 60000));
+}

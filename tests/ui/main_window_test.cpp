@@ -48,6 +48,13 @@ void show_active(ui::MainWindow& w) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
 }
 
+// A key pressed in the window; other tests' windows on the display may have taken the focus.
+void press(ui::MainWindow& w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(w.windowHandle(), key, mods);
+}
+
 bool no_page_effect(const ui::MainWindow& w) {
     for (int i = 0; i < w.stack->count(); ++i)
         if (w.stack->widget(i)->graphicsEffect()) return false;
@@ -277,7 +284,7 @@ TEST(MainWindowNavigation, ShortcutsSwitchPagesAndFadesLeaveNoEffect) {
     } rows[] = {{Qt::Key_2, 1, "PC Modu"}, {Qt::Key_3, 2, "Geçmiş"}, {Qt::Key_4, 3, "Uzak Ekran"},
                 {Qt::Key_5, 4, "Hakkında"}, {Qt::Key_1, 0, "Kontrol Paneli"}};
     for (const auto& r : rows) {
-        QTest::keyClick(w.windowHandle(), r.key, Qt::ControlModifier);
+        press(w, r.key, Qt::ControlModifier);
         EXPECT_EQ(w.stack->currentIndex(), r.page);
         EXPECT_EQ(w.title->text(), QString::fromUtf8(r.title));
         EXPECT_TRUE(w.nav->button(r.page)->isChecked());
@@ -286,7 +293,7 @@ TEST(MainWindowNavigation, ShortcutsSwitchPagesAndFadesLeaveNoEffect) {
     EXPECT_EQ(w.nav->button(3)->text(), QStringLiteral("Uzak Ekran (TV / telefon)"));
     for (QAbstractButton* b : w.nav->buttons())  // no menu entry cut short
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
-    QTest::keyClick(w.windowHandle(), Qt::Key_F10);
+    press(w, Qt::Key_F10);
     EXPECT_TRUE(w.game->isVisible());
     w.game->toggle_visible();
     show_active(w);

@@ -91,7 +91,7 @@ bool HotKeys::grab(int id, const KeyCombo& combo) {
     if (!all) {
         // Ungrabbing a combination another client holds leaves that client's grab alone.
         for (const auto& [code, mods] : requested) xcb_ungrab_key(c_, code, root_, mods);
-        xcb_flush(c_);
+        sync();
         return false;
     }
     for (const xcb_keycode_t code : codes) grabs_.push_back({id, code, combo.modifiers});
@@ -102,9 +102,14 @@ void HotKeys::release() {
     for (const Grab& g : grabs_)
         for (const uint16_t locks : lock_variants())
             xcb_ungrab_key(c_, g.code, root_, static_cast<uint16_t>(g.modifiers | locks));
-    if (!grabs_.empty()) xcb_flush(c_);
+    if (!grabs_.empty()) sync();
     grabs_.clear();
     held_.clear();
+}
+
+void HotKeys::sync() {
+    // A round trip: the server has handled the ungrabs before another client asks for the keys.
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 }
 
 const HotKeys::Grab* HotKeys::find(xcb_keycode_t code, uint16_t state) const {

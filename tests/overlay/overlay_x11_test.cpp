@@ -1,6 +1,7 @@
 // The subtitle window on a real X server without a window manager: click-through, never focused,
 // kept on top, styled once, and cut to its box when no compositor runs.
 #include "overlay/overlay.h"
+#include "overlay/region_picker.h"
 #include "overlay/x11_client.h"
 #include "platform/x11_platform.h"
 #include "support/subtitle_window.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
 #include <QWindow>
 
 namespace tirven::overlay {
@@ -99,6 +102,56 @@ TEST_F(OverlayX11Test, WithoutACompositorOnlyTheBoxIsDrawn) {
     EXPECT_EQ(x_.pixel(origin.x() + 2, origin.y() + overlay_->height() / 2), green);
     const QPoint inside = origin + QPoint(box.left() + 3, box.center().y());
     EXPECT_TRUE(spin_until([&] { return x_.pixel(inside.x(), inside.y()).value() < 40; }, 10000));
+}
+
+class PickerX11Test : public ::testing::Test {
+protected:
+    bool other_client_can_grab_the_keyboard() {
+        auto* r = xcb_grab_keyboard_reply(x_.connection(),
+                                          xcb_grab_keyboard(x_.connection(), 1, x_.root(), XCB_CURRENT_TIME,
+                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                          nullptr);
+        const bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(r);
+        xcb_ungrab_keyboard(x_.connection(), XCB_CURRENT_TIME);
+        x_.sync();
+        return ok;
+    }
+
+    platform::X11Platform platform_;
+    testing::X11Client x_;
+};
+
+TEST_F(PickerX11Test, HoldsTheKeyboardWhileShown) {
+    const xcb_window_t game = x_.make_window({0, 0, 1920, 1080}, QColor(40, 90, 40));
+    xcb_set_input_focus(x_.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, game, XCB_CURRENT_TIME);
+    RegionPicker picker(LayerDeps{platform_});
+    QSignalSpy cancelled(&picker, &RegionPicker::cancelled);
+    picker.start("Altyazının çıktığı şeridi seç");
+    sync_display();
+    EXPECT_FALSE(other_client_can_grab_the_keyboard());
+    x_.key(0xff1b);  // Escape, typed while the game has the focus
+    EXPECT_TRUE(spin_until([&] { return cancelled.size() == 1; }, 10000));
+    EXPECT_FALSE(picker.isVisible());
+    sync_display();
+    EXPECT_TRUE(other_client_can_grab_the_keyboard());
+}
+
+TEST_F(PickerX11Test, WithoutACompositorTheScreenShowsUnderTheDim) {
+    ASSERT_FALSE(platform_.compositing_active());
+    const QColor green(40, 160, 40);
+    x_.make_window({0, 0, 1920, 1080}, green);
+    RegionPicker picker(LayerDeps{platform_});
+    picker.start("");
+    QTest::mousePress(&picker, Qt::LeftButton, {}, {100, 300});
+    QTest::mouseMove(&picker, {900, 700});
+    const QImage img = picker.grab().toImage();
+    const QColor dimmed = img.pixelColor(50, 900);
+    EXPECT_EQ(dimmed.alpha(), 255);  // no transparent pixel to turn black
+    EXPECT_GT(dimmed.green(), 30);
+    EXPECT_LT(dimmed.green(), 120);
+    EXPECT_EQ(img.pixelColor(500, 500), green);  // the selection undimmed
+    QTest::keyClick(&picker, Qt::Key_Escape);
 }
 
 }  // namespace

@@ -10,6 +10,12 @@
 
 namespace tirven::testing {
 
+// The X window of a Qt window.
+template <class W>
+xcb_window_t xid(const W& w) {
+    return static_cast<xcb_window_t>(w.winId());
+}
+
 class X11Client {
 public:
     X11Client();  // on $DISPLAY

@@ -12,16 +12,32 @@
 #include <QFileDialog>
 #include <QProcess>
 
+#include <mutex>
+
 namespace tirven::ui {
+
+std::function<double()> read_once(std::function<double()> probe) {
+    struct Memo {
+        std::once_flag once;
+        double value = 0;
+    };
+    auto memo = std::make_shared<Memo>();
+    return [memo, probe = std::move(probe)] {
+        std::call_once(memo->once, [&] { memo->value = probe(); });
+        return memo->value;
+    };
+}
 
 MainWindowDeps MainWindowDeps::program() {
     MainWindowDeps d;
     d.engines = worker::program_engines();
     d.gpu_available = [] { return engine::gpu_available(); };
     d.llm = &engine::llm_config();
-    d.vram_gb = [llm = d.llm] { return llm->gpu_vram_gb(); };
-    d.install_job = [](indirici::Progress progress, indirici::InstallJob::Finished finished) {
-        return std::make_unique<indirici::InstallJob>(std::move(progress), std::move(finished));
+    d.vram_gb = read_once([llm = d.llm] { return llm->gpu_vram_gb(); });
+    d.install_job = [vram = d.vram_gb](indirici::Progress progress, indirici::InstallJob::Finished finished) {
+        indirici::Setup setup = indirici::Setup::standard();
+        setup.vram_gb = vram;
+        return std::make_unique<indirici::InstallJob>(std::move(progress), std::move(finished), std::move(setup));
     };
     d.save_file_dialog = [](QWidget* parent, const QString& caption, const QString& path, const QString& filter) {
         return QFileDialog::getSaveFileName(parent, caption, path, filter);

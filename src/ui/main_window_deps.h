@@ -20,12 +20,16 @@ class QWidget;
 
 namespace tirven::ui {
 
+// `probe` asked once, on the first call from any thread; later calls give its answer.
+// (The graphics memory does not change while the program runs, and nvidia-smi may take 10 s.)
+std::function<double()> read_once(std::function<double()> probe);
+
 struct MainWindowDeps {
     overlay::LayerDeps layers = overlay::desktop_deps();  // the windows over the game
     worker::Engines engines;  // capture, recognition and translation of both workers
     worker::Clock clock = worker::Clock::steady();  // of the workers and the watcher
     std::function<bool()> gpu_available;  // the OCR runtime offers the graphics card
-    std::function<double()> vram_gb;      // dedicated graphics memory in GB; may take seconds
+    std::function<double()> vram_gb;      // dedicated graphics memory in GB; the first call may take seconds
     engine::LlmConfig* llm = nullptr;     // language-model paths and the engine-wide preferences
     std::function<std::unique_ptr<indirici::InstallJob>(indirici::Progress, indirici::InstallJob::Finished)> install_job;
     // A file name to save to, or empty when the user cancelled.

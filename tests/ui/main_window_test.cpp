@@ -423,3 +423,14 @@ TEST(MainWindowScreens, DashboardAndAbout) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return no_page_effect(w); }, 5000));
     save_screenshot(w, QStringLiteral("main_about"));
 }
+
+TEST(MainWindowDeps, TheGraphicsMemoryIsProbedOnce) {
+    int probes = 0;
+    const auto vram = ui::read_once([&] {
+        ++probes;
+        return 12.5;
+    });
+    EXPECT_EQ(vram(), 12.5);
+    EXPECT_EQ(vram(), 12.5);
+    EXPECT_EQ(probes, 1);
+}

@@ -8,7 +8,8 @@ gtest_discover_tests(ui_main_window_test
   TEST_PREFIX "dark."
   TEST_LIST ui_main_window_test_dark_TESTS
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-  PROPERTIES ENVIRONMENT "TIRVEN_THEME=dark;TIRVEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+  # One variable per property here: a list in ENVIRONMENT would be split into two properties.
+  PROPERTIES ENVIRONMENT "TIRVEN_THEME=dark" ENVIRONMENT_MODIFICATION "TIRVEN_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}"
   DISCOVERY_TIMEOUT 60)
 set(main_window_dark_labels ${CMAKE_CURRENT_BINARY_DIR}/ui_main_window_test_dark_labels.cmake)
 file(WRITE ${main_window_dark_labels} "if(ui_main_window_test_dark_TESTS)\n  set_tests_properties(\${ui_main_window_test_dark_TESTS} PROPERTIES LABELS \"unit;xvfb\")\nendif()\n")

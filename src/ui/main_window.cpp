@@ -9,6 +9,7 @@
 #include "ui/game_widget.h"
 #include "ui/hotkey_filter.h"
 #include "ui/object_names.h"
+#include "ui/own_window_publisher.h"
 #include "ui/page_helpers.h"
 #include "ui/remote_page.h"
 #include "ui/status_badge.h"
@@ -106,6 +107,10 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
         [this] { return running; }, [this] { toggle(); },
         [] {},  // picking the strip comes with the run control
         deps_.layers.platform});
+    // Where our windows cannot be kept out of captures, the watcher leaves out what lies under them.
+    new OwnWindowPublisher(overlay.get(), "overlay", watcher->own_windows(), deps_.layers.platform);
+    new OwnWindowPublisher(overlay2.get(), "overlay2", watcher->own_windows(), deps_.layers.platform);
+    new OwnWindowPublisher(game.get(), "panel", watcher->own_windows(), deps_.layers.platform);
 
     build();
     shortcuts();

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Measures recognition models on rendered subtitle strips with the reference pipeline
-(rapidocr_onnxruntime, classifier off, detector limit "max" 960, unclip ratio 2.0 as in our pipeline,
+(rapidocr_onnxruntime, classifier off, detector limit "max" 960, unclip ratio 2.4 as in our pipeline,
 text score 0.5).
 
 Usage: rec_models.py STRIPS_DIR DET_MODEL NAME=REC_MODEL[:KEYS_FILE] ...
@@ -26,7 +26,7 @@ def main():
         rec, _, keys = rest.partition(":")
         kwargs = dict(det_model_path=det, rec_model_path=rec, use_cls=False, det_limit_type="max",
                       det_limit_side_len=960, text_score=0.5, intra_op_num_threads=1,
-                      det_unclip_ratio=2.0)
+                      det_unclip_ratio=2.4)
         if keys:
             kwargs["rec_keys_path"] = keys
         engine = RapidOCR(**kwargs)

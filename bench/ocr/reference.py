@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The reference pipeline (rapidocr_onnxruntime) on PNG files, for bench_ocr --compare, with the
-settings of our reader: classifier off, detector limit "max" 960, unclip ratio 2.0, text score 0.5.
+settings of our reader: classifier off, detector limit "max" 960, unclip ratio 2.4, text score 0.5.
 
 Usage: reference.py DET_MODEL REC_MODEL THREADS FILE...
 Prints one JSON line per file: {"file", "texts", "ms"}, ms being the time of the OCR call alone.
@@ -16,7 +16,7 @@ from rapidocr_onnxruntime import RapidOCR
 def main():
     det, rec, threads, files = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
     engine = RapidOCR(det_model_path=det, rec_model_path=rec, use_cls=False, det_limit_type="max",
-                      det_limit_side_len=960, det_unclip_ratio=2.0, text_score=0.5,
+                      det_limit_side_len=960, det_unclip_ratio=2.4, text_score=0.5,
                       intra_op_num_threads=threads)
     images = [cv2.imread(f) for f in files]
     if images:

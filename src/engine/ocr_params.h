@@ -17,7 +17,7 @@ struct OcrSettings {
     int limit_side_len = 960;         // Det.limit_side_len; with "max" raised by the image's size
     double det_thresh = 0.3;          // Det.thresh: probability threshold of the text map
     double box_thresh = 0.5;          // Det.box_thresh: minimum mean probability of a box
-    double unclip_ratio = 2.0;        // Det.unclip_ratio; at 1.6 boxes often end on a line's last full stop
+    double unclip_ratio = 2.4;        // Det.unclip_ratio; below 2.4 boxes often end before a line's last full stop
     bool use_dilation = true;         // Det.use_dilation
     int max_candidates = 1000;        // Det.max_candidates
     int rec_batch_num = 6;            // Rec.rec_batch_num

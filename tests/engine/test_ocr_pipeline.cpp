@@ -87,7 +87,7 @@ TEST(OcrDetector, PostProcessingOfAProbabilityMap) {
     pred(cv::Rect(50, 40, 200, 20)).setTo(0.9f);
     const auto boxes = det.boxes_from_map(pred, {800, 200});
     ASSERT_EQ(boxes.size(), 1u);
-    const double grow = 200.0 * 20 * settings.unclip_ratio / 440;  // about 18 map pixels
+    const double grow = 200.0 * 20 * settings.unclip_ratio / 440;  // about 22 map pixels
     EXPECT_NEAR(boxes[0][0].x, 2 * (50 - grow), 4);
     EXPECT_NEAR(boxes[0][0].y, 2 * (40 - grow), 4);
     EXPECT_NEAR(boxes[0][2].x, 2 * (250 + grow), 4);

@@ -89,10 +89,11 @@ std::vector<Shown> watch(QWidget& gui, const std::function<bool(int scan, double
     auto engines = watcher::screen_engines();
     engines.make_capture = [&] {
         return std::make_unique<StagedCapture>([&](int s) {
-            scan = s;
             bool more = false;
-            QMetaObject::invokeMethod(&gui, [&] { more = stage(s, double(clock.elapsed()) / 1000.0); tt::sync_display(); },
-                                      Qt::BlockingQueuedConnection);
+            // The scan number changes on the GUI thread, after the reports of the scan before.
+            QMetaObject::invokeMethod(
+                &gui, [&] { scan = s; more = stage(s, double(clock.elapsed()) / 1000.0); tt::sync_display(); },
+                Qt::BlockingQueuedConnection);
             if (!more) w->active = false;
         });
     };

@@ -5,6 +5,8 @@
 #include "config/pyfmt.h"
 #include "ui/about_page.h"
 #include "overlay/overlay.h"
+#include "overlay/position_dragger.h"
+#include "overlay/region_picker.h"
 #include "ui/dashboard_page.h"
 #include "ui/game_widget.h"
 #include "ui/hotkey_filter.h"
@@ -75,6 +77,8 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
 
     start_lan_viewer();
     make_overlays();
+    picker = std::make_unique<overlay::RegionPicker>(deps_.layers);
+    dragger = std::make_unique<overlay::PositionDragger>();
 
     thread = new QThread;
     thread->setObjectName(QStringLiteral("worker"));
@@ -482,6 +486,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     save_settings();
     hotkey->release();
     overlay->close();
+    picker->close();
     game->close();
     remote->stop();
     stopped_.main = worker::finish_thread(thread);

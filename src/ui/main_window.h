@@ -20,6 +20,8 @@ class QTimer;
 
 namespace tirven::overlay {
 class Overlay;
+class PositionDragger;
+class RegionPicker;
 }
 namespace tirven::watcher {
 class ScreenWatcher;
@@ -66,6 +68,10 @@ public:
     std::unique_ptr<overlay::Overlay> overlay2;    // the second region's, always "over" its strip
     QTimer* hold2;
     QTimer* max2;
+    // The area picks' screen-wide picker and the custom overlay area's dragger; their answers
+    // reach the run control's and the PC mode page's handlers.
+    std::unique_ptr<overlay::RegionPicker> picker;
+    std::unique_ptr<overlay::PositionDragger> dragger;
     QThread* thread;  // runs `worker`: its load once, then every run
     worker::Worker* worker;
     QThread* thread2;  // runs `worker2`, the second region's, which shares the worker's translators

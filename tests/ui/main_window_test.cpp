@@ -4,6 +4,8 @@
 
 #include "support/log_capture.h"
 #include "overlay/overlay.h"
+#include "overlay/position_dragger.h"
+#include "overlay/region_picker.h"
 #include "ui/about_page.h"
 #include "ui/dashboard_page.h"
 #include "ui/game_widget.h"
@@ -87,6 +89,7 @@ TEST(MainWindowBuild, HiddenAndLoadingUntilTheWorkerIsReady) {
     EXPECT_FALSE(w.thread->isFinished());
     EXPECT_TRUE(w.thread->isRunning() && w.thread2->isRunning() && w.wthread->isRunning());
     EXPECT_FALSE(w.overlay->isVisible() || w.overlay2->isVisible() || w.game->isVisible());
+    EXPECT_FALSE(w.picker->isVisible() || w.dragger->isVisible());
     EXPECT_FALSE(w.hold_timer->isActive() || w.max_timer->isActive());
     EXPECT_TRUE(w.hold_timer->isSingleShot() && w.max2->isSingleShot());
 
@@ -367,6 +370,7 @@ TEST(MainWindowClosing, IdleCloseSavesAndStopsEveryThread) {
     w.overlay2->set_capture(QRect(100, 100, 400, 60));
     w.overlay2->show_segments({{std::nullopt, QStringLiteral("Görev")}});
     w.game->toggle_visible();
+    // (The picker is not started here: it would take the keyboard of the display that other tests share.)
     ASSERT_TRUE(w.overlay->isVisible() && w.overlay2->isVisible() && w.game->isVisible());
     QThread* threads[] = {w.thread, w.thread2, w.wthread};
     EXPECT_TRUE(w.close());
@@ -374,6 +378,7 @@ TEST(MainWindowClosing, IdleCloseSavesAndStopsEveryThread) {
     EXPECT_FALSE(w.overlay->isVisible());
     EXPECT_FALSE(w.overlay2->isVisible());
     EXPECT_FALSE(w.game->isVisible());
+    EXPECT_FALSE(w.picker->isVisible() || w.dragger->isVisible());
     for (QThread* t : threads) EXPECT_TRUE(t->isFinished());
     EXPECT_NE(tirven::testing::read_file(f.settings_path).find("\"interval\": 0.35"), std::string::npos);
 }

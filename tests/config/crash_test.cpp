@@ -28,6 +28,12 @@ int in_child(F body) {
     return status;
 }
 
+// A real access fault, which the sanitizers of scripts/test --sanitize must not catch first.
+__attribute__((no_sanitize("undefined", "address"))) void write_to_nowhere() {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
 }  // namespace
 
 TEST(CrashReport, FaultIsReportedAndTheProcessStillDies) {
@@ -36,8 +42,7 @@ TEST(CrashReport, FaultIsReportedAndTheProcessStillDies) {
     tirven::testing::write_file(path, "earlier run\n");
     const int status = in_child([&] {
         ASSERT_TRUE(tirven::config::enable_crash_reports(path));
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        write_to_nowhere();
     });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <clocale>
 #include <future>
 #include <thread>
 
@@ -211,6 +212,18 @@ TEST(WorkerLoop, StartFailureReportsAndStops) {
     EXPECT_EQ(h.events, std::vector<std::string>{"failed Ekran yakalanamadı: yakalama alanı yok"});
     EXPECT_TRUE(logs.contains("ERROR worker: yakalama başlatılamadı"));
     EXPECT_FALSE(logs.contains("döngü durdu"));
+}
+
+TEST(WorkerLoop, LogNumbersKeepTheDecimalPointUnderATurkishLocale) {
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr) << "tr_TR.UTF-8 is missing (Debian's locales-all)";
+    Harness h;
+    tirven::testing::LogCapture logs;
+    h.w->interval = 0.1;
+    h.run({blank(1)});
+    std::setlocale(LC_ALL, old.c_str());
+    EXPECT_TRUE(logs.contains("INFO worker: döngü başladı alan=[0, 900, 1920, 180] aralık=0.10"));
+    EXPECT_TRUE(logs.contains("INFO worker: çeviri modeli hazır (0.0 sn, 2 iş parçacığı)"));
 }
 
 TEST(WorkerLoop, PacingKeepsThePeriodFromTheStartOfEachPass) {

@@ -128,6 +128,10 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
 
 MainWindow::~MainWindow() {
     if (!closed_) stop_threads();
+    // The windows first: what they publish for the watcher goes to the watcher's table.
+    game.reset();
+    overlay2.reset();
+    overlay.reset();
     // A thread still running cannot be destroyed (that aborts the program): it is left, with its
     // object, to the end of the process. The watcher's getter reads `worker`, so the workers go
     // only when the watcher has stopped.

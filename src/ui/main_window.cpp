@@ -5,6 +5,7 @@
 #include "config/pyfmt.h"
 #include "ui/about_page.h"
 #include "overlay/overlay.h"
+#include "overlay/popup_layer.h"
 #include "overlay/position_dragger.h"
 #include "overlay/region_picker.h"
 #include "ui/dashboard_page.h"
@@ -32,6 +33,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QThread>
@@ -105,6 +107,9 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
     watcher->moveToThread(wthread);
     connect(this, &MainWindow::start_watch, watcher, &watcher::ScreenWatcher::run);
     connect(watcher, &watcher::ScreenWatcher::failed, this, &MainWindow::on_watch_failed);
+    popups = std::make_unique<overlay::PopupLayer>(deps_.layers);
+    connect(watcher, &watcher::ScreenWatcher::show, popups.get(), &overlay::PopupLayer::set_items);
+    connect(watcher, &watcher::ScreenWatcher::show, this, &MainWindow::publish_popups);
     wthread->start();
 
     game = std::make_unique<GameWidget>(GameWidget::Deps{
@@ -458,6 +463,19 @@ void MainWindow::start_watcher() {
 
 void MainWindow::stop_watcher() {
     watcher->active = false;
+    popups->set_items({});
+    publish_popups();
+}
+
+void MainWindow::publish_popups() {
+    std::vector<watcher::Box> boxes;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (popups->isVisible() && !deps_.layers.platform.exclude_from_capture(popups->windowHandle()) && screen) {
+        const QRect geo = screen->geometry();
+        for (const auto& item : popups->items())
+            boxes.push_back(physical_box(item.box.toAlignedRect().translated(geo.topLeft()), geo.topLeft(), screen->devicePixelRatio()));
+    }
+    watcher->own_windows().set_popups(std::move(boxes));
 }
 
 void MainWindow::on_watch_toggle(bool on) {
@@ -486,6 +504,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         // Closing goes on whatever the language-model server did.
     }
     watcher->active = false;
+    popups->close();
     stopped_.watch = worker::finish_thread(wthread);
     save_settings();
     hotkey->release();

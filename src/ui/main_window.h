@@ -20,6 +20,7 @@ class QTimer;
 
 namespace tirven::overlay {
 class Overlay;
+class PopupLayer;
 class PositionDragger;
 class RegionPicker;
 }
@@ -78,6 +79,7 @@ public:
     worker::Worker* worker2;
     QThread* wthread;
     watcher::ScreenWatcher* watcher;
+    std::unique_ptr<overlay::PopupLayer> popups;  // the watcher's translations over the found text
     std::unique_ptr<GameWidget> game;  // the in-game panel, hidden until F10
 
     // Frame.
@@ -131,6 +133,9 @@ private slots:
     void update_area_lbl();
     void update_interval_lbl();
     void step_interval(double d);
+    // Tells the watcher where the popups are drawn, in physical pixels, when the desktop cannot
+    // keep them out of captures.
+    void publish_popups();
 
 private:
     void build();

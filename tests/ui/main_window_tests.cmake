@@ -24,6 +24,6 @@ add_dependencies(ui_main_window_test main_window_close_helper)
 
 # Starting and stopping the screen watcher from the main window.
 tirven_test(ui_screen_watch_test
-  SOURCES main_window_main.cpp screen_watch_test.cpp own_window_test.cpp
-  DEPS tirven::ui test_subtitle_window Qt6::Test
+  SOURCES widget_main.cpp screen_watch_test.cpp own_window_test.cpp
+  DEPS tirven::ui test_xvfb test_subtitle_window Qt6::Test
   XVFB OWN_MAIN)

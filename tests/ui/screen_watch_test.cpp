@@ -1,8 +1,15 @@
 // Starting and stopping the screen watcher from the main window: the strip it leaves out, its
 // interval, the switch, and one loop after a quick off and on.
+#include "engine/ocr_models.h"
 #include "main_window_fixture.h"
+#include "overlay/popup_layer.h"
 #include "support/log_capture.h"
+#include "watcher/screen_engines.h"
 #include "watcher/screen_watcher.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -122,4 +129,82 @@ TEST(ScreenWatch, OffAndOnWithinOneScanLeavesTheNewestLoop) {
     w.running = false;
     w.stop_watcher();
     ASSERT_TRUE(tt::spin_until([&] { return logs.count("ekran izleyici durdu") == 2; }, 60000));
+}
+
+namespace {
+
+// The real capture; before each grab the GUI thread shows what `stage(scan)` says.
+class StagedScreen : public watcher::MonitorCapture {
+public:
+    StagedScreen(QObject* gui, std::function<void(int)> stage) : gui_(gui), stage_(std::move(stage)) {}
+    std::vector<engine::ScreenMonitor> monitors() override { return screen_.monitors(); }
+    engine::BgrFrame grab(const engine::Monitor& m) override {
+        const int scan = ++scan_;
+        QMetaObject::invokeMethod(gui_, [this, scan] { stage_(scan); tt::sync_display(); }, Qt::BlockingQueuedConnection);
+        return screen_.grab(m);
+    }
+    void close() noexcept override { screen_.close(); }
+
+private:
+    watcher::ScreenCapture screen_;
+    QObject* gui_;
+    std::function<void(int)> stage_;
+    int scan_ = 0;
+};
+
+}  // namespace
+
+// The real popup layer over the text: its boxes are published, so the watcher never reads its own
+// Turkish back; the popup stays until its longest time and the English text under it is not new.
+TEST(ScreenWatch, TheRealPopupLayerStaysOverTheTextWithoutFlicker) {
+    REQUIRE_OCR_MODELS();
+    const QString english = QStringLiteral("Mission briefing starts now.");
+    tt::SubtitleWindow text_window({40, 300, 1200, 160});
+    text_window.show_lines({});
+    text_window.show();
+    std::atomic<bool> on_screen{false};
+    tt::Fakes f;
+    ui::MainWindowDeps deps = f.deps();
+    deps.watch_engines = watcher::screen_engines();
+    deps.watch_engines.make_capture = [&] {
+        return std::make_unique<StagedScreen>(&text_window, [&](int scan) {
+            text_window.show_lines(scan >= 3 && on_screen ? QStringList{english} : QStringList{});
+        });
+    };
+    on_screen = true;
+    ui::MainWindow w(tt::settings_with({{"watch", {{"enabled", true}, {"interval", 0.05}}}}), deps);
+    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready; }, 60000));
+
+    struct Report {
+        double at;
+        int items;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<Report> reports;
+    QObject::connect(w.watcher, &watcher::ScreenWatcher::show, &w,
+                     [&](const QList<worker::PopupItem>& items) { reports.push_back({double(clock.elapsed()) / 1000.0, int(items.size())}); });
+    w.running = true;
+    w.start_watcher();
+    ASSERT_TRUE(tt::spin_until([&] { return !reports.empty(); }, 120000)) << "no popup";
+    ASSERT_EQ(reports[0].items, 1);
+    ASSERT_TRUE(tt::spin_until([&] { return w.popups->isVisible(); }, 10000));
+    EXPECT_EQ(w.popups->items().size(), 1u);
+    EXPECT_EQ(w.watcher->own_windows().snapshot().popups.size(), 1u) << "the drawn box is published";
+    tt::spin_until([] { return false; }, 1000);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("watcher_popup_layer.png"));
+
+    // It stays while the text does, until its longest time; then it goes and does not come back.
+    ASSERT_TRUE(tt::spin_until([&] { return reports.size() >= 2; }, 60000));
+    EXPECT_EQ(reports[1].items, 0);
+    EXPECT_GE(reports[1].at - reports[0].at, watcher::MAX_SHOW_S - 0.5) << "the popup flickered away";
+    EXPECT_FALSE(w.popups->isVisible());
+    EXPECT_TRUE(w.watcher->own_windows().snapshot().popups.empty());
+    tt::spin_until([] { return false; }, 3000);
+    EXPECT_EQ(reports.size(), 2u) << "the text under the popup is not new again";
+
+    w.running = false;
+    w.stop_watcher();
+    ASSERT_TRUE(tt::spin_until([&] { return reports.size() >= 3; }, 60000));
+    EXPECT_EQ(reports.back().items, 0);
 }

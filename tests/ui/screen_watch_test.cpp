@@ -108,8 +108,17 @@ TEST(ScreenWatch, TheSwitchStoresItsStateAndActsOnlyDuringARun) {
     w.on_watch_toggle(true);
     EXPECT_TRUE(w.watcher->active.load()) << "during a run it starts at once";
     EXPECT_EQ(w.watcher->gen.load(), gen + 1);
+    // A popup on the screen goes at once with the switch.
+    QMetaObject::invokeMethod(w.watcher, [&] {
+        emit w.watcher->show({worker::PopupItem{1, QRect(100, 100, 300, 30), {{std::nullopt, "Go.", "Git."}}}});
+    }, Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(tt::spin_until([&] { return w.popups->isVisible(); }, 10000));
+    EXPECT_EQ(w.watcher->own_windows().snapshot().popups.size(), 1u);
     w.on_watch_toggle(false);
     EXPECT_FALSE(w.watcher->active.load());
+    EXPECT_FALSE(w.popups->isVisible());
+    EXPECT_TRUE(w.popups->items().empty());
+    EXPECT_TRUE(w.watcher->own_windows().snapshot().popups.empty());
     w.running = false;
 }
 

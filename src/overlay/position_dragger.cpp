@@ -10,17 +10,6 @@
 
 namespace tirven::overlay {
 
-namespace {
-
-QFont dragger_font(int px, QFont::Weight weight) {
-    QFont f(QString::fromLatin1(FONT_FAMILY));
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
-}
-
-}  // namespace
-
 PositionDragger::PositionDragger() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
@@ -84,11 +73,11 @@ void PositionDragger::paintEvent(QPaintEvent*) {
     p.setBrush(QColor(10, 10, 14, 215));
     p.drawRoundedRect(r, 12, 12);
 
-    p.setFont(dragger_font(std::max(16, std::min(30, height() / 3)), QFont::DemiBold));
+    p.setFont(overlay_font(std::max(16, std::min(30, height() / 3)), QFont::DemiBold));
     p.setPen(QColor(0xFF, 0xFF, 0xFF));
     p.drawText(r.adjusted(12, 6, -12, -22), Qt::AlignCenter | Qt::TextWordWrap,
                QString::fromUtf8("Çeviri burada görünecek"));
-    p.setFont(dragger_font(12, QFont::Normal));
+    p.setFont(overlay_font(12, QFont::Normal));
     p.setPen(QColor(ACCENT));
     p.drawText(r.adjusted(10, 0, -10, -6), Qt::AlignBottom | Qt::AlignHCenter,
                QString::fromUtf8("Sürükle · köşeden boyutlandır · Enter kaydet · Esc vazgeç"));

@@ -15,19 +15,12 @@
 
 namespace tirven::overlay {
 
-namespace {
-
-QFont picker_font(int px, QFont::Weight weight) {
-    QFont f(QString::fromLatin1(FONT_FAMILY));
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
-}
-
-}  // namespace
-
 RegionPicker::RegionPicker(LayerDeps deps)
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool), platform_(deps.platform) {
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool
+                           // Unmanaged: mapped at once, so the keyboard grab of start() succeeds (a
+                           // window manager maps later and the grab fails), and over a full-screen game.
+                           | Qt::X11BypassWindowManagerHint),
+      platform_(deps.platform) {
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
@@ -124,7 +117,7 @@ void RegionPicker::paintEvent(QPaintEvent*) {
         const double d = devicePixelRatioF();
         const QString size = QString::number(int(std::trunc(r.width() * d))) + QString::fromUtf8(" × ") +
                              QString::number(int(std::trunc(r.height() * d))) + QStringLiteral(" px");
-        const QFont label_font = picker_font(13, QFont::Normal);
+        const QFont label_font = overlay_font(13, QFont::Normal);
         p.setFont(label_font);
         const QRect label(r.left(), std::max(4, r.top() - 28), QFontMetrics(label_font).horizontalAdvance(size) + 16, 22);
         p.setPen(Qt::NoPen);
@@ -133,10 +126,10 @@ void RegionPicker::paintEvent(QPaintEvent*) {
         p.setPen(Qt::white);
         p.drawText(label, Qt::AlignCenter, size);
     }
-    p.setFont(picker_font(18, QFont::DemiBold));
+    p.setFont(overlay_font(18, QFont::DemiBold));
     p.setPen(QColor(0xFF, 0xFF, 0xFF));
     p.drawText(rect().adjusted(0, 48, 0, 0), Qt::AlignHCenter | Qt::AlignTop, hint_);
-    p.setFont(picker_font(13, QFont::Normal));
+    p.setFont(overlay_font(13, QFont::Normal));
     p.setPen(QColor(0xB8, 0xB8, 0xC2));
     p.drawText(rect().adjusted(0, 78, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
                QString::fromUtf8("Sürükle ve bırak  •  Esc veya sağ tık: iptal"));

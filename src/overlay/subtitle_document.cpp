@@ -41,10 +41,7 @@ QString subtitle_html(const DisplaySegments& segs, const QColor& color, bool sha
 std::unique_ptr<QTextDocument> subtitle_document(const DisplaySegments& segs, int size, const QColor& color,
                                                  bool shadow) {
     auto doc = std::make_unique<QTextDocument>();
-    QFont font(QString::fromLatin1(FONT_FAMILY));
-    font.setPixelSize(size);
-    font.setWeight(QFont::DemiBold);
-    doc->setDefaultFont(font);
+    doc->setDefaultFont(overlay_font(size, QFont::DemiBold));
     doc->setDocumentMargin(0);
     doc->setHtml(subtitle_html(segs, color, shadow));
     return doc;

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QFont>
 #include <functional>
+#include <optional>
+
+#include "support/xvfb_server.h"
 
 namespace tirven::testing {
 
@@ -20,6 +23,18 @@ inline int run_gui_tests(int argc, char** argv, const std::function<void()>& bef
     QApplication app(argc, argv);
     QFont::insertSubstitution(QStringLiteral("Segoe UI"), QStringLiteral("DejaVu Sans"));
     return RUN_ALL_TESTS();
+}
+
+// The same on an X server of the program's own, so that clicks and stacking of test programs
+// running side by side never meet; `before_app` runs once DISPLAY names it.
+inline int run_gui_tests_on_own_server(int argc, char** argv, const std::function<void()>& before_app = {}) {
+    std::optional<test::XvfbServer> server;
+    std::optional<test::DisplayScope> display;
+    return run_gui_tests(argc, argv, [&] {
+        server.emplace(1920, 1080);
+        display.emplace(server->display().c_str());
+        if (before_app) before_app();
+    });
 }
 
 }  // namespace tirven::testing

@@ -106,18 +106,6 @@ TEST_F(OverlayX11Test, WithoutACompositorOnlyTheBoxIsDrawn) {
 
 class PickerX11Test : public ::testing::Test {
 protected:
-    bool other_client_can_grab_the_keyboard() {
-        auto* r = xcb_grab_keyboard_reply(x_.connection(),
-                                          xcb_grab_keyboard(x_.connection(), 1, x_.root(), XCB_CURRENT_TIME,
-                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                          nullptr);
-        const bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
-        std::free(r);
-        xcb_ungrab_keyboard(x_.connection(), XCB_CURRENT_TIME);
-        x_.sync();
-        return ok;
-    }
-
     platform::X11Platform platform_;
     testing::X11Client x_;
 };
@@ -129,12 +117,12 @@ TEST_F(PickerX11Test, HoldsTheKeyboardWhileShown) {
     QSignalSpy cancelled(&picker, &RegionPicker::cancelled);
     picker.start("Altyazının çıktığı şeridi seç");
     sync_display();
-    EXPECT_FALSE(other_client_can_grab_the_keyboard());
+    EXPECT_FALSE(x_.can_grab_keyboard());
     x_.key(0xff1b);  // Escape, typed while the game has the focus
     EXPECT_TRUE(spin_until([&] { return cancelled.size() == 1; }, 10000));
     EXPECT_FALSE(picker.isVisible());
     sync_display();
-    EXPECT_TRUE(other_client_can_grab_the_keyboard());
+    EXPECT_TRUE(x_.can_grab_keyboard());
 }
 
 TEST_F(PickerX11Test, WithoutACompositorTheScreenShowsUnderTheDim) {
@@ -158,16 +146,5 @@ TEST_F(PickerX11Test, WithoutACompositorTheScreenShowsUnderTheDim) {
 }  // namespace tirven::overlay
 
 #include "overlay/app_main.h"
-#include "support/xvfb_server.h"
 
-#include <optional>
-
-int main(int argc, char** argv) {
-    // A server of its own: clicks and stacking of tests running side by side must not meet.
-    std::optional<tirven::test::XvfbServer> server;
-    std::optional<tirven::test::DisplayScope> display;
-    return tirven::testing::run_gui_tests(argc, argv, [&] {
-        server.emplace(1920, 1080);
-        display.emplace(server->display().c_str());
-    });
-}
+int main(int argc, char** argv) { return tirven::testing::run_gui_tests_on_own_server(argc, argv); }

@@ -95,6 +95,15 @@ xcb_window_t X11Client::focus() {
     return r ? r->focus : XCB_NONE;
 }
 
+bool X11Client::can_grab_keyboard() {
+    auto r = reply(xcb_grab_keyboard_reply(
+        c_, xcb_grab_keyboard(c_, 1, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+    const bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+    sync();
+    return ok;
+}
+
 xcb_window_t X11Client::top_level(xcb_window_t w) {
     while (true) {
         auto r = reply(xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr));
@@ -131,6 +140,20 @@ void X11Client::click(int x, int y, int button) {
     xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(x), int16_t(y), 0);
     xcb_test_fake_input(c_, XCB_BUTTON_PRESS, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+void X11Client::drag(QPoint from, QPoint to, int button) {
+    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(from.x()), int16_t(from.y()), 0);
+    xcb_test_fake_input(c_, XCB_BUTTON_PRESS, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(to.x()), int16_t(to.y()), 0);
+    xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+void X11Client::raise(xcb_window_t w) {
+    const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c_, top_level(w), XCB_CONFIG_WINDOW_STACK_MODE, above);
     sync();
 }
 

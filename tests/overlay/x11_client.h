@@ -34,6 +34,8 @@ public:
     bool override_redirect(xcb_window_t w);
     bool viewable(xcb_window_t w);
     xcb_window_t focus();
+    // True when this client could grab the keyboard (it lets go at once).
+    bool can_grab_keyboard();
     // The child of the root that holds `w` (its frame under a window manager, else `w` itself).
     xcb_window_t top_level(xcb_window_t w);
     // Children of the root, bottom to top.
@@ -45,6 +47,9 @@ public:
 
     // XTest input at root coordinates.
     void click(int x, int y, int button = 1);
+    void drag(QPoint from, QPoint to, int button = 1);
+    // Puts the top level of `w` above every sibling.
+    void raise(xcb_window_t w);
     void key(unsigned keysym, bool ctrl = false);
 
     // A plain window of this client: `colour` fills it; it records button presses.

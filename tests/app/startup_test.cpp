@@ -3,6 +3,7 @@
 // through the X server's window tree.
 #include "engine/spm_fixture.h"
 #include "nmt/python.h"
+#include "platform/openbox_session.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
 
@@ -271,6 +272,88 @@ TEST(Startup, AMissingModelShowsTheBoxAboveEverythingAndExitsOne) {
     d.close(d.find(Display::message_box)->id);
     EXPECT_EQ(finish(*p), 1);
     EXPECT_EQ(app.log().find("çıkış kodu"), std::string::npos);
+}
+
+namespace {
+
+// The managed client window named "Tirven" at least 900 wide, from the window manager's list.
+std::optional<xcb_window_t> managed_main_window(const tirven::test::DesktopSession& s) {
+    xcb_connection_t* c = s.connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto* list = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, s.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024), nullptr);
+    std::optional<xcb_window_t> found;
+    const auto* ids = list ? static_cast<const xcb_window_t*>(xcb_get_property_value(list)) : nullptr;
+    for (int i = 0; list && i < xcb_get_property_value_length(list) / 4 && !found; ++i) {
+        auto* name = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, ids[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+        auto* geo = xcb_get_geometry_reply(c, xcb_get_geometry(c, ids[i]), nullptr);
+        if (name && geo && geo->width >= 900 &&
+            std::string(static_cast<const char*>(xcb_get_property_value(name)), xcb_get_property_value_length(name)) ==
+                "Tirven")
+            found = ids[i];
+        free(name);
+        free(geo);
+    }
+    free(list);
+    return found;
+}
+
+bool viewable(xcb_connection_t* c, xcb_window_t w) {
+    auto* attr = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    const bool v = attr && attr->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attr);
+    return v;
+}
+
+xcb_window_t active_window(const tirven::test::DesktopSession& s) {
+    xcb_connection_t* c = s.connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, s.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const xcb_window_t w = r && xcb_get_property_value_length(r) == 4 ? *static_cast<xcb_window_t*>(xcb_get_property_value(r)) : 0;
+    free(r);
+    return w;
+}
+
+// The ICCCM iconify request, as a taskbar sends it.
+void minimise(const tirven::test::DesktopSession& s, xcb_window_t w) {
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = w;
+    e.type = s.atom("WM_CHANGE_STATE");
+    e.data.data32[0] = 3;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(s.connection())).data->root;
+    xcb_send_event(s.connection(), 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&e));
+    xcb_flush(s.connection());
+}
+
+}  // namespace
+
+TEST(Startup, UnderOpenboxASecondStartRestoresTheMinimisedWindowAndClosingSaves) {
+    tirven::test::DesktopSession desktop(true, 1280, 800);
+    Display d(desktop.display());
+    Install app;
+    app.generated_models();
+    auto first = app.start(desktop.display());
+    std::optional<xcb_window_t> w;
+    ASSERT_TRUE(wait_for([&] { return (w = managed_main_window(desktop)).has_value() && viewable(desktop.connection(), *w); },
+                         40000));
+    EXPECT_FALSE(d.find(Display::splash));  // gone before the window showed
+    minimise(desktop, *w);
+    ASSERT_TRUE(wait_for([&] { return !viewable(desktop.connection(), *w); }, 10000));
+
+    auto second = app.start(desktop.display());
+    EXPECT_EQ(finish(*second), 0);
+    EXPECT_TRUE(wait_for([&] { return viewable(desktop.connection(), *w); }, 10000));
+    EXPECT_TRUE(wait_for([&] { return active_window(desktop) == *w; }, 10000));
+
+    d.close(*w);
+    EXPECT_EQ(finish(*first), 0);
+    EXPECT_TRUE(fs::exists(app.appdata / "Tirven" / "settings.json"));
+    EXPECT_NE(app.log().find("INFO main: çıkış kodu 0"), std::string::npos);
 }
 
 int main(int argc, char** argv) {

@@ -110,16 +110,14 @@ def main():
     scored = {side: score(truth, *result) for side, result in sides.items()}
     for side, (row, _, _) in scored.items():
         print(json.dumps({"side": side, **row}))
-    if args.only:
-        return
-    print(json.dumps({"time_ratio": round(scored["ours"][0]["ms_per_strip"] /
-                                          max(1e-9, scored["reference"][0]["ms_per_strip"]), 3)}))
-    kinds = scored["ours"][1]
-    for kind in kinds:
-        print(f"  {kind:24} ours {kinds[kind]:.4f}  reference {scored['reference'][1][kind]:.4f}")
+    if not args.only:
+        print(json.dumps({"time_ratio": round(scored["ours"][0]["ms_per_strip"] /
+                                              max(1e-9, scored["reference"][0]["ms_per_strip"]), 3)}))
+    for kind in next(iter(scored.values()))[1]:
+        print(f"  {kind:24}" + "".join(f" {side} {row[1][kind]:.4f}" for side, row in scored.items()))
     if args.misses:
         for name, t in sorted(truth.items()):
-            if scored["ours"][2][name] and scored["reference"][2][name]:
+            if all(exact[name] for _, _, exact in scored.values()):
                 continue
             print(f"{name} ({t['background']}, {t['style']}, {t['size']} px): {t['lines']}")
             for side, (items, _) in sides.items():

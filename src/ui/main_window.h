@@ -98,7 +98,6 @@ public:
     QPointer<QPropertyAnimation> page_anim;  // the page fade started last
     std::unique_ptr<HotkeyFilter> hotkey;    // Ctrl+Enter and F10 while another program has the focus
 
-    const MainWindowDeps& deps() const { return deps_; }
 
 signals:
     void start_loop();

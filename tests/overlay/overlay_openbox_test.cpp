@@ -81,6 +81,42 @@ TEST_F(OpenboxTest, OverlayStaysAboveAFocusedFullScreenGame) {
     EXPECT_EQ(x_.focus(), game);
 }
 
+TEST_F(OpenboxTest, ClicksReachTheFocusedGame) {
+    const xcb_window_t game = focused_full_screen_game(QColor(40, 160, 40));
+    show_overlay();
+    EXPECT_TRUE(x_.input_shape(xid(*overlay_)).empty());
+    const QPoint inside = overlay_->geometry().center();
+    x_.click(inside.x(), inside.y());
+    EXPECT_TRUE(spin_until([&] { return x_.presses(game) == 1; }, 20000));
+    EXPECT_EQ(x_.focus(), game);
+}
+
+TEST_F(OpenboxTest, PlacedAsEachPositionSays) {
+    // The anchor: the centre column the window is centred on, and the window's last row.
+    struct Case { const char* position; config::Json custom; int cx; int bottom; };
+    const Case cases[] = {
+        {"over", nullptr, STRIP.center().x(), STRIP.bottom() + 3},
+        {"above", nullptr, STRIP.center().x(), STRIP.top() - 9},
+        {"bottom", nullptr, 639, 719 - int(720 * 0.08) - 1},
+        {"custom", config::Json::array({200, 100, 600, 150}), 499, 249 - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        settings_.section("overlay").set("position", c.position);
+        settings_.section("overlay").set("custom_rect", c.custom);
+        overlay_->clear();
+        show_overlay();
+        // Where the X server has the window, not only what Qt asked for.
+        auto* at = xcb_translate_coordinates_reply(
+            x_.connection(), xcb_translate_coordinates(x_.connection(), xid(*overlay_), x_.root(), 0, 0), nullptr);
+        ASSERT_NE(at, nullptr);
+        EXPECT_EQ(QPoint(at->dst_x, at->dst_y), overlay_->geometry().topLeft());
+        std::free(at);
+        EXPECT_EQ(overlay_->geometry().bottom(), c.bottom);
+        EXPECT_EQ(overlay_->x() + overlay_->width() / 2, c.cx);
+    }
+}
+
 TEST_F(OpenboxTest, LayersAreNoClientsOfTheWindowManager) {
     show_overlay();
     PopupLayer popups(LayerDeps{platform_});

@@ -4,6 +4,7 @@
 #include "config/log.h"
 #include "config/pyfmt.h"
 #include "ui/about_page.h"
+#include "ui/appearance_settings.h"
 #include "overlay/overlay.h"
 #include "overlay/popup_layer.h"
 #include "overlay/position_dragger.h"
@@ -14,6 +15,8 @@
 #include "ui/object_names.h"
 #include "ui/own_window_publisher.h"
 #include "ui/page_helpers.h"
+#include "ui/pc_page.h"
+#include "ui/toggle.h"
 #include "ui/remote_page.h"
 #include "ui/status_badge.h"
 #include "ui/step_bar.h"
@@ -309,8 +312,15 @@ QWidget* MainWindow::content_column() {
     dash = new DashboardPage(s, deps_.llm->paths(), [llm = deps_.llm] { return llm->llm_installed(); });
     connect(dash, &DashboardPage::interval_step, this, &MainWindow::step_interval);
     stack->addWidget(dash);
-    // The PC mode and history pages are filled by their own page classes.
-    for (int i = 1; i <= 2; ++i) stack->addWidget(new QWidget);
+    pc = new PcPage(s);
+    stack->addWidget(pc);
+    connect(pc->t_watch, &QAbstractButton::toggled, this, &MainWindow::on_watch_toggle);
+    appearance = std::make_unique<AppearanceSettings>(AppearanceSettings::Deps{
+        s, *overlay, *dragger, *this, *pc, [w = worker] { return w->translator(); }, deps_.colour_dialog,
+        [this] { save_settings(); }, [this](const QString& target) { pick_area(target); },
+        [] { return QGuiApplication::primaryScreen()->geometry(); }});
+    // The history page is filled by its own page class.
+    stack->addWidget(new QWidget);
     remote_page = new RemotePage({*remote, s, [this] { save_settings(); }, deps_.open_url});
     stack->addWidget(remote_page);
     about = new AboutPage(deps_.data_dir, deps_.open_url);
@@ -484,6 +494,12 @@ void MainWindow::on_watch_toggle(bool on) {
     if (!running) return;
     if (on) start_watcher();
     else stop_watcher();
+}
+
+// ---- area picking ----
+
+void MainWindow::pick_area(const QString&) {
+    // The area pick itself comes with the run control.
 }
 
 // ---- closing ----

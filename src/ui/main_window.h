@@ -34,6 +34,8 @@ class Worker;
 namespace tirven::ui {
 
 class AboutPage;
+class AppearanceSettings;
+class PcPage;
 class RemotePage;
 class DashboardPage;
 class GameWidget;
@@ -93,6 +95,8 @@ public:
     StepBar* steps;
     QStackedWidget* stack;
     DashboardPage* dash;
+    PcPage* pc;  // the PC mode page
+    std::unique_ptr<AppearanceSettings> appearance;  // the PC mode page's overlay handlers
     AboutPage* about;
     RemotePage* remote_page;  // the LAN viewer's page
     QPointer<QPropertyAnimation> page_anim;  // the page fade started last
@@ -118,6 +122,8 @@ public slots:
     void start_watcher();
     void stop_watcher();
     void on_watch_toggle(bool on);
+    // Lets the user draw "capture", "capture2" or "custom" on the screen.
+    void pick_area(const QString& target);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -42,7 +42,9 @@ MainWindowDeps MainWindowDeps::program() {
     d.save_file_dialog = [](QWidget* parent, const QString& caption, const QString& path, const QString& filter) {
         return QFileDialog::getSaveFileName(parent, caption, path, filter);
     };
-    d.colour_dialog = [](const QColor& initial, QWidget* parent) { return QColorDialog::getColor(initial, parent); };
+    d.colour_dialog = [](const QColor& initial, QWidget* parent, const QString& title) {
+        return QColorDialog::getColor(initial, parent, title);
+    };
     d.relaunch = [] {
         const QString root = QString::fromStdString(config::paths().root.string());
         QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, root);

@@ -35,8 +35,8 @@ struct MainWindowDeps {
     // A file name to save to, or empty when the user cancelled.
     std::function<QString(QWidget* parent, const QString& caption, const QString& path, const QString& filter)>
         save_file_dialog;
-    // A colour, or an invalid one when the user cancelled.
-    std::function<QColor(const QColor& initial, QWidget* parent)> colour_dialog;
+    // A colour, or an invalid one when the user cancelled; `title` is the dialog's.
+    std::function<QColor(const QColor& initial, QWidget* parent, const QString& title)> colour_dialog;
     std::function<void()> relaunch;              // starts the program anew
     std::function<void(const QUrl&)> open_url;   // the desktop's handler for a folder or a link
     std::filesystem::path data_dir;              // the settings, the log and the crash report

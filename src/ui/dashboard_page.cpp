@@ -128,7 +128,9 @@ QWidget* DashboardPage::engine_card(const config::Settings& s, const engine::Llm
     auto* card = new Card(QStringLiteral("Motor durumu"));
     QVBoxLayout* lay = card->lay();
     e_state = label(QStringLiteral("Model yükleniyor…"), {}, true);
-    e_info = label(QStringLiteral("Model: OPUS-MT tc-big (EN→TR) · int8\nİşlem birimi: CPU · Yerel"), names::MUTED, true);
+    // The engine texts of the ready report may carry an error's text: shown as typed.
+    e_info = label(QStringLiteral("Model: OPUS-MT tc-big (EN→TR) · int8\nİşlem birimi: CPU · Yerel"), names::MUTED, true,
+                   Qt::PlainText);
     lay->addWidget(e_state);
     lay->addWidget(e_info);
     lay->addSpacing(6);
@@ -192,7 +194,7 @@ QWidget* DashboardPage::settings_card() {
     auto* area = new QHBoxLayout;
     area->addWidget(label(QStringLiteral("Altyazı alanı")));
     area->addStretch(1);
-    area_lbl = label({}, names::MUTED);
+    area_lbl = label({}, names::MUTED, false, Qt::PlainText);
     area->addWidget(area_lbl);
     area_btn = new QPushButton(QStringLiteral("Değiştir"));
     area->addWidget(area_btn);

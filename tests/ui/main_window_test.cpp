@@ -208,6 +208,12 @@ TEST(MainWindowAdapters, WaitingFailuresAndEscaping) {
                                            QStringLiteral("'>●</span> &lt;b&gt;ekran&lt;/b&gt; &amp; okunamadı"));
     EXPECT_EQ(w.dash->en_line->textFormat(), Qt::PlainText);
     EXPECT_EQ(w.dash->tr_line->textFormat(), Qt::PlainText);
+    // The ready report's engine text may hold an error's text: shown as typed, never as markup.
+    emit w.worker->ready(worker::ReadyReport{4.25, 2, QStringLiteral("CPU"),
+                                             QStringLiteral("OPUS-MT (kaliteli mod açılamadı: <i>yok</i>)")});
+    EXPECT_EQ(w.dash->e_info->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(w.dash->e_info->text().contains(QStringLiteral("<i>yok</i>")));
+    EXPECT_TRUE(w.dash->e_state->text().contains(QStringLiteral("Hazır — 4.2 sn'de yüklendi")));  // half to even
 }
 
 TEST(MainWindowDashboard, AreaAndIntervalRows) {

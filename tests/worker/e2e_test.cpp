@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QThread>
 
+#include <cstdlib>
 #include <mutex>
 #include <semaphore>
 
@@ -231,6 +232,10 @@ TEST(EndToEnd, ScriptedSubtitlesOnTheScreenBecomeLineReports) {
 }
 
 int main(int argc, char** argv) {
+    // The reference wheel's oneDNN and ours pick their 8-bit kernels apart on VNNI processors, and
+    // a long tiny-model output then parts at a near tie; both are held to the AVX2 kernels, whose
+    // sums the runner matches to the bit on every processor (the runner's own tests cover VNNI).
+    setenv("DNNL_MAX_CPU_ISA", "AVX2", 0);
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests at build time needs no display.
     std::optional<QApplication> app;

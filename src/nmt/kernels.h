@@ -25,7 +25,8 @@ void quantize_rows_u8(const float* x, std::size_t rows, std::size_t cols, std::u
 enum class PairSums { saturated, exact };
 
 // c[m, n] = a[m, :] . w[n, :] + offset[n] for a few rows of a (u8 [rows, k]) and w
-// (s8 [n, k]), read straight from w.
+// (s8 [n, k]), read straight from w. Exact sums take VNNI instructions: without them they
+// are an error.
 void gemm_u8s8s32_rows(PairSums sums, const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w,
                        std::size_t n, const std::int32_t* offset, std::int32_t* c);
 

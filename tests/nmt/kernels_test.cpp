@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iostream>
 #include <map>
+#include <stdexcept>
 #include <random>
 #include <vector>
 
 #include "nmt/kernels.h"
 #include "nmt/linear.h"
+#include "nmt/vnni_rows.h"
 
 namespace tirven::nmt {
 namespace {
@@ -81,14 +84,45 @@ std::vector<std::int32_t> onednn(const Product& p) {
 }
 
 TEST(Kernels, DirectProductSumsPairsEitherWay) {
-    bool differ = false;
-    for (const auto& p : products()) {
-        const auto saturated = direct(PairSums::saturated, p), exact = direct(PairSums::exact, p);
-        EXPECT_EQ(saturated, plain(PairSums::saturated, p)) << p.rows << "x" << p.k << " by " << p.n;
-        EXPECT_EQ(exact, plain(PairSums::exact, p)) << p.rows << "x" << p.k << " by " << p.n;
-        differ = differ || saturated != exact;
+    using Rows = void (*)(const std::uint8_t*, std::size_t, std::size_t, const std::int8_t*, std::size_t,
+                          const std::int32_t*, std::int32_t*);
+    struct Kernel {
+        const char* name;
+        bool available;
+        PairSums sums;
+        Rows rows;
+    };
+    const bool avx512_vnni = __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("avx512vl");
+    const std::vector<Kernel> kernels = {
+        {"AVX2, saturated", true, PairSums::saturated,
+         [](auto a, auto rows, auto k, auto w, auto n, auto offset, auto c) {
+             gemm_u8s8s32_rows(PairSums::saturated, a, rows, k, w, n, offset, c);
+         }},
+        {"AVX-512 VNNI", avx512_vnni, PairSums::exact, gemm_rows_avx512_vnni},
+        {"AVX-VNNI", __builtin_cpu_supports("avxvnni") != 0, PairSums::exact, gemm_rows_avx_vnni},
+    };
+    const auto all = products();
+    for (const auto& kernel : kernels) {
+        if (!kernel.available) {
+            std::cout << kernel.name << ": not on this processor\n";
+            continue;
+        }
+        bool saturating = false;
+        for (const auto& p : all) {
+            std::vector<std::int32_t> c(p.rows * p.n);
+            kernel.rows(p.a.data(), p.rows, p.k, p.w.data(), p.n, p.offset.data(), c.data());
+            EXPECT_EQ(c, plain(kernel.sums, p)) << kernel.name << ", " << p.rows << "x" << p.k << " by " << p.n;
+            saturating = saturating || plain(PairSums::saturated, p) != plain(PairSums::exact, p);
+        }
+        EXPECT_TRUE(saturating) << "no case saturates";
     }
-    EXPECT_TRUE(differ) << "no case saturates";
+    // The exact form picks the processor's VNNI instructions and has no other.
+    const bool vnni = avx512_vnni || __builtin_cpu_supports("avxvnni");
+    const auto& p = all.back();
+    if (vnni)
+        EXPECT_EQ(direct(PairSums::exact, p), plain(PairSums::exact, p));
+    else
+        EXPECT_THROW(direct(PairSums::exact, p), std::runtime_error);
 }
 
 // oneDNN's 8-bit kernels by the instructions it runs (its effective ISA, which

@@ -1,7 +1,7 @@
 """A Marian checkpoint with random weights and the shapes of OPUS-MT tc-big (or smaller), with
 SentencePiece tokenizers trained on the benchmark data, for measuring without the real model:
 
-    python random_model.py OUT_DIR [--shape tc-big|mid] [--data FILE]
+    python random_model.py OUT_DIR [--shape tc-big|mid] [--data FILE] [--end-bias B]
 
 Writes OUT_DIR/hf (config.json, vocab.json, model.safetensors) and OUT_DIR/tok (source.spm,
 target.spm, vocab.json); convert OUT_DIR/hf with tirven-nmt-convert. The vocabulary is the
@@ -39,7 +39,7 @@ def main():
     ap.add_argument("out")
     ap.add_argument("--shape", default="tc-big", choices=sorted(SHAPES))
     ap.add_argument("--data", default=os.path.join(TOP, "..", "shared", "data", "tatoeba-eng-tur", "sample.tsv"))
-    ap.add_argument("--end-bias", type=float, default=5.0)
+    ap.add_argument("--end-bias", type=float, default=5.9)
     ap.add_argument("--seed", type=int, default=1)
     args = ap.parse_args()
     with open(args.data, encoding="utf-8") as f:
@@ -59,9 +59,17 @@ def main():
     model_args = argparse.Namespace(
         **shape, std=1.0, embedding_std=0.05, final_bias=False, end_bias=args.end_bias, seed=args.seed, torch=False)
     weights = marian_model.random_weights(model_args)
+    # The end token's row is zero, so that its logit is the end bias alone: an output ends when
+    # the repetition penalty has worn the best other logits down below it, after about 20 pieces
+    # (median, with the default bias) and at lengths spread like subtitles'. With a random row
+    # most outputs end at once and some never, by the row's angle to the sentence's states.
+    weights["model.shared.weight"][words.index("</s>")] = 0
     marian_model.write_hf(os.path.join(args.out, "hf"), model_args, weights, words)
     with open(os.path.join(tok, "vocab.json"), "w", encoding="utf-8") as f:
         json.dump({w: i for i, w in enumerate(words)}, f, ensure_ascii=False)
+    # The mark of a random model, whose translations mean nothing against references.
+    with open(os.path.join(tok, "random_model.json"), "w", encoding="utf-8") as f:
+        json.dump({"shape": args.shape, "end_bias": args.end_bias, "seed": args.seed}, f)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 // Translates piece lists with the runner, one line (one sentence) per call:
 //   translate_pieces MODEL_DIR THREADS BEAM < pieces.txt
-// Input: the pieces of a sentence per line, space-separated. Output: per line a JSON
-// object {"pieces": [...], "ms": latency}; then {"load_ms": ..., "peak_rss_kb": ...}.
+// Input: the pieces of a sentence per line, space-separated. Output: one JSON object per line,
+// each written at once, so that a benchmark can take turns with another engine: when the model
+// is loaded {"load_ms", "base_rss_kb" (before the load), "loaded_rss_kb"}; per sentence
+// {"pieces": [...], "ms": latency}; at the end of the input {"peak_rss_kb": ...}.
 
 #include <chrono>
 #include <fstream>
@@ -15,10 +17,10 @@
 
 namespace {
 
-long peak_rss_kb() {
+long status_kb(const std::string& field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
     return 0;
 }
 
@@ -30,9 +32,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     using clock = std::chrono::steady_clock;
+    const long base_kb = status_kb("VmRSS");
     const auto t0 = clock::now();
     tirven::nmt::Runner runner(argv[1], std::stoi(argv[2]));
     const double load_ms = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+    std::cout << nlohmann::json{{"load_ms", load_ms}, {"base_rss_kb", base_kb}, {"loaded_rss_kb", status_kb("VmRSS")}}
+                     .dump()
+              << std::endl;
     tirven::nmt::SearchOptions opts;
     opts.beam = std::stoi(argv[3]);
     for (std::string line; std::getline(std::cin, line);) {
@@ -42,7 +48,7 @@ int main(int argc, char** argv) {
         const auto start = clock::now();
         auto out = runner.translate_batch({pieces}, opts);
         const double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
-        std::cout << nlohmann::json{{"pieces", out[0]}, {"ms", ms}}.dump() << '\n';
+        std::cout << nlohmann::json{{"pieces", out[0]}, {"ms", ms}}.dump() << std::endl;
     }
-    std::cout << nlohmann::json{{"load_ms", load_ms}, {"peak_rss_kb", peak_rss_kb()}}.dump() << '\n';
+    std::cout << nlohmann::json{{"peak_rss_kb", status_kb("VmHWM")}}.dump() << std::endl;
 }

@@ -1,6 +1,7 @@
 // The windows over the game under a window manager (openbox on a private X server), without and
 // with a compositor (xcompmgr), and screenshots over a bright and a dark game picture.
 #include "overlay/desktop_process.h"
+#include <xcb/xtest.h>
 #include "overlay/overlay.h"
 #include "overlay/popup_layer.h"
 #include "overlay/position_dragger.h"
@@ -256,6 +257,49 @@ TEST_F(CompositedTest, ScreenshotsOverBrightAndDarkGames) {
         screenshot(bright ? "overlay_bright_composited.png" : "overlay_dark_composited.png", x_, *overlay_, picture);
         overlay_->clear();
     }
+}
+
+void save_screen(const char* name) {
+    const QString path = QDir::current().filePath(QString::fromLatin1(name));
+    ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(path));
+    std::printf("screenshot: %s\n", qPrintable(path));
+}
+
+TEST_F(CompositedTest, ScreenshotsOfThePickerTheDraggerAndPopups) {
+    {
+        const engine::BgrFrame picture = game_picture(true, {1280, 720});
+        test::PixelWindow game(x_.connection(), 0, 0, picture);
+        const auto darker = [&](QPoint p) {
+            const auto px = picture.at<cv::Vec3b>(p.y(), p.x());
+            return x_.pixel(p.x(), p.y()).value() + 40 < std::max({px[0], px[1], px[2]});
+        };
+        RegionPicker picker(LayerDeps{platform_});
+        picker.start("Altyazının çıktığı şeridi seç");
+        ASSERT_TRUE(spin_until([&] { return !x_.can_grab_keyboard(); }, 20000));
+        xcb_test_fake_input(x_.connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x_.root(), 140, 585, 0);
+        xcb_test_fake_input(x_.connection(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(x_.connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x_.root(), 1140, 665, 0);
+        x_.sync();
+        // Dimmed outside the selection, clear inside it.
+        EXPECT_TRUE(spin_until(
+            [&] { return picker.selection().width() == 1001 && darker({60, 60}) && !darker({200, 640}); }, 20000));
+        save_screen("picker_composited.png");
+        xcb_test_fake_input(x_.connection(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        x_.sync();
+        ASSERT_TRUE(spin_until([&] { return !picker.isVisible(); }, 20000));
+
+        PopupLayer popups(LayerDeps{platform_});
+        popups.set_items({{1, {120, 360, 160, 40}, {{std::nullopt, "Bakery", "Fırın"}}},
+                          {2, {880, 200, 300, 60}, {{QString("Ayla"), "Meet me at the old tower", "Beni eski kulede bekle"}}}});
+        EXPECT_TRUE(spin_until([&] { return darker(popups.items()[0].box.center().toPoint() + QPoint(0, 14)); }, 20000));
+        save_screen("popups_composited.png");
+    }
+    // The dragger is a window that the window manager manages: over a managed game window.
+    x_.make_window({0, 0, 1280, 720}, QColor(110, 180, 245), false);
+    PositionDragger dragger;
+    dragger.start({340, 560, 600, 110});
+    EXPECT_TRUE(spin_until([&] { return x_.pixel(640, 575).value() < 120; }, 20000));
+    save_screen("dragger_composited.png");
 }
 
 TEST_F(OpenboxTest, ScreenshotsWithoutACompositor) {

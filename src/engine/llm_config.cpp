@@ -72,7 +72,7 @@ std::string LlmConfig::llm_model_name() {
 }
 
 bool LlmConfig::llm_installed() const {
-    return (present(paths_.model) || present(paths_.big_model)) && present(paths_.server);
+    return (present(paths_.model) || present(paths_.big_model)) && present(paths_.server) && present(paths_.server_mark());
 }
 
 LlmConfig& llm_config() {

@@ -26,6 +26,9 @@ struct LlmPaths {
     std::filesystem::path server;     // the server executable
     std::filesystem::path big_model;  // the 26B model
 
+    // Written beside the server by the installer once its files are all in place.
+    std::filesystem::path server_mark() const { return server.parent_path() / ".kurulum-tamam"; }
+
     static LlmPaths beside(const std::filesystem::path& model_dir);
 };
 
@@ -51,7 +54,7 @@ public:
     std::filesystem::path llm_model_path(bool probe = false);
     // "Gemma 4 26B" or "Gemma 4 12B", after llm_model_path().
     std::string llm_model_name();
-    // A model file and the server are there.
+    // A model file and a completely installed server are there.
     bool llm_installed() const;
 
 private:

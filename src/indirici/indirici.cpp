@@ -69,8 +69,9 @@ void install_server(const DownloadItem& item, const Progress& progress, const Ca
     lift_server(staging, server_name);
     if (fs::is_regular_file(fs::symlink_status(staging / server_name)))
         fs::permissions(staging / server_name, fs::perms(0755), fs::perm_options::replace);
-    std::ofstream(staging / SERVER_MARK).close();
-    if (!fs::exists(staging / SERVER_MARK)) throw std::runtime_error("kurulum işareti yazılamadı: " + (staging / SERVER_MARK).string());
+    const fs::path mark = staging / setup.paths.server_mark().filename();
+    std::ofstream(mark).close();
+    if (!fs::exists(mark)) throw std::runtime_error("kurulum işareti yazılamadı: " + mark.string());
     fs::remove_all(item.dest);
     fs::rename(staging, item.dest);
 }
@@ -83,10 +84,6 @@ std::string failure_text(const std::exception& e) {
 
 }  // namespace
 
-fs::path server_mark(const engine::LlmPaths& paths) {
-    return paths.server.parent_path() / SERVER_MARK;
-}
-
 Setup Setup::standard() {
     Setup s;
     s.paths = engine::llm_config().paths();
@@ -98,7 +95,7 @@ Setup Setup::standard() {
 std::vector<DownloadItem> plan(const Setup& setup) {
     std::vector<DownloadItem> items;
     const auto& p = setup.paths;
-    if (!present(p.server) || !present(server_mark(p))) items.push_back({"Çeviri sunucusu", std::nullopt, p.server.parent_path(), SERVER_BYTES});
+    if (!present(p.server) || !present(p.server_mark())) items.push_back({"Çeviri sunucusu", std::nullopt, p.server.parent_path(), SERVER_BYTES});
     const double vram = setup.vram_gb();
     if (!present(p.model)) items.push_back({"Gemma 4 12B", setup.gemma_12b, p.model, GEMMA_12B_BYTES});
     if (vram >= engine::LLM_BIG_MIN_VRAM && !present(p.big_model))

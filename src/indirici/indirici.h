@@ -35,8 +35,6 @@ inline constexpr std::int64_t GEMMA_12B_BYTES = 7666516623;
 inline constexpr std::int64_t GEMMA_26B_BYTES = 13593571491;
 
 // The file that marks a server folder as completely installed.
-inline constexpr const char* SERVER_MARK = ".kurulum-tamam";
-std::filesystem::path server_mark(const engine::LlmPaths& paths);
 
 // What the installer looks at and where it fetches from; standard() is the program's.
 struct Setup {

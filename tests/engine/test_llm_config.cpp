@@ -65,7 +65,10 @@ protected:
     void files(bool small, bool big, bool server = true) {
         if (small) testing::write_file(paths.model, "m");
         if (big) testing::write_file(paths.big_model, "m");
-        if (server) testing::write_file(paths.server, "s");
+        if (server) {
+            testing::write_file(paths.server, "s");
+            testing::write_file(paths.server_mark(), "");
+        }
     }
     LlmConfig config(double vram, std::optional<double> free) {
         return LlmConfig(paths, [this, vram, free] {
@@ -205,6 +208,8 @@ TEST_F(ModelChoice, InstalledNeedsAModelAndTheServer) {
     std::filesystem::create_directories(paths.model);  // a folder counts as present
     files(false, false, true);
     EXPECT_TRUE(config(0, std::nullopt).llm_installed());
+    std::filesystem::remove(paths.server_mark());
+    EXPECT_FALSE(config(0, std::nullopt).llm_installed()) << "a server whose install was cut off";
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST(Plan, ListsWhatIsMissing) {
         s.gemma_26b = "https://hub/26b.gguf";
         for (const auto& p : c.present) {
             if (p == "server" || p == "unmarked server") write_file(s.paths.server, "x");
-            if (p == "server") write_file(server_mark(s.paths), "");
+            if (p == "server") write_file(s.paths.server_mark(), "");
             if (p == "12b") write_file(s.paths.model, "x");
             if (p == "26b") write_file(s.paths.big_model, "x");
             if (p == "12b.part") write_file(s.paths.model.string() + ".part", "x");
@@ -189,7 +189,7 @@ TEST(Install, FetchesTheServerAndTheModels) {
         EXPECT_EQ(mode_of(llama / "libllama.so"), 0644);
         EXPECT_EQ(mode_of(llama / "llama-cli"), 0644);
         EXPECT_TRUE(fs::is_empty(llama / "llama-b1"));
-        EXPECT_TRUE(fs::exists(server_mark(s.paths)));
+        EXPECT_TRUE(fs::exists(s.paths.server_mark()));
         EXPECT_FALSE(fs::exists(llama.string() + ".kurulum"));
         EXPECT_EQ(sha256_hex(read_file(s.paths.model)), sha256_hex(remote.model_12b));
         EXPECT_EQ(sha256_hex(read_file(s.paths.big_model)), sha256_hex(remote.model_26b));
@@ -209,7 +209,7 @@ TEST(Install, AnEmptyPlanMakesTheFolderAndFetchesNothing) {
     Remote remote;
     ind::Setup s = remote.setup(dir, 8.0);
     write_file(s.paths.server, "x");
-    write_file(server_mark(s.paths), "");
+    write_file(s.paths.server_mark(), "");
     write_file(s.paths.model, "x");
     LogCapture log;
     install({}, {}, s);
@@ -236,7 +236,7 @@ TEST(Install, AServerIsInPlaceOnlyWhenItsWholeArchiveIsUnpacked) {
     write_file(s.paths.server, "ELF se");
     EXPECT_THROW(install({}, {}, s), std::runtime_error);
     EXPECT_EQ(names_of(plan(s)), std::vector<std::string>{"Çeviri sunucusu"});
-    EXPECT_FALSE(fs::exists(server_mark(s.paths)));
+    EXPECT_FALSE(fs::exists(s.paths.server_mark()));
 
     remote.archive = server_archive(dir, ArchiveFormat::TarGz);
     remote.digest = "sha256:" + sha256_hex(remote.archive);

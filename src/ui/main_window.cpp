@@ -10,6 +10,7 @@
 #include "overlay/position_dragger.h"
 #include "overlay/region_picker.h"
 #include "ui/dashboard_page.h"
+#include "ui/engine_choices.h"
 #include "ui/game_widget.h"
 #include "ui/hotkey_filter.h"
 #include "ui/object_names.h"
@@ -311,6 +312,13 @@ QWidget* MainWindow::content_column() {
     stack = new QStackedWidget;
     dash = new DashboardPage(s, deps_.llm->paths(), [llm = deps_.llm] { return llm->llm_installed(); });
     connect(dash, &DashboardPage::interval_step, this, &MainWindow::step_interval);
+    engine_choices = std::make_unique<EngineChoices>(
+        EngineChoices::Deps{s, *dash, deps_.llm->paths(), deps_.vram_gb, [llm = deps_.llm] { return llm->llm_installed(); },
+                            deps_.quality_plan, deps_.install_job,
+                            [this](const QString& text, bool finished) { emit dl_msg(text, finished); },
+                            [this] { save_settings(); }},
+        config::QUALITY_MODE);
+    connect(this, &MainWindow::dl_msg, engine_choices.get(), &EngineChoices::on_dl_msg);
     stack->addWidget(dash);
     pc = new PcPage(s);
     stack->addWidget(pc);
@@ -510,6 +518,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     closed_ = true;
+    engine_choices->abandon_download();
     worker->active = false;
     worker2->active = false;
     overlay2->close();

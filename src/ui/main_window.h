@@ -35,6 +35,7 @@ namespace tirven::ui {
 
 class AboutPage;
 class AppearanceSettings;
+class EngineChoices;
 class PcPage;
 class RemotePage;
 class DashboardPage;
@@ -95,6 +96,7 @@ public:
     StepBar* steps;
     QStackedWidget* stack;
     DashboardPage* dash;
+    std::unique_ptr<EngineChoices> engine_choices;  // the engine card's handlers and the quality download
     PcPage* pc;  // the PC mode page
     std::unique_ptr<AppearanceSettings> appearance;  // the PC mode page's overlay handlers
     AboutPage* about;

@@ -39,6 +39,11 @@ MainWindowDeps MainWindowDeps::program() {
         setup.vram_gb = vram;
         return std::make_unique<indirici::InstallJob>(std::move(progress), std::move(finished), std::move(setup));
     };
+    d.quality_plan = [vram = d.vram_gb] {
+        indirici::Setup setup = indirici::Setup::standard();
+        setup.vram_gb = vram;
+        return indirici::plan(setup);
+    };
     d.save_file_dialog = [](QWidget* parent, const QString& caption, const QString& path, const QString& filter) {
         return QFileDialog::getSaveFileName(parent, caption, path, filter);
     };

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -32,6 +33,7 @@ struct MainWindowDeps {
     std::function<double()> vram_gb;      // dedicated graphics memory in GB; the first call may take seconds
     engine::LlmConfig* llm = nullptr;     // language-model paths and the engine-wide preferences
     std::function<std::unique_ptr<indirici::InstallJob>(indirici::Progress, indirici::InstallJob::Finished)> install_job;
+    std::function<std::vector<indirici::DownloadItem>()> quality_plan;  // the quality-mode files missing now
     // A file name to save to, or empty when the user cancelled.
     std::function<QString(QWidget* parent, const QString& caption, const QString& path, const QString& filter)>
         save_file_dialog;

@@ -135,6 +135,26 @@ void quantize_rows_u8(const float* x, std::size_t rows, std::size_t cols, std::u
     });
 }
 
+void row_sums(const std::int8_t* w, std::size_t rows, std::size_t cols, std::int32_t* sums) {
+    const __m256i ones8 = _mm256_set1_epi8(1), ones16 = _mm256_set1_epi16(1);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::int8_t* row = w + r * cols;
+        __m256i acc = _mm256_setzero_si256();
+        std::size_t c = 0;
+        // Pairs of bytes sum to at most 254 in 16 bits: no saturation.
+        for (; c + 32 <= cols; c += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c));
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_maddubs_epi16(ones8, v), ones16));
+        }
+        alignas(32) std::int32_t lanes[kWidth];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
+        std::int32_t sum = 0;
+        for (std::int32_t lane : lanes) sum += lane;
+        for (; c < cols; ++c) sum += row[c];
+        sums[r] = sum;
+    }
+}
+
 namespace {
 
 // The operands of 32 columns and their pair sums, added to 8 32-bit sums.

@@ -19,6 +19,9 @@ bool kernels_supported();
 void quantize_rows(const float* x, std::size_t rows, std::size_t cols, std::int8_t* q, float* scales);
 void quantize_rows_u8(const float* x, std::size_t rows, std::size_t cols, std::uint8_t* q, float* scales);
 
+// sums[r] = the sum of row r of w (s8 [rows, cols]).
+void row_sums(const std::int8_t* w, std::size_t rows, std::size_t cols, std::int32_t* sums);
+
 // How an 8-bit product sums the byte products of each pair of columns (2i, 2i + 1) before
 // its 32-bit sums: saturated to 16 bits, as oneDNN's kernels do without VNNI instructions
 // (vpmaddubsw), or exactly, as its VNNI kernels do (vpdpbusd).

@@ -12,13 +12,10 @@ namespace tirven::nmt {
 Linear::Linear(Variable w, Variable s, std::vector<float> b)
     : out(static_cast<int>(w.shape.at(0))), in(static_cast<int>(w.shape.at(1))), weight(std::move(w)),
       scale(std::move(s)), bias(std::move(b)), compensation(static_cast<std::size_t>(out)) {
-    auto q = weight.as<std::int8_t>();
-#pragma omp parallel for if (static_cast<std::size_t>(out) * static_cast<std::size_t>(in) > 1 << 16)
-    for (int r = 0; r < out; ++r) {
-        std::int32_t sum = 0;
-        for (int c = 0; c < in; ++c) sum += q[static_cast<std::size_t>(r) * in + c];
-        compensation[r] = -128 * sum;
-    }
+    // One thread: the loading thread's, not a team that would spin on a loaded machine.
+    row_sums(weight.as<std::int8_t>().data(), static_cast<std::size_t>(out), static_cast<std::size_t>(in),
+             compensation.data());
+    for (auto& sum : compensation) sum *= -128;
 }
 
 namespace {

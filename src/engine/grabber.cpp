@@ -6,27 +6,22 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
 
 #include "engine/engine_log.h"
-#include "engine/xcb_reply.h"
+#include "engine/x_display.h"
 
 namespace tirven::engine {
 namespace {
+
+using platform::Reply;
 
 // Throws for a failed request, freeing the error that xcb handed over (null when none came).
 [[noreturn]] void throw_x_error(const char* what, xcb_generic_error_t* e) {
     Reply<xcb_generic_error_t> owned(e);
     throw CaptureError(std::string(what) + " başarısız (X hata kodu " + std::to_string(e ? e->error_code : 0) + ")");
-}
-
-xcb_screen_t* screen_of(const xcb_setup_t* setup, int number) {
-    for (auto it = xcb_setup_roots_iterator(setup); it.rem; --number, xcb_screen_next(&it))
-        if (number == 0) return it.data;
-    return nullptr;
 }
 
 // True when the root window's pixels are 32-bit words holding 0x00RRGGBB in little-endian
@@ -55,20 +50,11 @@ void warn_capture_exclusion_once() {
 }  // namespace
 
 Grabber::Grabber(const std::vector<double>& rect) {
-    int number = 0;
-    sct_ = xcb_connect(nullptr, &number);
-    if (int err = xcb_connection_has_error(sct_)) {
-        close();
-        const char* display = std::getenv("DISPLAY");
-        throw CaptureError("X ekranına bağlanılamadı (DISPLAY=" + std::string(display ? display : "") +
-                           ", hata " + std::to_string(err) + ")");
-    }
-    const xcb_setup_t* setup = xcb_get_setup(sct_);
-    xcb_screen_t* screen = screen_of(setup, number);
-    if (!screen || !is_bgrx(setup, screen)) {
-        close();
+    xcb_screen_t* screen = nullptr;
+    platform::XcbConnection conn = connect_display(screen);
+    if (!is_bgrx(xcb_get_setup(conn.get()), screen))
         throw CaptureError("X ekranının piksel biçimi desteklenmiyor (32 bit BGRX gerekir)");
-    }
+    sct_ = conn.release();
     root_ = screen->root;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(sct_, &xcb_shm_id);
     shm_ = ext && ext->present;

@@ -3,17 +3,12 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-
-#include "engine/xcb_reply.h"
+#include "engine/x_display.h"
 
 namespace tirven::engine {
 namespace {
 
-struct Connection {
-    xcb_connection_t* c;
-    ~Connection() { xcb_disconnect(c); }
-};
+using platform::Reply;
 
 bool has_monitor_list(xcb_connection_t* c) {
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
@@ -31,26 +26,17 @@ std::string atom_name(xcb_connection_t* c, xcb_atom_t atom) {
 }  // namespace
 
 std::vector<ScreenMonitor> list_monitors() {
-    int number = 0;
-    Connection conn{xcb_connect(nullptr, &number)};
-    if (int err = xcb_connection_has_error(conn.c)) {
-        const char* display = std::getenv("DISPLAY");
-        throw CaptureError("X ekranına bağlanılamadı (DISPLAY=" + std::string(display ? display : "") + ", hata " +
-                           std::to_string(err) + ")");
-    }
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(conn.c));
-    for (; it.rem && number > 0; --number) xcb_screen_next(&it);
-    if (!it.rem) throw CaptureError("X ekranı bulunamadı");
-    const xcb_screen_t* screen = it.data;
+    xcb_screen_t* screen = nullptr;
+    const platform::XcbConnection conn = connect_display(screen);
     const ScreenMonitor whole{{0, 0, screen->width_in_pixels, screen->height_in_pixels}, {}};
 
     std::vector<ScreenMonitor> primary, others;
-    if (has_monitor_list(conn.c)) {
+    if (has_monitor_list(conn.get())) {
         Reply<xcb_randr_get_monitors_reply_t> r(
-            xcb_randr_get_monitors_reply(conn.c, xcb_randr_get_monitors(conn.c, screen->root, 1), nullptr));
+            xcb_randr_get_monitors_reply(conn.get(), xcb_randr_get_monitors(conn.get(), screen->root, 1), nullptr));
         if (r) {
             for (auto m = xcb_randr_get_monitors_monitors_iterator(r.get()); m.rem; xcb_randr_monitor_info_next(&m)) {
-                ScreenMonitor s{{m.data->x, m.data->y, m.data->width, m.data->height}, atom_name(conn.c, m.data->name)};
+                ScreenMonitor s{{m.data->x, m.data->y, m.data->width, m.data->height}, atom_name(conn.get(), m.data->name)};
                 (m.data->primary && primary.empty() ? primary : others).push_back(std::move(s));
             }
         }

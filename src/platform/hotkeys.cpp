@@ -1,11 +1,12 @@
 #include "platform/hotkeys.h"
 
+#include "platform/xcb_reply.h"
+
 #include <xcb/xcb_keysyms.h>
 #include <X11/keysym.h>
 
 #include <QGuiApplication>
 #include <algorithm>
-#include <cstdlib>
 
 namespace tirven::platform {
 
@@ -13,19 +14,17 @@ namespace {
 
 // The modifier mask that `keysym`'s key sits on, from the server's modifier mapping; 0 when none.
 uint16_t modifier_of(xcb_connection_t* c, xcb_key_symbols_t* syms, xcb_keysym_t keysym) {
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms, keysym);
+    const auto codes = reply(xcb_key_symbols_get_keycode(syms, keysym));
     if (!codes) return 0;
     uint16_t mask = 0;
-    if (auto* map = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr)) {
-        const xcb_keycode_t* table = xcb_get_modifier_mapping_keycodes(map);
+    if (const auto map = reply(xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr))) {
+        const xcb_keycode_t* table = xcb_get_modifier_mapping_keycodes(map.get());
         const int per = map->keycodes_per_modifier;
         for (int mod = 0; mod < 8 && !mask; ++mod)
             for (int k = 0; k < per; ++k)
-                for (const xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code)
+                for (const xcb_keycode_t* code = codes.get(); *code != XCB_NO_SYMBOL; ++code)
                     if (table[mod * per + k] == *code) mask = static_cast<uint16_t>(1u << mod);
-        std::free(map);
     }
-    std::free(codes);
     return mask;
 }
 
@@ -64,10 +63,9 @@ bool HotKeys::grab(int id, const KeyCombo& combo) {
     std::vector<xcb_keycode_t> codes;
     xcb_key_symbols_t* syms = xcb_key_symbols_alloc(c_);
     for (const uint32_t keysym : combo.keysyms) {
-        if (xcb_keycode_t* found = xcb_key_symbols_get_keycode(syms, keysym)) {
-            for (const xcb_keycode_t* code = found; *code != XCB_NO_SYMBOL; ++code)
+        if (const auto found = reply(xcb_key_symbols_get_keycode(syms, keysym))) {
+            for (const xcb_keycode_t* code = found.get(); *code != XCB_NO_SYMBOL; ++code)
                 if (std::find(codes.begin(), codes.end(), *code) == codes.end()) codes.push_back(*code);
-            std::free(found);
         }
     }
     xcb_key_symbols_free(syms);
@@ -84,14 +82,11 @@ bool HotKeys::grab(int id, const KeyCombo& combo) {
         }
     bool all = true;
     for (const auto cookie : cookies)
-        if (xcb_generic_error_t* error = xcb_request_check(c_, cookie)) {
-            all = false;
-            std::free(error);
-        }
+        if (reply(xcb_request_check(c_, cookie))) all = false;
     if (!all) {
         // Ungrabbing a combination another client holds leaves that client's grab alone.
         for (const auto& [code, mods] : requested) xcb_ungrab_key(c_, code, root_, mods);
-        sync();
+        round_trip(c_);
         return false;
     }
     for (const xcb_keycode_t code : codes) grabs_.push_back({id, code, combo.modifiers});
@@ -102,14 +97,10 @@ void HotKeys::release() {
     for (const Grab& g : grabs_)
         for (const uint16_t locks : lock_variants())
             xcb_ungrab_key(c_, g.code, root_, static_cast<uint16_t>(g.modifiers | locks));
-    if (!grabs_.empty()) sync();
+    // A round trip: the server has handled the ungrabs before another client asks for the keys.
+    if (!grabs_.empty()) round_trip(c_);
     grabs_.clear();
     held_.clear();
-}
-
-void HotKeys::sync() {
-    // A round trip: the server has handled the ungrabs before another client asks for the keys.
-    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 }
 
 const HotKeys::Grab* HotKeys::find(xcb_keycode_t code, uint16_t state) const {

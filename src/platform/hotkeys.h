@@ -54,7 +54,6 @@ private:
         uint16_t modifiers;
     };
     std::vector<uint16_t> lock_variants() const;
-    void sync();
     const Grab* find(xcb_keycode_t code, uint16_t state) const;
 
     xcb_connection_t* c_;

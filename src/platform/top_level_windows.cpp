@@ -1,9 +1,8 @@
 #include "platform/top_level_windows.h"
 
-#include <xcb/xcb.h>
+#include "platform/xcb_reply.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -12,28 +11,17 @@ namespace {
 
 constexpr std::uint32_t ICCCM_ICONIC_STATE = 3;
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T>
-Reply<T> reply(T* r) {
-    return Reply<T>(r, &std::free);
-}
-
 class Connection {
 public:
-    explicit Connection(const char* display) : c_(xcb_connect(display, nullptr)) {}
-    ~Connection() { xcb_disconnect(c_); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
+    explicit Connection(const char* display) : own_(xcb_connect(display, nullptr)) {}
 
-    bool ok() const { return xcb_connection_has_error(c_) == 0; }
-    xcb_connection_t* get() const { return c_; }
-    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+    bool ok() const { return xcb_connection_has_error(get()) == 0; }
+    xcb_connection_t* get() const { return own_.get(); }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(get())).data->root; }
 
     xcb_atom_t atom(std::string_view name) const {
         auto r = reply(xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 1, static_cast<uint16_t>(name.size()), name.data()), nullptr));
+            get(), xcb_intern_atom(get(), 1, static_cast<uint16_t>(name.size()), name.data()), nullptr));
         return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
 
@@ -45,7 +33,7 @@ public:
     };
     std::optional<Property> property(xcb_window_t w, xcb_atom_t name, xcb_atom_t type = XCB_ATOM_ANY) const {
         if (name == XCB_ATOM_NONE) return std::nullopt;
-        auto r = reply(xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, name, type, 0, 1 << 20), nullptr));
+        auto r = reply(xcb_get_property_reply(get(), xcb_get_property(get(), 0, w, name, type, 0, 1 << 20), nullptr));
         if (!r || r->type == XCB_ATOM_NONE) return std::nullopt;
         const auto* data = static_cast<const char*>(xcb_get_property_value(r.get()));
         return Property{r->type, r->format, std::string(data, static_cast<std::size_t>(xcb_get_property_value_length(r.get())))};
@@ -61,7 +49,7 @@ public:
     }
 
 private:
-    xcb_connection_t* c_;
+    XcbConnection own_;
 };
 
 struct Atoms {

@@ -1,12 +1,13 @@
 #include "platform/openbox_session.h"
 
+#include "platform/xcb_reply.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -15,10 +16,8 @@ namespace tirven::test {
 namespace {
 
 bool has_property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t a) {
-    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, a, XCB_ATOM_ANY, 0, 1), nullptr);
-    const bool has = r && r->type != XCB_ATOM_NONE;
-    std::free(r);
-    return has;
+    const auto r = platform::reply(xcb_get_property_reply(c, xcb_get_property(c, 0, w, a, XCB_ATOM_ANY, 0, 1), nullptr));
+    return r && r->type != XCB_ATOM_NONE;
 }
 
 xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
@@ -62,12 +61,11 @@ DesktopSession::DesktopSession(bool window_manager, int width, int height)
     if (!wait_for([&] { return has_property(c_, root_of(c_), list); })) throw std::runtime_error("openbox did not start");
     StandInWindow probe(*this, QRect(0, 0, 10, 10), "probe");
     const auto managed = [&] {
-        auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_of(c_), list, XCB_ATOM_WINDOW, 0, 1024), nullptr);
-        const auto* ids = r ? static_cast<const uint32_t*>(xcb_get_property_value(r)) : nullptr;
-        const int n = r ? xcb_get_property_value_length(r) / 4 : 0;
-        const bool found = std::find(ids, ids + n, probe.id()) != ids + n;
-        std::free(r);
-        return found;
+        const auto r = platform::reply(
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_of(c_), list, XCB_ATOM_WINDOW, 0, 1024), nullptr));
+        const auto* ids = r ? static_cast<const uint32_t*>(xcb_get_property_value(r.get())) : nullptr;
+        const int n = r ? xcb_get_property_value_length(r.get()) / 4 : 0;
+        return std::find(ids, ids + n, probe.id()) != ids + n;
     };
     // A map during openbox's start-up can go unmanaged: map the probe again until it is managed.
     for (int attempt = 0; attempt < 20 && !managed(); ++attempt) {
@@ -87,10 +85,9 @@ DesktopSession::~DesktopSession() {
 }
 
 xcb_atom_t DesktopSession::atom(const char* name) const {
-    auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(r);
-    return a;
+    const auto r = platform::reply(
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 StandInWindow::StandInWindow(const DesktopSession& s, const QRect& area, const std::string& title, TitleKind kind,

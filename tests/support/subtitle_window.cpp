@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <xcb/xcb.h>
+#include "platform/xcb_reply.h"
 
 #include <cstdlib>
 
@@ -49,8 +49,7 @@ void SubtitleWindow::paintEvent(QPaintEvent*) {
 void sync_display() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11) std::abort();  // needs the xcb platform
-    xcb_connection_t* c = x11->connection();
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    platform::round_trip(x11->connection());
 }
 
 bool spin_until(const std::function<bool()>& done, int timeout_ms) {

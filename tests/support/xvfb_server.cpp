@@ -1,5 +1,7 @@
 #include "support/xvfb_server.h"
 
+#include "platform/xcb_reply.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +98,6 @@ PixelWindow::~PixelWindow() {
     sync();
 }
 
-void PixelWindow::sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+void PixelWindow::sync() { platform::round_trip(c_); }
 
 }  // namespace tirven::test

@@ -41,7 +41,7 @@ struct Files {
 void put(const engine::LlmPaths& p, const Files& files) {
     if (files.server) {
         write_file(p.server, "x");
-        write_file(indirici::server_mark(p), "");
+        write_file(p.server_mark(), "");
     }
     if (files.small) write_file(p.model, "x");
     if (files.big) write_file(p.big_model, "x");

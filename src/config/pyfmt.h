@@ -10,6 +10,11 @@ namespace tirven::pyfmt {
 // for the quote, \\, \t, \n, \r and for characters that are not printable.
 QString repr(const QString& text);
 
+// The JSON string of a text as Python's json.dumps writes it: in double quotes, \" \\ \n \r \t \b \f
+// escaped and the other control characters as \u00XX; with `ascii_only` every character after '~'
+// also as \uXXXX (a surrogate pair above U+FFFF), else as itself in UTF-8.
+std::string json_string(const QString& text, bool ascii_only);
+
 // `value` with `digits` digits after the point, halves rounded to even on the exact binary value.
 std::string fixed(double value, int digits);
 

@@ -4,8 +4,6 @@
 #include "config/pyfmt.h"
 #include "engine/engine_log.h"
 
-#include <charconv>
-
 namespace tirven::engine {
 namespace {
 
@@ -28,11 +26,7 @@ LlmPaths LlmPaths::beside(const fs::path& model_dir) {
 }
 
 double round1(double value) {
-    char buf[64];
-    const auto printed = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 1);
-    double out = 0.0;
-    std::from_chars(buf, printed.ptr, out);
-    return out;
+    return pyfmt::round_to(value, 1);
 }
 
 double LlmConfig::gpu_vram_gb() const {

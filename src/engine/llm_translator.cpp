@@ -8,37 +8,11 @@
 #include <QChar>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tirven::engine {
 namespace {
 
 constexpr std::size_t PUNCT_LIMIT = 12;
-
-void write_string(std::string& out, const QString& s) {
-    out += '"';
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        switch (u) {
-        case u'"': out += "\\\""; break;
-        case u'\\': out += "\\\\"; break;
-        case u'\n': out += "\\n"; break;
-        case u'\r': out += "\\r"; break;
-        case u'\t': out += "\\t"; break;
-        case u'\b': out += "\\b"; break;
-        case u'\f': out += "\\f"; break;
-        default:
-            if (u < 0x20 || u > 0x7e) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(u));
-                out += buf;
-            } else {
-                out += static_cast<char>(u);
-            }
-        }
-    }
-    out += '"';
-}
 
 std::vector<ChatMessage> chat_messages(const QString& text, const std::optional<std::pair<QString, QString>>& context) {
     std::vector<ChatMessage> m{{"system", QString::fromUtf8(SYSTEM)}};
@@ -90,9 +64,9 @@ std::string chat_request_body(const std::vector<ChatMessage>& messages) {
     for (std::size_t i = 0; i < messages.size(); ++i) {
         if (i) out += ", ";
         out += "{\"role\": ";
-        write_string(out, QString::fromLatin1(messages[i].role));
+        out += pyfmt::json_string(QString::fromLatin1(messages[i].role), true);
         out += ", \"content\": ";
-        write_string(out, messages[i].content);
+        out += pyfmt::json_string(messages[i].content, true);
         out += '}';
     }
     out += "], \"temperature\": 0.1, \"top_p\": 0.9, \"max_tokens\": 160, \"cache_prompt\": true, "

@@ -1,35 +1,12 @@
 #include "remote/viewer_message.h"
 
+#include "config/pyfmt.h"
+
 #include <array>
 #include <charconv>
-#include <cstdio>
 
 namespace tirven::remote {
 namespace {
-
-void append_string(std::string& out, const QString& s) {
-    out += '"';
-    for (char c : s.toStdString()) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-                out += buf;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
 
 // The shortest text that reads back as `v`, with a fractional part as a float is written in JSON.
 std::string number(double v) {
@@ -48,11 +25,11 @@ std::string viewer_message_json(const DisplaySegments& segs, std::optional<doubl
         if (i) out += ", ";
         out += '[';
         if (segs[i].speaker)
-            append_string(out, *segs[i].speaker);
+            out += pyfmt::json_string(*segs[i].speaker, false);
         else
             out += "null";
         out += ", ";
-        append_string(out, segs[i].text);
+        out += pyfmt::json_string(segs[i].text, false);
         out += ']';
     }
     out += ']';

@@ -48,6 +48,25 @@ TEST(PyFmt, Repr) {
     for (const auto& c : cases) EXPECT_EQ(py::repr(c.in), c.out) << c.in.toStdString();
 }
 
+TEST(PyFmt, JsonString) {
+    struct Case {
+        QString in;
+        std::string ascii, utf8;
+    };
+    const Case cases[] = {
+        {QString(), "\"\"", "\"\""},
+        {QStringLiteral("a \"b\" \\ <i>&</i>"), "\"a \\\"b\\\" \\\\ <i>&</i>\"", "\"a \\\"b\\\" \\\\ <i>&</i>\""},
+        {QStringLiteral("1\n2\r\t\b\f"), "\"1\\n2\\r\\t\\b\\f\"", "\"1\\n2\\r\\t\\b\\f\""},
+        {QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f), "\"\\u0001\\u001f\\u007f\"", "\"\\u0001\\u001f\x7f\""},
+        {QStringLiteral("Şahin çabuk"), "\"\\u015eahin \\u00e7abuk\"", "\"\xC5\x9E" "ahin \xC3\xA7" "abuk\""},
+        {QString::fromUcs4(U"\U0001F600"), "\"\\ud83d\\ude00\"", "\"\xF0\x9F\x98\x80\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(py::json_string(c.in, true), c.ascii) << c.in.toStdString();
+        EXPECT_EQ(py::json_string(c.in, false), c.utf8) << c.in.toStdString();
+    }
+}
+
 TEST(PyFmt, HalvesRoundToEvenWithADecimalPointInEveryLocale) {
     for (const char* locale : {"C", "tr_TR.UTF-8", "de_DE.UTF-8"}) {
         CLocale scope(locale);

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/launcher.h"
+#include "app/relaunch.h"
 #include "app/single_instance.h"
 #include "config/constants.h"
 #include "config/crash.h"
@@ -90,6 +91,7 @@ int start(int argc, char** argv) {
 
     const int code = app.exec();
     log.info(QStringLiteral("çıkış kodu %1").arg(code));
+    if (w.restart_asked) relaunch(instance.server, QCoreApplication::applicationFilePath(), qpath(paths.root));
     return code;
 }
 

@@ -323,6 +323,7 @@ QWidget* MainWindow::content_column() {
     pc = new PcPage(s);
     stack->addWidget(pc);
     connect(pc->t_watch, &QAbstractButton::toggled, this, &MainWindow::on_watch_toggle);
+    connect(pc->theme_box, &QComboBox::currentIndexChanged, this, &MainWindow::on_theme);
     appearance = std::make_unique<AppearanceSettings>(AppearanceSettings::Deps{
         s, *overlay, *dragger, *this, *pc, [w = worker] { return w->translator(); }, deps_.colour_dialog,
         [this] { save_settings(); }, [this](const QString& target) { pick_area(target); },
@@ -502,6 +503,21 @@ void MainWindow::on_watch_toggle(bool on) {
     if (!running) return;
     if (on) start_watcher();
     else stop_watcher();
+}
+
+// ---- theme ----
+
+void MainWindow::on_theme() {
+    const std::string choice = pc->theme_box->currentData().toString().toStdString();
+    s.top().set("theme", choice);
+    save_settings();
+    if (resolve_theme(choice, deps_.color_scheme) != THEME()) restart();
+}
+
+void MainWindow::restart() {
+    ui_log().info(QStringLiteral("tema değişti, program yeniden başlatılacak"));
+    restart_asked = true;
+    close();
 }
 
 // ---- area picking ----

@@ -64,6 +64,9 @@ public:
     bool running = false;
     bool models_ready = false;  // set once the worker has reported its models loaded
     bool has_gpu = false;
+    // A theme change asked for a new start of the program: made once the event loop has returned
+    // and the single-instance channel is closed, so that the new process takes the channel.
+    bool restart_asked = false;
 
     std::unique_ptr<remote::RemoteServer> remote;  // the LAN viewer server, running when enabled
     std::unique_ptr<overlay::Overlay> overlay;     // the main strip's subtitles
@@ -124,6 +127,9 @@ public slots:
     void start_watcher();
     void stop_watcher();
     void on_watch_toggle(bool on);
+    // Stores the theme chosen on the PC mode page; one that resolves to another theme than the
+    // one in force restarts the program.
+    void on_theme();
     // Lets the user draw "capture", "capture2" or "custom" on the screen.
     void pick_area(const QString& target);
 
@@ -152,6 +158,8 @@ private:
     void make_overlays();
     void fit_combos();
     void fade_page(QWidget* w);
+    // Closes the window for a new start of the program (see restart_asked).
+    void restart();
     void apply_engine_choices();
     void start_lan_viewer();
 

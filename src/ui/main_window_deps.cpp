@@ -3,14 +3,13 @@
 #include "config/constants.h"
 #include "engine/ocr_reader.h"
 #include "platform/gpu_memory.h"
+#include "ui/desktop_portal.h"
 #include "watcher/screen_engines.h"
 #include "worker/program_engines.h"
 
 #include <QColorDialog>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QProcess>
 
 #include <mutex>
 
@@ -50,10 +49,7 @@ MainWindowDeps MainWindowDeps::program() {
     d.colour_dialog = [](const QColor& initial, QWidget* parent, const QString& title) {
         return QColorDialog::getColor(initial, parent, title);
     };
-    d.relaunch = [] {
-        const QString root = QString::fromStdString(config::paths().root.string());
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, root);
-    };
+    d.color_scheme = [] { return read_color_scheme(); };
     d.open_url = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     d.data_dir = config::paths().data_dir;
     d.save_settings = [](const config::Json& s) { config::save_settings(s); };

@@ -5,6 +5,7 @@
 #include "indirici/indirici.h"
 #include "overlay/layer_window.h"
 #include "remote/remote_server.h"
+#include "ui/theme.h"
 #include "watcher/ports.h"
 #include "worker/ports.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -39,7 +41,7 @@ struct MainWindowDeps {
         save_file_dialog;
     // A colour, or an invalid one when the user cancelled; `title` is the dialog's.
     std::function<QColor(const QColor& initial, QWidget* parent, const QString& title)> colour_dialog;
-    std::function<void()> relaunch;              // starts the program anew
+    ColorSchemeReader color_scheme = [] { return std::optional<unsigned>(); };  // the desktop's preference
     std::function<void(const QUrl&)> open_url;   // the desktop's handler for a folder or a link
     std::filesystem::path data_dir;              // the settings, the log and the crash report
     std::function<void(const config::Json&)> save_settings;

@@ -130,11 +130,12 @@ struct Install {
     fs::path appdata = dir / "appdata";
     fs::path runtime = dir / "run";
 
-    Install() {
+    // `program`: the executable in the build folder's bin/, installed as "tirven".
+    explicit Install(const std::string& program = "tirven") {
         fs::create_directories(root / "models");
         fs::create_directories(runtime);
         ::chmod(runtime.c_str(), 0700);
-        const fs::path exe = QDir::currentPath().toStdString() + "/bin/tirven";  // tests run in the build folder
+        const fs::path exe = QDir::currentPath().toStdString() + "/bin/" + program;  // tests run in the build folder
         std::error_code ec;
         fs::create_hard_link(exe, root / "tirven", ec);
         if (ec) fs::copy_file(exe, root / "tirven");
@@ -354,6 +355,34 @@ TEST(Startup, UnderOpenboxASecondStartRestoresTheMinimisedWindowAndClosingSaves)
     EXPECT_EQ(finish(*first), 0);
     EXPECT_TRUE(fs::exists(app.appdata / "Tirven" / "settings.json"));
     EXPECT_NE(app.log().find("INFO main: çıkış kodu 0"), std::string::npos);
+}
+
+TEST(Startup, AThemeChangeEndsTheProgramAndTheNewStartTakesTheChannel) {
+    tirven::test::XvfbServer x(1280, 800);
+    Display d(x.display());
+    Install app("tirven_relaunch_helper");
+    app.broken_model();
+    app.settings(R"({"overlay": {"animations": false}, "theme": "light"})");
+    const auto count = [&](const std::string& part) {
+        const std::string log = app.log();
+        long n = 0;
+        for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
+        return n;
+    };
+    auto first = app.start(x.display());
+    EXPECT_EQ(finish(*first), 0);  // ended by the theme change, not by us
+    ASSERT_TRUE(wait_for([&] { return count("başlıyor ===") == 2 && d.find(Display::main_window).has_value(); }, 30000))
+        << app.log();
+    const std::string log = app.log();
+    EXPECT_NE(log.find("INFO ui: tema değişti, program yeniden başlatılacak"), std::string::npos) << log;
+    EXPECT_NE(log.find("INFO main: program yeniden başlatıldı"), std::string::npos) << log;
+    EXPECT_EQ(log.find("zaten açık"), std::string::npos) << log;  // the new process took the channel
+    EXPECT_NE(tirven::testing::read_file(app.appdata / "Tirven" / "settings.json").find("\"theme\": \"dark\""),
+              std::string::npos);
+    // The new process is on its own; closing its window ends it as usual.
+    d.close(d.find(Display::main_window)->id);
+    EXPECT_TRUE(wait_for([&] { return count("INFO main: çıkış kodu 0") == 2; }, 30000)) << app.log();
+    EXPECT_EQ(count("program yeniden başlatıldı"), 1);
 }
 
 int main(int argc, char** argv) {

@@ -162,7 +162,7 @@ struct RotatingFileHandler::State {
 
     void open() {
         out.open(path, std::ios::binary | std::ios::app);
-        if (!out) throw fs::filesystem_error("cannot open log file", path, std::make_error_code(std::errc::io_error));
+        if (!out) throw fs::filesystem_error("günlük dosyası açılamadı", path, std::make_error_code(std::errc::io_error));
         std::error_code ec;
         const auto n = fs::file_size(path, ec);
         size = ec ? 0 : static_cast<long long>(n);
@@ -209,10 +209,10 @@ void RotatingFileHandler::write(const std::string& line) {
         if (!s_->out.is_open()) s_->open();
         s_->out.write(text.data(), len);
         s_->out.flush();
-        if (!s_->out) throw std::runtime_error("write failed");
+        if (!s_->out) throw std::runtime_error("günlük dosyasına yazılamadı");
         s_->size += len;
     } catch (...) {
-        std::cerr << "log record lost: " << describe_exception(std::current_exception()) << '\n' << stack_trace() << '\n';
+        std::cerr << "günlük kaydı kaybedildi: " << describe_exception(std::current_exception()) << '\n' << stack_trace() << '\n';
         s_->out.clear();
     }
 }

@@ -87,7 +87,7 @@ bool schema_below(const Json& s, int missing_value, int level) {
     const Json* v = find(s, "schema");
     if (!v) return missing_value < level;
     if (v->is_boolean()) return (v->get<bool>() ? 1 : 0) < level;
-    if (!v->is_number()) throw SettingsError("schema is not a number");
+    if (!v->is_number()) throw SettingsError("schema bir sayı değil");
     return v->get<double>() < level;
 }
 
@@ -95,14 +95,14 @@ bool schema_below(const Json& s, int missing_value, int level) {
 Json* overlay_of(Json& s) {
     auto it = s.find("overlay");
     if (it == s.end()) return nullptr;
-    if (!it->is_object()) throw SettingsError("overlay is not a map");
+    if (!it->is_object()) throw SettingsError("overlay bir sözlük değil");
     return &*it;
 }
 
 // Sections that the defaults hold as maps must be maps.
 void check_sections(const Json& s) {
     for (const auto& [key, value] : defaults().items()) {
-        if (value.is_object() && !s.at(key).is_object()) throw SettingsError(key + " is not a map");
+        if (value.is_object() && !s.at(key).is_object()) throw SettingsError(key + " bir sözlük değil");
     }
 }
 
@@ -114,13 +114,13 @@ Json stamped(Json s) {
 // At most MAX_SETTINGS_BYTES of `p`; a longer file is refused.
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + p.string());
+    if (!in) throw std::runtime_error(p.string() + " okunamadı");
     std::string bytes(static_cast<size_t>(MAX_SETTINGS_BYTES) + 1, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) throw std::runtime_error("cannot read " + p.string());
+    if (in.bad()) throw std::runtime_error(p.string() + " okunamadı");
     bytes.resize(static_cast<size_t>(in.gcount()));
     if (bytes.size() > static_cast<size_t>(MAX_SETTINGS_BYTES))
-        throw SettingsError(p.string() + " is larger than " + std::to_string(MAX_SETTINGS_BYTES) + " bytes");
+        throw SettingsError(p.string() + " " + std::to_string(MAX_SETTINGS_BYTES) + " bayttan büyük");
     return bytes;
 }
 
@@ -130,14 +130,14 @@ bool valid_utf8(const std::string& bytes) {
 }
 
 Json parse_settings_text(const std::string& bytes) {
-    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) throw SettingsError("settings file starts with a byte-order mark");
-    if (!valid_utf8(bytes)) throw SettingsError("settings file is not valid UTF-8");
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) throw SettingsError("ayar dosyası bayt sırası işaretiyle başlıyor");
+    if (!valid_utf8(bytes)) throw SettingsError("ayar dosyası geçerli UTF-8 değil");
     // Deeper documents are refused before they are built: copying and merging them recurses.
     int depth = 0;
     return Json::parse(bytes, [&depth](int, Json::parse_event_t event, Json&) {
         if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
             if (++depth > MAX_SETTINGS_DEPTH)
-                throw SettingsError("settings file is nested deeper than " + std::to_string(MAX_SETTINGS_DEPTH) + " levels");
+                throw SettingsError("ayar dosyası " + std::to_string(MAX_SETTINGS_DEPTH) + " düzeyden derin iç içe");
         } else if (event == Json::parse_event_t::object_end || event == Json::parse_event_t::array_end) {
             --depth;
         }
@@ -196,7 +196,7 @@ const Json& defaults() {
 Json merge(const Json& base, const Json& extra) {
     Json out = base;
     if (is_empty_like(extra)) return out;
-    if (!extra.is_object()) throw SettingsError("settings value is not a map");
+    if (!extra.is_object()) throw SettingsError("ayar değeri bir sözlük değil");
     for (const auto& [key, value] : extra.items()) {
         auto it = out.find(key);
         if (it != out.end() && it->is_object() && value.is_object()) {
@@ -269,14 +269,14 @@ void save_settings(const Json& s, const fs::path& settings_path) {
     try {
         const std::string text = dump_settings(s);
         fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-        if (fd < 0) throw fs::filesystem_error("cannot write", tmp, std::error_code(errno, std::generic_category()));
+        if (fd < 0) throw fs::filesystem_error("yazılamadı", tmp, std::error_code(errno, std::generic_category()));
         made = true;
         size_t done = 0;
         while (done < text.size()) {
             const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                throw fs::filesystem_error("cannot write", tmp, std::error_code(errno, std::generic_category()));
+                throw fs::filesystem_error("yazılamadı", tmp, std::error_code(errno, std::generic_category()));
             }
             done += static_cast<size_t>(n);
         }
@@ -284,7 +284,7 @@ void save_settings(const Json& s, const fs::path& settings_path) {
         const int err = errno;
         const bool closed = ::close(std::exchange(fd, -1)) == 0;
         if (!closed || !synced)
-            throw fs::filesystem_error("cannot write", tmp, std::error_code(err, std::generic_category()));
+            throw fs::filesystem_error("yazılamadı", tmp, std::error_code(err, std::generic_category()));
         fs::rename(tmp, settings_path);
         made = false;
     } catch (const std::exception&) {

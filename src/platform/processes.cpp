@@ -79,7 +79,7 @@ struct Started {
 
 // fork and exec; the child makes only async-signal-safe calls. out_fd < 0: standard output on /dev/null.
 Started fork_exec(std::vector<std::string> argv, const std::string& cwd, const Env& extra, int out_fd, bool search_path) {
-    if (argv.empty()) throw std::invalid_argument("empty argument list");
+    if (argv.empty()) throw std::invalid_argument("boş argüman listesi");
     auto argv_p = pointers(argv);
     auto env = environment_with(extra);
     auto envp = pointers(env);
@@ -339,7 +339,7 @@ std::string run_captured(const std::vector<std::string>& argv, std::chrono::mill
     }
     ::close(out[0]);
     while (child.running()) {
-        if (left() == 0) throw std::runtime_error("time-out: " + argv[0]);  // the destructor kills it
+        if (left() == 0) throw std::runtime_error("zaman aşımı: " + argv[0]);  // the destructor kills it
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return text;

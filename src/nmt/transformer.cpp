@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -147,9 +148,10 @@ void Transformer::encode(const std::vector<std::vector<int>>& sources) {
         memory_[l].assign((n + padded_) * 2 * d, 0.f);
         apply(m_.decoder[l].cross.kv, x_.data(), n, memory_[l].data(), scratch_);
     }
-    cache_.assign(m_.decoder.size(), {});
-    spare_.assign(m_.decoder.size(), {});
+    cache_.clear();
+    cache_.resize(m_.decoder.size());
     capacity_ = 0;
+    cache_rows_ = 0;
 }
 
 void Transformer::step(int step, std::span<const int> ids, std::span<const int> parents, std::span<const int> sources,
@@ -159,39 +161,39 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
     const auto t = static_cast<std::size_t>(step);
     check_position(m_.decoder_positions, t);
 
-    // Reorder the cached keys and values to follow the rows' parents, growing as needed.
-    bool identity = true, in_place = true;
-    for (std::size_t r = 0; r < parents.size(); ++r) {
-        const auto parent = static_cast<std::size_t>(parents[r]);
-        if (parent == r) continue;
-        identity = false;
-        // A row can be copied over in place when its parent keeps its own keys and values.
-        in_place = in_place && parent < parents.size() && static_cast<std::size_t>(parents[parent]) == parent;
-    }
+    // Reorder the cached keys and values to follow the rows' parents, growing as needed. The
+    // cache is not zeroed, so positions past the step take no memory until they are written.
+    const auto kept = t * 2 * d;  // the values of the positions so far, per row
     int capacity = capacity_;
     while (capacity <= step) capacity = std::max(16, capacity * 2);
-    const bool same_layout =
-        capacity == capacity_ && cache_.front().size() == rows * static_cast<std::size_t>(capacity) * 2 * d;
-    if (same_layout && !identity && in_place) {
-        const auto block = static_cast<std::size_t>(capacity_) * 2 * d;
-        for (auto& cache : cache_)
-            for (std::size_t r = 0; r < rows; ++r) {
-                const auto parent = static_cast<std::size_t>(parents[r]);
-                if (parent != r) std::copy_n(cache.data() + parent * block, t * 2 * d, cache.data() + r * block);
-            }
-    } else if (!same_layout || !identity) {
+    if (capacity != capacity_ || rows != cache_rows_) {
         const auto old_block = static_cast<std::size_t>(capacity_) * 2 * d;
         const auto block = static_cast<std::size_t>(capacity) * 2 * d;
-        for (std::size_t l = 0; l < cache_.size(); ++l) {
-            auto& fresh = spare_[l];
-            fresh.resize(rows * block);
-            for (std::size_t r = 0; r < rows && step > 0; ++r) {
-                const float* from = cache_[l].data() + static_cast<std::size_t>(parents[r]) * old_block;
-                std::copy(from, from + t * 2 * d, fresh.data() + r * block);
-            }
-            std::swap(cache_[l], fresh);
+        for (auto& cache : cache_) {
+            auto fresh = std::make_unique_for_overwrite<float[]>(rows * block);
+            for (std::size_t r = 0; r < rows && step > 0; ++r)
+                std::copy_n(cache.get() + static_cast<std::size_t>(parents[r]) * old_block, kept,
+                            fresh.get() + r * block);
+            cache = std::move(fresh);
         }
         capacity_ = capacity;
+        cache_rows_ = rows;
+    } else {
+        // In place, through a copy of the rows that are read by others.
+        moved_.clear();
+        for (std::size_t r = 0; r < parents.size(); ++r)
+            if (static_cast<std::size_t>(parents[r]) != r) moved_.push_back(r);
+        if (!moved_.empty()) {
+            const auto block = static_cast<std::size_t>(capacity_) * 2 * d;
+            reorder_.resize(moved_.size() * kept);
+            for (auto& cache : cache_) {
+                for (std::size_t i = 0; i < moved_.size(); ++i)
+                    std::copy_n(cache.get() + static_cast<std::size_t>(parents[moved_[i]]) * block, kept,
+                                reorder_.data() + i * kept);
+                for (std::size_t i = 0; i < moved_.size(); ++i)
+                    std::copy_n(reorder_.data() + i * kept, kept, cache.get() + moved_[i] * block);
+            }
+        }
     }
     const auto block = static_cast<std::size_t>(capacity_) * 2 * d;
 
@@ -214,7 +216,7 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
         const auto& layer = m_.decoder[l];
         a_.resize(rows * 3 * d);
         apply(layer.self.qkv, x_.data(), rows, a_.data(), scratch_);
-        float* cache = cache_[l].data();
+        float* cache = cache_[l].get();
         for (std::size_t r = 0; r < rows; ++r)
             std::copy(a_.data() + r * 3 * d + d, a_.data() + (r + 1) * 3 * d, cache + r * block + t * 2 * d);
         b_.resize(rows * d);

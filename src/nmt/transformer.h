@@ -2,6 +2,7 @@
 // The encoder and the step-wise decoder of a converted Marian model (post-norm
 // layers), with the decoder's keys and values cached across steps.
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -31,9 +32,11 @@ private:
     std::vector<int> source_start_, source_length_;
     std::size_t padded_ = 0;  // longest source of the batch: the reference pads to it
     std::vector<std::vector<float>> memory_;  // per decoder layer: encoder keys and values [tokens, 2d]
-    std::vector<std::vector<float>> cache_;   // per decoder layer: [rows, capacity, 2d]
-    std::vector<std::vector<float>> spare_;
+    std::vector<std::unique_ptr<float[]>> cache_;  // per decoder layer: [rows, capacity, 2d]
     int capacity_ = 0;
+    std::size_t cache_rows_ = 0;
+    std::vector<std::size_t> moved_;  // rows that take another row's keys and values
+    std::vector<float> reorder_;
     std::vector<std::pair<std::size_t, std::size_t>> groups_;  // first row and row count per source
     std::vector<int> position_;                                 // of each row in a step
     std::vector<float> x_, a_, b_, c_;

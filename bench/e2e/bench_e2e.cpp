@@ -2,10 +2,12 @@
 // 20 lines one after another (a moving empty backdrop between them) while the worker runs with the
 // real grabber, OCR and translator. Needs an X display.
 //
-//   bench_e2e [--tok DIR] [--model DIR] [--ocr DIR] [--threads 1,2]
+//   bench_e2e [--tok DIR] [--model DIR] [--random-model DIR] [--ocr DIR] [--threads 1,2]
 //
-// Prints the median and p90 latency with its breakdown per thread count, then one JSON line with
-// `median_ms` and `p90_ms` at the first thread count.
+// --random-model DIR takes DIR/ct2 and DIR/tok of bench/nmt/random_model.py (converted), whose
+// outputs end at subtitle lengths. Prints per thread count the median and p90 latency with the
+// medians of its parts (the wait from the line's appearance to the capture that saw it, the
+// capture, OCR, text and translation) and one JSON line of the same figures.
 #include "config/constants.h"
 #include "engine/ocr_engine.h"
 #include "engine/translator.h"
@@ -64,19 +66,20 @@ public:
     explicit TimedScreen(const worker::Rect& r) : screen_(r) {}
     engine::BgrFrame grab() override {
         const double t = now_ms();
+        last_start = t;
         auto f = screen_.grab();
         last_ms = now_ms() - t;
         return f;
     }
     void close() noexcept override { screen_.close(); }
-    std::atomic<double> last_ms{0};
+    std::atomic<double> last_start{0}, last_ms{0};
 
 private:
     worker::ScreenSource screen_;
 };
 
 struct Sample {
-    double latency, capture, ocr, text, mt;
+    double latency, wait, capture, ocr, text, mt;
 };
 
 double quantile(std::vector<double> v, double q) {
@@ -87,7 +90,8 @@ double quantile(std::vector<double> v, double q) {
     return v[lo] + (v[hi] - v[lo]) * (pos - double(lo));
 }
 
-std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std::filesystem::path& model) {
+std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std::filesystem::path& model,
+                        double& interval_ms) {
     const worker::Rect rect{160, 820, 1280, 140};
     testing::SubtitleWindow window(rect);
     window.show_lines({});
@@ -110,13 +114,13 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
     std::atomic<bool> loaded{false}, cleared{false}, done{false};
     std::optional<QString> failure;
     std::vector<std::pair<double, worker::LineReport>> reports;
-    std::vector<double> captures;
+    std::vector<std::pair<double, double>> captures;  // start and duration of the report's capture
     QObject::connect(w, &worker::Worker::ready, w, [&](const worker::ReadyReport&) { loaded = true; }, Qt::DirectConnection);
     QObject::connect(w, &worker::Worker::failed, w, [&](const QString& m) { failure = m; loaded = true; }, Qt::DirectConnection);
     QObject::connect(w, &worker::Worker::line, w, [&](const worker::LineReport& r) {
         std::lock_guard lock(mutex);
         reports.emplace_back(now_ms(), r);
-        captures.push_back(screen->last_ms);
+        captures.emplace_back(screen->last_start, screen->last_ms);
     }, Qt::DirectConnection);
     QObject::connect(w, &worker::Worker::cleared, w, [&] { cleared = true; }, Qt::DirectConnection);
     thread.start();
@@ -128,6 +132,7 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
         std::cerr << failure->toStdString() << "\n";
         std::exit(1);
     }
+    interval_ms = w->interval * 1000;
     w->rect_phys = rect;
     w->active = true;
     QMetaObject::invokeMethod(w, [&] { w->run(); done = true; }, Qt::QueuedConnection);
@@ -162,8 +167,9 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
         });
         std::lock_guard lock(mutex);
         const auto& [at, r] = reports[before];
-        const double capture = captures[before];
-        samples.push_back({at - shown, capture, r.ocr, std::max(0.0, r.total - capture - r.ocr - r.mt), r.mt});
+        const auto [capture_start, capture] = captures[before];
+        samples.push_back({at - shown, std::max(0.0, capture_start - shown), capture, r.ocr,
+                           std::max(0.0, r.total - capture - r.ocr - r.mt), r.mt});
     }
     w->active = false;
     spin_until([&] { return done.load(); });
@@ -184,6 +190,10 @@ int main(int argc, char** argv) {
         const std::string a = argv[i], v = argv[i + 1];
         if (a == "--tok") tok = v;
         else if (a == "--model") model = v;
+        else if (a == "--random-model") {
+            model = std::filesystem::path(v) / "ct2";
+            tok = std::filesystem::path(v) / "tok";
+        }
         else if (a == "--ocr") engine::set_ocr_model_dir(v);
         else if (a == "--threads") {
             thread_counts.clear();
@@ -194,22 +204,35 @@ int main(int argc, char** argv) {
         std::cerr << "no translation model in " << model << " / " << tok << ": run scripts/fetch-models or pass --model and --tok\n";
         return 2;
     }
-    nlohmann::json summary;
     for (int threads : thread_counts) {
-        const auto samples = run(threads, tok, model);
-        auto column = [&](double Sample::*f) {
+        double interval_ms = 0;
+        const auto samples = run(threads, tok, model, interval_ms);
+        auto median_of = [&](double Sample::*f) {
             std::vector<double> v;
             for (const auto& s : samples) v.push_back(s.*f);
-            return v;
+            return quantile(v, 0.5);
         };
-        const double median = quantile(column(&Sample::latency), 0.5), p90 = quantile(column(&Sample::latency), 0.9);
-        std::printf("threads %d: median %.1f ms, p90 %.1f ms over %zu lines; median capture %.1f, OCR %.1f, text %.1f, "
-                    "translation %.1f ms\n",
-                    threads, median, p90, samples.size(), quantile(column(&Sample::capture), 0.5),
-                    quantile(column(&Sample::ocr), 0.5), quantile(column(&Sample::text), 0.5),
-                    quantile(column(&Sample::mt), 0.5));
-        if (summary.empty()) summary = {{"threads", threads}, {"median_ms", median}, {"p90_ms", p90}};
+        std::vector<double> latency;
+        for (const auto& s : samples) latency.push_back(s.latency);
+        const nlohmann::json figures = {
+            {"threads", threads},
+            {"lines", samples.size()},
+            {"interval_ms", interval_ms},
+            {"median_ms", quantile(latency, 0.5)},
+            {"p90_ms", quantile(latency, 0.9)},
+            {"wait_ms", median_of(&Sample::wait)},
+            {"capture_ms", median_of(&Sample::capture)},
+            {"ocr_ms", median_of(&Sample::ocr)},
+            {"text_ms", median_of(&Sample::text)},
+            {"translation_ms", median_of(&Sample::mt)},
+        };
+        std::printf("threads %d: median %.1f ms, p90 %.1f ms over %zu lines; medians: wait for the capture %.1f, "
+                    "capture %.1f, OCR %.1f, text %.1f, translation %.1f ms\n",
+                    threads, double(figures["median_ms"]), double(figures["p90_ms"]), samples.size(),
+                    double(figures["wait_ms"]), double(figures["capture_ms"]), double(figures["ocr_ms"]),
+                    double(figures["text_ms"]), double(figures["translation_ms"]));
+        std::printf("%s\n", figures.dump().c_str());
+        std::fflush(stdout);
     }
-    std::printf("%s\n", summary.dump().c_str());
     return 0;
 }

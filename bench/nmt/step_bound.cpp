@@ -3,7 +3,8 @@
 // For each thread count: the read bandwidth over a buffer far larger than the caches, the bytes that one decoding step of beam 2 reads (the decoder's and the
 // projection's weights with their scales, sums and biases, the encoder's keys and values, the
 // cached keys and values at the middle step), the bound that they give (bytes / bandwidth), and
-// the model's measured step (median over N steps after a 12-piece source); the best of R rounds
+// the model's measured step (median over N steps after a 12-piece source, whose encoding is timed
+// too); the best of R rounds
 // of a pass and a decoding each. Prints a line per
 // thread count, then one JSON line.
 
@@ -113,14 +114,16 @@ int main(int argc, char** argv) {
         omp_set_num_threads(threads);
         // Rounds of one pass over the buffer and one decoding, so that both meet the same load
         // of the machine; the best of each is what the machine can give.
-        double bandwidth = 0, step_ms = 1e30;
+        double bandwidth = 0, step_ms = 1e30, encode_ms = 1e30;
         for (int round = 0; round < rounds; ++round) {
             bandwidth = std::max(bandwidth, read_bandwidth(buffer, threads));
             Transformer transformer(model);
             std::vector<int> source;
             for (std::size_t i = 0; i < kSource; ++i) source.push_back(static_cast<int>(3 + i * 7));
             source.push_back(model.eos);
+            const auto encode_start = clock_type::now();
             transformer.encode({source});
+            encode_ms = std::min(encode_ms, ms_since(encode_start));
             std::vector<int> ids(kRows, model.start), parents, sources(kRows, 0);
             std::vector<float> logits;
             std::vector<double> times;
@@ -134,10 +137,12 @@ int main(int argc, char** argv) {
             step_ms = std::min(step_ms, median(times));
         }
         const double bound_ms = bytes / bandwidth * 1000;
-        std::printf("threads %d: read %.1f GB/s, %.1f MB per step, bound %.2f ms, step %.2f ms (%.2f x the bound)\n",
-                    threads, bandwidth / 1e9, bytes / 1e6, bound_ms, step_ms, step_ms / bound_ms);
+        std::printf("threads %d: read %.1f GB/s, %.1f MB per step, bound %.2f ms, step %.2f ms (%.2f x the bound); "
+                    "encoding %.2f ms\n",
+                    threads, bandwidth / 1e9, bytes / 1e6, bound_ms, step_ms, step_ms / bound_ms, encode_ms);
         summary.push_back({{"threads", threads}, {"read_gb_s", bandwidth / 1e9}, {"step_mb", bytes / 1e6},
-                           {"bound_ms", bound_ms}, {"step_ms", step_ms}, {"ratio", step_ms / bound_ms}});
+                           {"bound_ms", bound_ms}, {"step_ms", step_ms}, {"ratio", step_ms / bound_ms},
+                           {"encode_ms", encode_ms}});
     }
     std::printf("%s\n", summary.dump().c_str());
 }

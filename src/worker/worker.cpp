@@ -92,7 +92,10 @@ Worker::Worker(Engines engines, Clock clock) : engines_(std::move(engines)), clo
     (void)registered;
 }
 
-Worker::~Worker() = default;
+Worker::~Worker() {
+    std::lock_guard lock(alive_->mutex);
+    alive_->alive = false;
+}
 
 void Worker::share_translators(const Worker& main) {
     translator_.store(main.translator());
@@ -164,8 +167,11 @@ LineTranslation Worker::translate_line(const std::vector<Source>& srcs, const QS
     }
     const long long id = line_id_.load();
     const double t1 = clock_.now();
-    auto future = pool->submit([this, id, tr, texts]() -> JobResult {
-        if (id != line_id_.load()) return std::nullopt;
+    auto future = pool->submit([this, alive = alive_, id, tr, texts]() -> JobResult {
+        {
+            std::lock_guard lock(alive->mutex);
+            if (!alive->alive || id != line_id_.load()) return std::nullopt;
+        }
         return tr->translate_many(texts);
     });
     const bool in_time = future->wait_for(std::chrono::duration<double>(draft_ms / 1000.0));
@@ -177,8 +183,9 @@ LineTranslation Worker::translate_line(const std::vector<Source>& srcs, const QS
         }
     }
     Translation draft = fast->translate_many(texts);
-    future->add_done_callback([this, srcs, text, conf, text_h, t0, t1, ocr_ms, id](JobFuture& f) {
-        on_quality_done(f, srcs, text, conf, text_h, t0, t1, ocr_ms, id);
+    future->add_done_callback([this, alive = alive_, srcs, text, conf, text_h, t0, t1, ocr_ms, id](JobFuture& f) {
+        std::lock_guard lock(alive->mutex);
+        if (alive->alive) on_quality_done(f, srcs, text, conf, text_h, t0, t1, ocr_ms, id);
     });
     return {draft.texts, (clock_.now() - t1) * 1000.0, true};
 }

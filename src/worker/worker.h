@@ -102,6 +102,13 @@ private:
     std::atomic<std::shared_ptr<LineTranslator>> translator_;
     std::atomic<std::shared_ptr<LineTranslator>> fast_translator_;
     QSet<QString> known_;
+    // Whether the worker still lives, for the quality jobs, which the pool may end during or after
+    // the worker's destruction; held while a job's end is handled.
+    struct Alive {
+        std::mutex mutex;
+        bool alive = true;
+    };
+    std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
     std::mutex pool_mutex_;  // the pool is made on the worker thread and shut down from the GUI thread
     std::unique_ptr<QualityPool> pool_;
     bool shut_down_ = false;

@@ -153,3 +153,22 @@ TEST(WorkerQuality, FailureKeepsTheDraft) {
     EXPECT_EQ(h.events, std::vector<std::string>{"line 1 draft tr(Hello there.)"});
     EXPECT_TRUE(logs.contains("ERROR worker: kaliteli çeviri başarısız"));
 }
+
+TEST(WorkerQuality, AJobThatEndsWhileTheWorkerIsDestroyedReportsNothing) {
+    // The pool waits for its running job when the worker goes; that job's end must not reach the
+    // worker, whose fields are already gone.
+    QualityHarness h(600ms);
+    h.w->mt_engine = "quality";
+    h.w->load();
+    const std::vector<worker::Source> srcs{{std::nullopt, "Hello there.", "Hello there."}};
+    EXPECT_TRUE(h.w->translate_line(srcs, "Hello there.", 0.9, 24, 0, 1).draft);
+    const std::weak_ptr<FakeTranslator> llm = h.llm;
+    h.llm.reset();
+    tt::LogCapture logs;
+    h.w.reset();
+    for (int i = 0; i < 1000 && !llm.expired(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(llm.expired()) << "the quality job never ended";
+    EXPECT_FALSE(logs.contains("iyileştirildi"));
+    std::lock_guard lock(h.mutex);
+    EXPECT_TRUE(h.events.empty());
+}

@@ -3,13 +3,12 @@
 #include "engine/llm_translator.h"
 
 #include "support/log_capture.h"
+#include "support/loopback_port.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -23,28 +22,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::LogCapture;
 using testing::TempDir;
+using testing::free_loopback_port;
+using testing::wait_until;
 using namespace std::chrono_literals;
-
-int free_port() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(s);
-    return ntohs(addr.sin_port);
-}
-
-bool eventually(const std::function<bool()>& test, std::chrono::milliseconds limit = 5s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!test()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // The fields of /proc/<pid>[/task/<tid>]/stat after the command name, from the state on.
 std::vector<std::string> stat_fields(const fs::path& stat) {
@@ -102,7 +82,7 @@ protected:
         fs::create_directories(paths.server.parent_path());
         fs::copy_file(LLM_STANDIN, paths.server);
         testing::write_file(paths.model, "gguf");
-        config.port = free_port();
+        config.port = free_loopback_port();
         config.game_first = false;
     }
     void standin(const json& cfg) const { testing::write_file(folder() / "standin.json", cfg.dump()); }
@@ -166,7 +146,7 @@ TEST_F(ServerTest, StartsWithAKeyForThisRunAndWarmsUp) {
 
     const int pid = tr.server_pid();
     tr.close();
-    EXPECT_TRUE(eventually([&] { return ended(pid); }));
+    EXPECT_TRUE(wait_until([&] { return ended(pid); }));
     tr.close();
 }
 
@@ -187,7 +167,7 @@ TEST_F(ServerTest, HealthWaitByMode) {
     for (const auto& c : cases) {
         fs::remove(folder() / "standin-record.json");
         standin({{"mode", c.mode}, {"ready_ms", c.ready_ms}});
-        config.port = free_port();
+        config.port = free_loopback_port();
         std::string error;
         try {
             LLMTranslator tr(config, timing, processes);
@@ -229,7 +209,7 @@ TEST_F(ServerTest, StaleServersInsideTheFolderAreKilled) {
     const auto start = [&](const fs::path& program) {
         const auto cwd = dir / ("run" + std::to_string(++runs));
         fs::create_directories(cwd);
-        return platform::processes().spawn({{program.string(), "--port", std::to_string(free_port())}, cwd, {}});
+        return platform::processes().spawn({{program.string(), "--port", std::to_string(free_loopback_port())}, cwd, {}});
     };
     auto inside1 = start(paths.server);
     auto inside2 = start(paths.server);
@@ -237,7 +217,7 @@ TEST_F(ServerTest, StaleServersInsideTheFolderAreKilled) {
     const auto ids = std::minmax({inside1->pid(), inside2->pid()});
 
     kill_stale_servers(folder(), processes);
-    EXPECT_TRUE(eventually([&] { return !inside1->running() && !inside2->running(); }));
+    EXPECT_TRUE(wait_until([&] { return !inside1->running() && !inside2->running(); }));
     EXPECT_TRUE(outside->running());
     ASSERT_EQ(logs.lines().size(), 1u);
     EXPECT_TRUE(logs.lines()[0].ends_with(" WARNING engine: kapanmamış çeviri sunucuları kapatıldı: " +
@@ -257,13 +237,13 @@ TEST(ParentDeath, ChildDiesWhenItsParentIsKilled) {
     TempDir dir;
     const auto pid_file = dir / "child.pid";
     auto parent = platform::processes().spawn(
-        {{SPAWN_PARENT, pid_file.string(), LLM_STANDIN, "--port", std::to_string(free_port())}, dir.path(), {}});
-    ASSERT_TRUE(eventually([&] { return fs::exists(pid_file); }));
+        {{SPAWN_PARENT, pid_file.string(), LLM_STANDIN, "--port", std::to_string(free_loopback_port())}, dir.path(), {}});
+    ASSERT_TRUE(wait_until([&] { return fs::exists(pid_file); }));
     const int child = std::stoi(testing::read_file(pid_file));
     std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(ended(child)) << "the thread that asked for the start has ended, the parent lives";
     parent->kill();
-    EXPECT_TRUE(eventually([&] { return ended(child); }));
+    EXPECT_TRUE(wait_until([&] { return ended(child); }));
 }
 
 // A fast translator that answers "hızlı(<text>)".
@@ -302,11 +282,11 @@ TEST(ChatOverHttp, BadAnswersAreLoggedAndTheFallbackAnswers) {
     for (const auto& c : cases) replies.push_back(c.reply);
     TempDir dir;
     testing::write_file(dir / "standin.json", json{{"replies", replies}}.dump());
-    const int port = free_port();
+    const int port = free_loopback_port();
     auto server = platform::processes().spawn(
         {{LLM_STANDIN, "--port", std::to_string(port)}, dir.path(), {{"LLAMA_API_KEY", "run-key"}}});
     CurlLlmClient probe(port, "");
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(wait_until([&] {
         try {
             return json::parse(probe.get("/health"))["status"] == "ok";
         } catch (const std::exception&) {
@@ -332,7 +312,7 @@ TEST(ChatOverHttp, BadAnswersAreLoggedAndTheFallbackAnswers) {
     }
 
     server->kill();
-    EXPECT_TRUE(eventually([&] { return !server->running(); }));
+    EXPECT_TRUE(wait_until([&] { return !server->running(); }));
     const auto before = logs.lines().size();
     EXPECT_EQ(tr.translate("Unreachable.").text, "hızlı(Unreachable.)");
     ASSERT_EQ(logs.lines().size(), before + 1);

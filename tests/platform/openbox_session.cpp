@@ -7,10 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 namespace tirven::test {
 namespace {
@@ -37,15 +35,6 @@ void send_to_root(const DesktopSession& s, xcb_window_t w, xcb_atom_t type, std:
 
 }  // namespace
 
-bool wait_for(const std::function<bool()>& done, int timeout_ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 DesktopSession::DesktopSession(bool window_manager, int width, int height)
     : xvfb_(width, height), scope_(xvfb_.display().c_str()) {
     c_ = xcb_connect(nullptr, nullptr);
@@ -58,7 +47,7 @@ DesktopSession::DesktopSession(bool window_manager, int width, int height)
     }
     // Openbox is ready once it manages a window: a probe that appears in its client list.
     const xcb_atom_t list = atom("_NET_CLIENT_LIST_STACKING");
-    if (!wait_for([&] { return has_property(c_, root_of(c_), list); })) throw std::runtime_error("openbox did not start");
+    if (!wait_until([&] { return has_property(c_, root_of(c_), list); })) throw std::runtime_error("openbox did not start");
     StandInWindow probe(*this, QRect(0, 0, 10, 10), "probe");
     const auto managed = [&] {
         const auto r = platform::reply(
@@ -71,7 +60,7 @@ DesktopSession::DesktopSession(bool window_manager, int width, int height)
     for (int attempt = 0; attempt < 20 && !managed(); ++attempt) {
         xcb_unmap_window(c_, probe.id());
         probe.map();
-        wait_for(managed, 1000);
+        wait_until(managed, std::chrono::seconds(1));
     }
     if (!managed()) throw std::runtime_error("openbox manages no window");
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "support/wait.h"
 #include "support/xvfb_server.h"
 
 namespace tirven::test {
@@ -53,7 +54,6 @@ private:
     uint32_t id_ = 0;
 };
 
-// Polls `done` until it holds or `timeout_ms` has passed; returns `done()`.
-bool wait_for(const std::function<bool()>& done, int timeout_ms = 20000);
+using testing::wait_until;
 
 }  // namespace tirven::test

@@ -13,7 +13,7 @@ namespace {
 using test::DesktopSession;
 using test::StandInWindow;
 using test::TitleKind;
-using test::wait_for;
+using test::wait_until;
 
 std::optional<TopLevelWindow> listed(uint32_t id) {
     for (auto& w : top_level_windows())
@@ -35,15 +35,15 @@ TEST(TopLevelWindows, OpenboxReportsTitlesClassAndExactClientArea) {
     StandInWindow latin1(desk, QRect(50, 600, 320, 240), "PSPlay caf\xE9", TitleKind::Latin1);
     utf8.map();
     latin1.map();
-    ASSERT_TRUE(wait_for([&] { return listed(utf8.id()) && listed(latin1.id()); }));
+    ASSERT_TRUE(wait_until([&] { return listed(utf8.id()) && listed(latin1.id()); }));
     // The window manager reparents into a decorated frame; the client area stays where it was asked.
-    ASSERT_TRUE(wait_for([&] { return listed(utf8.id())->client == QRect(300, 200, 640, 360); }))
+    ASSERT_TRUE(wait_until([&] { return listed(utf8.id())->client == QRect(300, 200, 640, 360); }))
         << listed(utf8.id())->client.x() << "," << listed(utf8.id())->client.y();
     const auto u = *listed(utf8.id());
     EXPECT_EQ(u.title, QString::fromUtf8("PS Remote Play — Oyun Ağı ışık"));
     EXPECT_EQ(u.instance, "RemotePlay");
     EXPECT_EQ(u.wm_class, "Chiaki");
-    ASSERT_TRUE(wait_for([&] { return listed(latin1.id())->client == QRect(50, 600, 320, 240); }));
+    ASSERT_TRUE(wait_until([&] { return listed(latin1.id())->client == QRect(50, 600, 320, 240); }));
     EXPECT_EQ(listed(latin1.id())->title, QString::fromUtf8("PSPlay café"));
 }
 
@@ -54,10 +54,10 @@ TEST(TopLevelWindows, OpenboxLeavesOutMinimisedAndWithdrawnWindows) {
     StandInWindow never_mapped(desk, QRect(100, 500, 400, 300), "PS Remote Play");
     minimised.map();
     withdrawn.map();
-    ASSERT_TRUE(wait_for([&] { return listed(minimised.id()) && listed(withdrawn.id()); }));
+    ASSERT_TRUE(wait_until([&] { return listed(minimised.id()) && listed(withdrawn.id()); }));
     minimised.minimise();
     withdrawn.unmap();
-    EXPECT_TRUE(wait_for([&] { return !listed(minimised.id()) && !listed(withdrawn.id()); }));
+    EXPECT_TRUE(wait_until([&] { return !listed(minimised.id()) && !listed(withdrawn.id()); }));
     EXPECT_FALSE(listed(never_mapped.id()));
 }
 
@@ -66,20 +66,20 @@ TEST(TopLevelWindows, OpenboxListsTheWindowRaisedLastFirst) {
     StandInWindow first(desk, QRect(100, 100, 400, 300), "chiaki one");
     StandInWindow second(desk, QRect(200, 200, 400, 300), "chiaki two");
     first.map();
-    ASSERT_TRUE(wait_for([&] { return listed(first.id()).has_value(); }));
+    ASSERT_TRUE(wait_until([&] { return listed(first.id()).has_value(); }));
     second.map();
-    ASSERT_TRUE(wait_for([&] { return rank(second.id()) == 0 && rank(first.id()) == 1; }));
+    ASSERT_TRUE(wait_until([&] { return rank(second.id()) == 0 && rank(first.id()) == 1; }));
     first.activate();
-    EXPECT_TRUE(wait_for([&] { return rank(first.id()) == 0 && rank(second.id()) == 1; }));
+    EXPECT_TRUE(wait_until([&] { return rank(first.id()) == 0 && rank(second.id()) == 1; }));
 }
 
 TEST(TopLevelWindows, OpenboxFollowsAMovedWindow) {
     DesktopSession desk(true);
     StandInWindow w(desk, QRect(100, 100, 400, 300), "PXPlay");
     w.map();
-    ASSERT_TRUE(wait_for([&] { return listed(w.id()) && listed(w.id())->client == QRect(100, 100, 400, 300); }));
+    ASSERT_TRUE(wait_until([&] { return listed(w.id()) && listed(w.id())->client == QRect(100, 100, 400, 300); }));
     w.move_to(700, 400);
-    EXPECT_TRUE(wait_for([&] { return listed(w.id())->client.topLeft() == QPoint(700, 400); }))
+    EXPECT_TRUE(wait_until([&] { return listed(w.id())->client.topLeft() == QPoint(700, 400); }))
         << listed(w.id())->client.x() << "," << listed(w.id())->client.y();
 }
 
@@ -90,7 +90,7 @@ TEST(TopLevelWindows, BareXvfbListsMappedOrdinaryWindowsTopmostFirst) {
     StandInWindow unmapped(desk, QRect(0, 0, 300, 200), "chiaki");
     lower.map();
     upper.map();
-    ASSERT_TRUE(wait_for([&] { return rank(upper.id()) == 0 && rank(lower.id()) == 1; }));
+    ASSERT_TRUE(wait_until([&] { return rank(upper.id()) == 0 && rank(lower.id()) == 1; }));
     EXPECT_EQ(listed(upper.id())->client, QRect(400, 300, 500, 250));
     EXPECT_EQ(listed(lower.id())->title, "PS Remote Play");
     EXPECT_FALSE(listed(unmapped.id()));

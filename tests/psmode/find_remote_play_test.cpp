@@ -7,7 +7,7 @@
 namespace tirven::psmode {
 namespace {
 
-using test::wait_for;
+using test::wait_until;
 
 TEST(FindRemotePlay, FindsTheClientUnderOpenboxAndFollowsItsMoves) {
     test::DesktopSession desk(true);
@@ -20,12 +20,12 @@ TEST(FindRemotePlay, FindsTheClientUnderOpenboxAndFollowsItsMoves) {
     browser.map();
     tiny.map();
     const RemotePlayWindow want{"PS Remote Play", QRect(160, 90, 1280, 720)};
-    ASSERT_TRUE(wait_for([&] { return find_remote_play() == want; }));
+    ASSERT_TRUE(wait_until([&] { return find_remote_play() == want; }));
     EXPECT_EQ(subtitle_strip(find_remote_play()->client), QRect(262, 579, 1075, 194));
     client.move_to(400, 300);
-    EXPECT_TRUE(wait_for([&] { return find_remote_play() == RemotePlayWindow{"PS Remote Play", QRect(400, 300, 1280, 720)}; }));
+    EXPECT_TRUE(wait_until([&] { return find_remote_play() == RemotePlayWindow{"PS Remote Play", QRect(400, 300, 1280, 720)}; }));
     client.minimise();
-    EXPECT_TRUE(wait_for([&] { return !find_remote_play(); }));
+    EXPECT_TRUE(wait_until([&] { return !find_remote_play(); }));
 }
 
 }  // namespace

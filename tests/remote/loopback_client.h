@@ -12,20 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace tirven::testing {
+#include "support/loopback_port.h"
 
-// A port that was free on 127.0.0.1 a moment ago.
-inline int free_loopback_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+namespace tirven::testing {
 
 class LoopbackClient {
 public:

@@ -15,6 +15,7 @@
 #include "remote/page.h"
 #include "remote/remote_server.h"
 #include "support/log_capture.h"
+#include "support/wait.h"
 
 namespace tirven::remote {
 namespace {
@@ -57,9 +58,7 @@ bool has_events(LoopbackClient& c, std::size_t n) {
 }
 
 bool wait_clients(const RemoteServer& s, int n) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (s.client_count() != n && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return s.client_count() == n;
+    return testing::wait_until([&] { return s.client_count() == n; });
 }
 
 // A fresh connection gets the page.
@@ -360,8 +359,7 @@ TEST(RemoteServerLifecycle, NoThreadOutlivesTheServer) {
     serve_one_viewer();
     serve_one_viewer();
     // A finished thread may take a moment to leave the kernel's task list.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (thread_count() > before && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testing::wait_until([&] { return thread_count() <= before; });
     EXPECT_EQ(thread_count(), before);
 }
 

@@ -39,7 +39,7 @@ struct ConsoleModeDeps {
     RunControl run;
     remote::RemoteServer* server = nullptr;
     RemotePage* page = nullptr;
-    config::Settings s;
+    config::Settings s{config::Json::object()};  // the window's document; no file is read for the default
     std::function<void()> save_settings;
     std::function<void()> update_area_lbl;
     std::function<void(const QUrl&)> open_url;

@@ -19,6 +19,8 @@
 #include "ui/pc_page.h"
 #include "ui/toggle.h"
 #include "ui/remote_page.h"
+#include "ui/run_values.h"
+#include "ui/second_region.h"
 #include "ui/status_badge.h"
 #include "ui/step_bar.h"
 #include "ui/theme.h"
@@ -64,6 +66,26 @@ QString dot_line(const QString& colour, const QString& message) {
     return QStringLiteral("<span style='color:") + colour + QStringLiteral("'>●</span> ") + message.toHtmlEscaped();
 }
 
+// A figure without decimals, halves to even, whatever the locale.
+QString whole(double v) {
+    return QString::fromStdString(pyfmt::fixed(v, 0));
+}
+
+// The Turkish of a line for the dashboard: one segment a line, "speaker: " before a named one.
+QString preview_text(const overlay::DisplaySegments& segs) {
+    QStringList lines;
+    for (const auto& seg : segs)
+        lines << (seg.speaker && !seg.speaker->isEmpty() ? *seg.speaker + QStringLiteral(": ") + seg.text : seg.text);
+    return lines.join(u'\n');
+}
+
+// "[0, 900, 1920, 140]": a list as the log writes it.
+std::string python_list(const config::Json& list) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + list[i].dump();
+    return out + "]";
+}
+
 }  // namespace
 
 const PageTexts PAGES[PAGE_COUNT] = {
@@ -84,6 +106,8 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
     start_lan_viewer();
     make_overlays();
     picker = std::make_unique<overlay::RegionPicker>(deps_.layers);
+    connect(picker.get(), &overlay::RegionPicker::picked, this, &MainWindow::on_picked);
+    connect(picker.get(), &overlay::RegionPicker::cancelled, this, &MainWindow::on_pick_cancel);
     dragger = std::make_unique<overlay::PositionDragger>();
 
     thread = new QThread;
@@ -95,6 +119,9 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
     connect(worker, &worker::Worker::ready, this, &MainWindow::on_ready);
     connect(worker, &worker::Worker::failed, this, &MainWindow::on_failed);
     connect(worker, &worker::Worker::waiting, this, &MainWindow::on_waiting);
+    connect(worker, &worker::Worker::line, this, &MainWindow::on_line);
+    connect(worker, &worker::Worker::refined, this, &MainWindow::on_refined);
+    connect(worker, &worker::Worker::cleared, this, &MainWindow::on_cleared);
     thread->start();
 
     thread2 = new QThread;
@@ -118,7 +145,7 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
 
     game = std::make_unique<GameWidget>(GameWidget::Deps{
         [this] { return running; }, [this] { toggle(); },
-        [] {},  // picking the strip comes with the run control
+        [this] { pick_area(QStringLiteral("capture")); },
         deps_.layers.platform});
     // Where our windows cannot be kept out of captures, the watcher leaves out what lies under them.
     new OwnWindowPublisher(overlay.get(), "overlay", watcher->own_windows(), deps_.layers.platform);
@@ -126,6 +153,20 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
     new OwnWindowPublisher(game.get(), "panel", watcher->own_windows(), deps_.layers.platform);
 
     build();
+    region2 = new SecondRegion({s, *worker2, *overlay2, *hold2, *max2, *history}, this);
+    connect(region2, &SecondRegion::start_loop, this, &MainWindow::start_loop2);
+    connect(worker2, &worker::Worker::line, region2, &SecondRegion::on_line);
+    connect(worker2, &worker::Worker::refined, region2, &SecondRegion::on_refined);
+    connect(worker2, &worker::Worker::cleared, region2, &SecondRegion::on_cleared);
+    connect(pc->t_region2, &Toggle::toggled, this, &MainWindow::on_region2_toggle);
+    connect(pc->area2_btn, &QPushButton::clicked, this, [this] { pick_area(QStringLiteral("capture2")); });
+    connect(region2, &SecondRegion::switched, pc->t_region2, [t = pc->t_region2](bool on) {
+        const QSignalBlocker quiet(t);
+        t->setChecked(on);
+    });
+    connect(region2, &SecondRegion::area_changed, this, &MainWindow::update_area2_lbl);
+    update_area2_lbl();
+    make_console_mode();
     shortcuts();
     hotkey = std::make_unique<HotkeyFilter>(
         HotkeyFilter::Callbacks{{1, [this] { toggle(); }}, {2, [g = game.get()] { g->toggle_visible(); }}});
@@ -197,6 +238,20 @@ void MainWindow::make_overlays() {
     overlay2->set_force_pos(QStringLiteral("over"));
     hold2 = timer_clearing(overlay2.get());
     max2 = timer_clearing(overlay2.get());
+}
+
+void MainWindow::make_console_mode() {
+    ConsoleModeDeps d = deps_.console;
+    d.models_ready = [this] { return models_ready; };
+    d.run = {[this] { return running; }, [this] { start(); }, [this] { stop(); }};
+    d.server = remote.get();
+    d.page = remote_page;
+    d.s = s;
+    d.save_settings = [this] { save_settings(); };
+    d.update_area_lbl = [this] { update_area_lbl(); };
+    d.open_url = deps_.open_url;
+    console = new ConsoleMode(std::move(d), this, ps_track);
+    connect(ps_btn, &QPushButton::clicked, console, &ConsoleMode::activate);
 }
 
 void MainWindow::apply_engine_choices() {
@@ -307,6 +362,7 @@ QWidget* MainWindow::content_column() {
 
     steps = new StepBar;
     connect(worker, &worker::Worker::stage, steps, &StepBar::pulse);
+    connect(steps, &StepBar::clicked_capture, this, [this] { pick_area(QStringLiteral("capture")); });
     lay->addWidget(steps);
 
     stack = new QStackedWidget;
@@ -319,6 +375,7 @@ QWidget* MainWindow::content_column() {
                             [this] { save_settings(); }},
         config::QUALITY_MODE);
     connect(this, &MainWindow::dl_msg, engine_choices.get(), &EngineChoices::on_dl_msg);
+    connect(dash->area_btn, &QPushButton::clicked, this, [this] { pick_area(QStringLiteral("capture")); });
     stack->addWidget(dash);
     pc = new PcPage(s);
     stack->addWidget(pc);
@@ -329,8 +386,8 @@ QWidget* MainWindow::content_column() {
         s, *overlay, *dragger, *this, *pc, [w = worker] { return w->translator(); }, deps_.colour_dialog,
         [this] { save_settings(); }, [this](const QString& target) { pick_area(target); },
         [] { return QGuiApplication::primaryScreen()->geometry(); }});
-    // The history page is filled by its own page class.
-    stack->addWidget(new QWidget);
+    history = new HistoryPage({deps_.save_file_dialog, {}});
+    stack->addWidget(history);
     remote_page = new RemotePage({*remote, s, [this] { save_settings(); }, deps_.open_url});
     stack->addWidget(remote_page);
     about = new AboutPage(deps_.data_dir, deps_.open_url);
@@ -399,6 +456,56 @@ void MainWindow::fade_page(QWidget* w) {
 
 void MainWindow::toggle() {
     if (!models_ready) return;
+    if (running) {
+        stop();
+        return;
+    }
+    if (!stored_rect(s.top().get("rect"))) {
+        start_after_pick = true;
+        pick_area(QStringLiteral("capture"));
+        return;
+    }
+    start();
+}
+
+void MainWindow::start() {
+    const config::SettingsSection top = s.top();
+    const std::optional<QRect> phys = stored_rect(top.get("rect"));
+    if (!phys) return;  // only reached with a strip stored; a hand-edited one may not be
+    overlay->set_capture(stored_rect(top.get("rect_logical")).value_or(*phys));
+    overlay->reset();
+    worker->rect_phys = worker::Rect{phys->x(), phys->y(), phys->width(), phys->height()};
+    worker->interval = top.get_real("interval");
+    worker->min_conf = top.get_real("min_conf");
+    worker->gen = worker->gen + 1;
+    worker->active = true;
+    start_watcher();
+    region2->start();
+    running = true;
+    start_btn->setText(QStringLiteral("Çeviriyi durdur"));
+    dash->area_btn->setEnabled(false);
+    steps->set_running(true);
+    badge->set(QStringLiteral("Çalışıyor"), C()["accent2"]);
+    dash->en_line->setText(QStringLiteral("Altyazı bekleniyor…"));
+    emit start_loop();
+    game->refresh();
+}
+
+void MainWindow::stop() {
+    ps_track->stop();
+    QTimer::singleShot(0, game.get(), &GameWidget::refresh);
+    remote->push({});
+    hold_timer->stop();
+    max_timer->stop();
+    stop_watcher();
+    region2->stop();
+    worker->active = false;
+    running = false;
+    overlay->clear();
+    start_btn->setText(QStringLiteral("Çeviriyi başlat"));
+    dash->area_btn->setEnabled(true);
+    steps->set_running(false);
+    refresh_idle_state();
 }
 
 void MainWindow::refresh_idle_state() {
@@ -422,6 +529,7 @@ void MainWindow::on_ready(const worker::ReadyReport& info) {
 void MainWindow::on_failed(const QString& msg) {
     badge->set(QStringLiteral("Hata"), C()["err"]);
     dash->e_state->setText(dot_line(C()["err"], msg));
+    if (running) stop();
 }
 
 void MainWindow::on_waiting() {
@@ -436,14 +544,120 @@ void MainWindow::on_watch_failed(const QString& msg) {
     dash->e_state->setText(dot_line(C()["warn"], msg));
 }
 
+// ---- lines of the capture strip ----
+
+void MainWindow::on_line(const worker::LineReport& d) {
+    dash->en_line->setText(QString(d.en).replace(QStringLiteral(" | "), QStringLiteral("\n")));
+    const overlay::DisplaySegments shown = overlay::display_segments(d.segs);
+    dash->tr_line->setText(preview_text(shown));
+    dash->conf->setText(QStringLiteral("Okuma güveni %") + whole(d.conf * 100));
+    dash->m_ocr->setText(whole(d.ocr));
+    dash->m_mt->setText(d.mt == 0 ? QStringLiteral("önb.") : whole(d.mt));
+    dash->m_total->setText(whole(d.total));
+    dash->m_total->setStyleSheet(QStringLiteral("color:") + C()[d.total < 300 ? "ok" : d.total < 600 ? "warn" : "err"]);
+    dash->m_hint->setText(QStringLiteral("milisaniye · Hedef: toplam 300 ms altı"));
+    if (d.text_h) overlay->set_text_h(d.text_h);
+    hold_timer->stop();
+    shown_id = d.id;
+    overlay->show_segments(shown);
+    remote->push(viewer_segments(shown));
+    hist_mark = history->add(d.segs);
+    game->set_ms(d.total);
+    const double max_s = s.section("overlay").get_real("max_s");
+    if (max_s > 0) max_timer->start(timer_ms(max_s));
+    else max_timer->stop();
+}
+
+void MainWindow::on_refined(const worker::LineReport& d) {
+    if (shown_id != d.id || overlay->segments().isEmpty()) return;
+    const overlay::DisplaySegments shown = overlay::display_segments(d.segs);
+    dash->tr_line->setText(preview_text(shown));
+    dash->m_mt->setText(whole(d.mt));
+    overlay->show_segments(shown, true);
+    remote->push(viewer_segments(shown));
+    history->remove(hist_mark);
+    hist_mark = history->add(d.segs);
+}
+
+void MainWindow::on_cleared() {
+    remote->push({});
+    const double hold_s = s.section("overlay").get_real("hold_s");
+    if (hold_s > 0) hold_timer->start(timer_ms(hold_s));
+    else overlay->clear();
+    dash->en_line->setText(QStringLiteral("Altyazı bekleniyor…"));
+}
+
+// ---- second region ----
+
+void MainWindow::on_region2_toggle(bool on) {
+    s.top().set("region2", on);
+    save_settings();
+    if (on && !stored_rect(s.top().get("rect2"))) {
+        pick_area(QStringLiteral("capture2"));
+        return;
+    }
+    if (!running) return;
+    if (on) region2->start();
+    else region2->stop();
+}
+
+// ---- area picking ----
+
+void MainWindow::pick_area(const QString& target) {
+    if (running && target == QStringLiteral("capture")) return;
+    pick_target = target;
+    overlay->hide();
+    showMinimized();
+    const QString hint = target == QStringLiteral("capture")    ? QStringLiteral("Altyazının çıktığı şeridi seç")
+                         : target == QStringLiteral("capture2") ? QStringLiteral("İkinci yazı alanını seç (ör. görev yazısı, sohbet kutusu)")
+                                                                : QStringLiteral("Çevirinin görüneceği alanı çiz");
+    if (target == QStringLiteral("capture2")) overlay2->hide();
+    QTimer::singleShot(280, picker.get(), [p = picker.get(), hint] { p->start(hint); });
+}
+
+void MainWindow::on_picked(const QRect& logical, const QList<int>& phys) {
+    const config::Json logical_list = config::Json::array({logical.x(), logical.y(), logical.width(), logical.height()});
+    const config::Json phys_list(std::vector<int>(phys.begin(), phys.end()));
+    const QString logged = QStringLiteral("mantıksal=%1 fiziksel=%2")
+                               .arg(QString::fromStdString(python_list(logical_list)),
+                                    QString::fromStdString(python_list(phys_list)));
+    if (pick_target == QStringLiteral("custom")) {
+        s.section("overlay").set("custom_rect", logical_list);
+        if (!overlay->text().isEmpty()) overlay->relayout();
+    } else if (pick_target == QStringLiteral("capture2")) {
+        region2->take_area(logical_list, phys_list);
+        ui_log().info(QStringLiteral("ikinci alan seçildi ") + logged);
+        if (running) region2->start();
+    } else {
+        s.top().set("rect_logical", logical_list);
+        s.top().set("rect", phys_list);
+        update_area_lbl();
+        ui_log().info(QStringLiteral("alan seçildi ") + logged);
+    }
+    save_settings();
+    showNormal();
+    activateWindow();
+    if (start_after_pick && pick_target == QStringLiteral("capture")) {
+        start_after_pick = false;
+        start();
+    }
+}
+
+void MainWindow::on_pick_cancel() {
+    start_after_pick = false;
+    if (pick_target == QStringLiteral("capture2") && region2->switch_off_without_area()) save_settings();
+    showNormal();
+    activateWindow();
+}
+
 // ---- settings on the dashboard ----
 
 void MainWindow::update_area_lbl() {
-    const config::Json& rect = s.top().get("rect");
-    if (rect.is_array() && rect.size() >= 4)
-        dash->area_lbl->setText(QString::fromStdString(rect[2].dump() + " × " + rect[3].dump() + " px"));
-    else
-        dash->area_lbl->setText(QStringLiteral("Seçilmedi"));
+    dash->area_lbl->setText(area_text(s.top().get("rect")));
+}
+
+void MainWindow::update_area2_lbl() {
+    pc->area2_lbl->setText(area_text(s.top().get("rect2")));
 }
 
 void MainWindow::update_interval_lbl() {
@@ -522,10 +736,6 @@ void MainWindow::restart() {
 }
 
 // ---- area picking ----
-
-void MainWindow::pick_area(const QString&) {
-    // The area pick itself comes with the run control.
-}
 
 // ---- closing ----
 

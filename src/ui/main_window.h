@@ -2,6 +2,7 @@
 // The main window: owner of the workers, the watcher and the LAN viewer for the program's life;
 // its side menu and pages, its shortcuts, and the orderly closing.
 #include "config/settings.h"
+#include "ui/history_page.h"
 #include "ui/main_window_deps.h"
 #include "worker/reports.h"
 
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QLabel;
@@ -37,10 +39,12 @@ class AboutPage;
 class AppearanceSettings;
 class EngineChoices;
 class PcPage;
+class ConsoleMode;
 class RemotePage;
 class DashboardPage;
 class GameWidget;
 class HotkeyFilter;
+class SecondRegion;
 class StatusBadge;
 class StepBar;
 
@@ -87,6 +91,14 @@ public:
     watcher::ScreenWatcher* watcher;
     std::unique_ptr<overlay::PopupLayer> popups;  // the watcher's translations over the found text
     std::unique_ptr<GameWidget> game;  // the in-game panel, hidden until F10
+    SecondRegion* region2;             // runs `worker2` on the second area inside a run
+    ConsoleMode* console;              // "PlayStation modu" and its following of the window
+
+    // Run state.
+    bool start_after_pick = false;          // the pick of the capture strip asked for by a start
+    QString pick_target;                    // "capture", "capture2" or "custom": the pick started last
+    std::optional<long long> shown_id;      // the line on `overlay`
+    HistoryMark hist_mark;                  // the history entries of the line on `overlay`
 
     // Frame.
     QButtonGroup* nav;
@@ -102,6 +114,7 @@ public:
     std::unique_ptr<EngineChoices> engine_choices;  // the engine card's handlers and the quality download
     PcPage* pc;  // the PC mode page
     std::unique_ptr<AppearanceSettings> appearance;  // the PC mode page's overlay handlers
+    HistoryPage* history;
     AboutPage* about;
     RemotePage* remote_page;  // the LAN viewer's page
     QPointer<QPropertyAnimation> page_anim;  // the page fade started last
@@ -116,8 +129,19 @@ signals:
     void load_models();
 
 public slots:
-    // Starts or stops a translation run; nothing before the models are ready.
+    // Starts or stops a translation run; nothing before the models are ready. A start without a
+    // stored strip picks one first and starts when it is picked.
     void toggle();
+    // A run on the stored strip: overlay, worker, watcher and second region.
+    void start();
+    // Ends the run and everything in it: viewers emptied, timers, watcher, second region, overlay.
+    void stop();
+    // Steps the window aside and, 280 ms later, lets the user draw "capture", "capture2" or
+    // "custom"; "capture" is refused during a run.
+    void pick_area(const QString& target);
+    // The switch of the second region: stored; during a run it starts or stops the region, and
+    // without a second area it picks one first.
+    void on_region2_toggle(bool on);
     // Shows page i with its header texts, fading it in when it changed and the window is shown.
     void go(int i);
     void save_settings();
@@ -130,8 +154,6 @@ public slots:
     // Stores the theme chosen on the PC mode page; one that resolves to another theme than the
     // one in force restarts the program.
     void on_theme();
-    // Lets the user draw "capture", "capture2" or "custom" on the screen.
-    void pick_area(const QString& target);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -140,10 +162,16 @@ private slots:
     void on_ready(const tirven::worker::ReadyReport& info);
     void on_failed(const QString& msg);
     void on_waiting();
+    void on_line(const tirven::worker::LineReport& d);
+    void on_refined(const tirven::worker::LineReport& d);
+    void on_cleared();
+    void on_picked(const QRect& logical, const QList<int>& phys);
+    void on_pick_cancel();
     void on_second_failed(const QString& msg);
     void on_watch_failed(const QString& msg);
     void refresh_idle_state();
     void update_area_lbl();
+    void update_area2_lbl();
     void update_interval_lbl();
     void step_interval(double d);
     // Tells the watcher where the popups are drawn, in physical pixels, when the desktop cannot
@@ -156,6 +184,7 @@ private:
     QWidget* content_column();
     void shortcuts();
     void make_overlays();
+    void make_console_mode();
     void fit_combos();
     void fade_page(QWidget* w);
     // Closes the window for a new start of the program (see restart_asked).

@@ -6,6 +6,7 @@
 #include "overlay/layer_window.h"
 #include "remote/remote_server.h"
 #include "ui/theme.h"
+#include "ui/console_mode.h"
 #include "watcher/ports.h"
 #include "worker/ports.h"
 
@@ -47,6 +48,8 @@ struct MainWindowDeps {
     std::function<void(const config::Json&)> save_settings;
     std::function<std::unique_ptr<remote::RemoteServer>(int port)> lan_server;  // made stopped
     watcher::Engines watch_engines;  // the screen watcher's reader and capture
+    // Console mode's window finder, screens and boxes; the window fills in the rest.
+    ConsoleModeDeps console;
 
     static MainWindowDeps program();
 };

@@ -1,5 +1,6 @@
 // The main-window tests run in the theme that TIRVEN_THEME names, on the X display, with the
 // application's palette and style sheet and an assets folder of generated images.
+#include "checkout_assets.h"
 #include "main_window_fixture.h"
 #include "ui/style_sheet.h"
 #include "ui/theme.h"
@@ -13,16 +14,7 @@
 
 namespace tirven::testing {
 
-// The checkout's artwork when it is there, else an empty folder (the images are then blank).
-const std::filesystem::path& assets_dir() {
-    static TempDir empty;
-    static const std::filesystem::path dir = [] {
-        const char* src = std::getenv("TIRVEN_SOURCE_DIR");
-        const std::filesystem::path own = std::filesystem::path(src ? src : ".") / "assets";
-        return std::filesystem::is_directory(own) ? own : empty.path();
-    }();
-    return dir;
-}
+const std::filesystem::path& assets_dir() { return checkout_assets(); }
 
 }  // namespace tirven::testing
 

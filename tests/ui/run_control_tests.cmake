@@ -1,0 +1,13 @@
+# Translation runs from the main window: start and stop, lines, the second region, area picking,
+# console mode, and the history page.
+tirven_test(ui_run_control_test
+  SOURCES run_control_main.cpp run_control_test.cpp history_page_test.cpp
+  DEPS tirven::ui test_xvfb test_subtitle_window Qt6::Test
+  XVFB OWN_MAIN)
+
+# Picking on a screen scaled by 1.5: logical and physical rectangles.
+tirven_test(ui_area_pick_scaled_test
+  SOURCES run_control_main.cpp area_pick_scaled_test.cpp
+  DEPS tirven::ui test_xvfb test_subtitle_window Qt6::Test
+  XVFB OWN_MAIN)
+target_compile_definitions(ui_area_pick_scaled_test PRIVATE RUN_CONTROL_SCALE=1.5)

@@ -33,7 +33,7 @@ float normalized(float score, int length, float penalty) {
 
 // The best `count` candidates over the given rows, best first. The reference ranks the
 // summed scores of the rows' flattened [rows, vocabulary] block with std::partial_sort
-// over indices; ties are settled here in the same way.
+// over indices; best_indices settles ties in the same way.
 void top(const std::vector<float>& logp, const std::vector<Row>& rows, int first, int last, int vocabulary,
          int count, std::vector<float>& sums, std::vector<std::int32_t>& order, std::vector<Candidate>& out) {
     const auto n = static_cast<std::size_t>(last - first) * static_cast<std::size_t>(vocabulary);
@@ -43,17 +43,11 @@ void top(const std::vector<float>& logp, const std::vector<Row>& rows, int first
         float* s = sums.data() + static_cast<std::size_t>(r - first) * static_cast<std::size_t>(vocabulary);
         for (int t = 0; t < vocabulary; ++t) s[t] = rows[r].score + lp[t];
     }
-    order.resize(n);
-    std::iota(order.begin(), order.end(), 0);
-    const auto k = std::min<std::size_t>(n, static_cast<std::size_t>(count));
-    const float* s = sums.data();
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k), order.end(),
-                      [s](std::int32_t a, std::int32_t b) { return s[a] > s[b]; });
+    best_indices(sums, static_cast<std::size_t>(count), order);
     out.clear();
-    for (std::size_t i = 0; i < k; ++i) {
-        const auto flat = static_cast<int>(order[i]);
-        if (s[flat] == kBanned) break;
-        out.push_back({first + flat / vocabulary, flat % vocabulary, s[flat]});
+    for (const auto flat : order) {
+        if (sums[static_cast<std::size_t>(flat)] == kBanned) break;
+        out.push_back({first + flat / vocabulary, flat % vocabulary, sums[static_cast<std::size_t>(flat)]});
     }
 }
 
@@ -64,6 +58,27 @@ int best_token(const float* logits, int vocabulary) {
 }
 
 }  // namespace
+
+void best_indices(std::span<const float> scores, std::size_t count, std::vector<std::int32_t>& out) {
+    // libstdc++'s std::partial_sort of the indices 0..n-1, step for step: a heap of the first k,
+    // each later index that beats its worst taking that place (pop_heap from one slot past
+    // the heap), then sort_heap; without the array of all n indices.
+    const auto k = std::min(scores.size(), count);
+    out.resize(k + 1);
+    std::iota(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(k), 0);
+    const float* s = scores.data();
+    auto better = [s](std::int32_t a, std::int32_t b) { return s[a] > s[b]; };
+    const auto heap_end = out.begin() + static_cast<std::ptrdiff_t>(k);
+    std::make_heap(out.begin(), heap_end, better);
+    for (std::size_t i = k; i < scores.size() && k > 0; ++i) {
+        if (s[i] > s[out[0]]) {
+            out[k] = static_cast<std::int32_t>(i);
+            std::pop_heap(out.begin(), heap_end + 1, better);
+        }
+    }
+    std::sort_heap(out.begin(), heap_end, better);
+    out.resize(k);
+}
 
 void process_logits(std::span<float> logits, std::span<const int> history, int step, int end_id,
                     const SearchOptions& opts) {
@@ -114,11 +129,14 @@ std::vector<Hypothesis> search(StepModel& model, int sources, int start_id, int 
     for (int step = 0; step < opts.max_decoding_length && !rows.empty(); ++step) {
         for (std::size_t r = 0; r < rows.size(); ++r) source_of[r] = rows[r].source;
         model.step(step, ids, parents, source_of, logits);
-        greedy.clear();
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            std::span<float> row(logits.data() + r * vocabulary, static_cast<std::size_t>(vocabulary));
-            process_logits(row, rows[r].history, step, end_id, opts);
-            if (beam == 1) greedy.push_back(best_token(row.data(), vocabulary));
+        greedy.resize(rows.size());
+        const auto row_count = static_cast<std::ptrdiff_t>(rows.size());
+#pragma omp parallel for if (row_count > 1)
+        for (std::ptrdiff_t r = 0; r < row_count; ++r) {
+            std::span<float> row(logits.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(vocabulary),
+                                 static_cast<std::size_t>(vocabulary));
+            process_logits(row, rows[static_cast<std::size_t>(r)].history, step, end_id, opts);
+            if (beam == 1) greedy[static_cast<std::size_t>(r)] = best_token(row.data(), vocabulary);
             log_softmax(row.data(), row.size());
         }
         const bool last_step = step + 1 == opts.max_decoding_length;

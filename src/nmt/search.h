@@ -2,6 +2,7 @@
 // Greedy and beam search over a step model, with the logit rules of the translator:
 // no end token below the minimum length, a repetition penalty, an n-gram ban.
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct Hypothesis {
 
 // Best hypothesis of each source; the model has already been given the sources.
 std::vector<Hypothesis> search(StepModel& model, int sources, int start_id, int end_id, const SearchOptions& opts);
+
+// The indices of the `count` largest scores, largest first, as std::partial_sort over the
+// indices with a greater-than comparison ranks them (with libstdc++'s ties).
+void best_indices(std::span<const float> scores, std::size_t count, std::vector<std::int32_t>& out);
 
 // The rules applied to one row of raw logits before the log-softmax; history holds the
 // tokens generated so far by that row.

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
+#include <numeric>
+#include <random>
 
 #include "nmt/search.h"
 
@@ -231,6 +235,28 @@ TEST(Search, SourcesOfABatchFinishApart) {
         EXPECT_EQ(out[0].ids, (std::vector<int>{1})) << beam;
         EXPECT_EQ(out[1].ids, (std::vector<int>{2, 2, 2})) << beam;
     }
+}
+
+TEST(BestIndices, RankAsPartialSortDoesWithItsTies) {
+    std::mt19937 rng(5);
+    for (std::size_t n : {1u, 3u, 4u, 5u, 9u, 100u, 114118u})
+        for (std::size_t count : {1u, 2u, 4u, 8u})
+            for (int distinct : {2, 5, 1000}) {
+                // Few distinct values make ties everywhere; banned scores among them.
+                std::vector<float> scores(n);
+                for (auto& s : scores)
+                    s = rng() % 7 == 0 ? -std::numeric_limits<float>::infinity()
+                                       : static_cast<float>(static_cast<int>(rng() % static_cast<unsigned>(distinct)));
+                std::vector<std::int32_t> expected(n);
+                std::iota(expected.begin(), expected.end(), 0);
+                const auto k = std::min(n, count);
+                std::partial_sort(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(k), expected.end(),
+                                  [&](std::int32_t a, std::int32_t b) { return scores[a] > scores[b]; });
+                expected.resize(k);
+                std::vector<std::int32_t> got;
+                best_indices(scores, count, got);
+                EXPECT_EQ(got, expected) << n << " scores, " << count << " best, " << distinct << " values";
+            }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "remote/loopback_server.h"
 #include "support/log_capture.h"
 #include "support/subtitle_window.h"
+#include "support/wait.h"
 #include "ui/console_mode.h"
 #include "ui/remote_page.h"
 #include "ui/toggle.h"
@@ -228,14 +229,14 @@ TEST(ConsoleMode, FollowsAStandInWindowUnderOpenbox) {
     test::DesktopSession desk(true);
     test::StandInWindow client(desk, QRect(100, 100, 1280, 720), "PS Remote Play");
     client.map();
-    ASSERT_TRUE(test::wait_for([] { return psmode::find_remote_play().has_value(); }));
+    ASSERT_TRUE(testing::wait_until([] { return psmode::find_remote_play().has_value(); }));
     Console c(testing::free_loopback_port(), true);
     c.mode->activate();
     EXPECT_EQ(c.rect(), list({202, 589, 1075, 194}));
     ASSERT_EQ(c.saved.size(), 1u);
 
     client.move_to(300, 200);
-    ASSERT_TRUE(test::wait_for([] { return psmode::find_remote_play()->client.topLeft() == QPoint(300, 200); }));
+    ASSERT_TRUE(testing::wait_until([] { return psmode::find_remote_play()->client.topLeft() == QPoint(300, 200); }));
     int ticks = 0;  // of the follow timer since the window has moved
     QObject::connect(&c.timer, &QTimer::timeout, [&ticks] { ++ticks; });
     ASSERT_TRUE(spin_until([&] { return c.rect() == list({402, 689, 1075, 194}); }, 20000));

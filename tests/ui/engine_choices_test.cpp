@@ -6,9 +6,11 @@
 #include "indirici/https_server.h"
 #include "ui/dashboard_page.h"
 #include "ui/engine_choices.h"
+#include "ui/theme.h"
 #include "ui/toggle.h"
 #include "worker/worker.h"
 
+#include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -261,6 +263,10 @@ TEST(EngineChoicesDownload, ProgressThenACancelKeepsThePartFileAndOffersTheRest)
     d.button()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.note().startsWith(QStringLiteral("Gemma 4 12B indiriliyor: ")); }, 30000));
     EXPECT_TRUE(d.note().contains(QStringLiteral(" / 0.0 GB %")));
+    d.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.w.get()));
+    QDir().mkpath(QStringLiteral("screenshots"));
+    d.w->grab().save(QStringLiteral("screenshots/engine_download_") + ui::THEME() + QStringLiteral(".png"));
     d.button()->click();  // asks for the stop only
     EXPECT_EQ(d.button()->text(), QStringLiteral("İptal et"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.ended(); }, 30000));

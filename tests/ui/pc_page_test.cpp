@@ -259,8 +259,7 @@ TEST(PcPageHandlers, ASliderDragSavesAFewTimesASecondAndAlwaysTheLastValue) {
     for (int v = 89; v >= 40; --v) h.page.opacity_w->slider->setValue(v);
     EXPECT_EQ(h.saves, 1);
     EXPECT_EQ(h.s.doc()["overlay"]["background"], 40);  // in the document at once
-    h.settle();
-    EXPECT_EQ(h.saves, 2);  // and saved at the end of the drag
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.saves == 2; }, 5000));  // and saved at the end of the drag
     h.settle();
     EXPECT_EQ(h.saves, 2);
 }

@@ -1,5 +1,7 @@
+#include "app/relaunch.h"
 #include "app/single_instance.h"
 
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>
@@ -96,6 +98,22 @@ TEST(SingleInstance, NoRunningInstanceListensOnAStaleName) {
     EXPECT_TRUE(first.server->isListening());
     auto second = tirven::app::already_running(*qApp, path);
     EXPECT_TRUE(second.running);
+}
+
+TEST(Relaunch, TheChannelIsFreedFirstAndAFailedStartIsLogged) {
+    TempDir dir;
+    const QString path = q(dir / "Tirven-tek");
+    auto first = tirven::app::already_running(*qApp, path);
+    ASSERT_FALSE(first.running);
+    tirven::testing::LogCapture log;
+    EXPECT_FALSE(tirven::app::relaunch(first.server, q(dir / "yok"), q(dir.path())));
+    EXPECT_FALSE(first.server->isListening());
+    EXPECT_FALSE(std::filesystem::exists(dir / "Tirven-tek"));
+    EXPECT_TRUE(log.contains("ERROR main: program yeniden başlatılamadı: " + (dir / "yok").string()));
+    // The next start finds no instance and takes the channel.
+    auto next = tirven::app::already_running(*qApp, path);
+    EXPECT_FALSE(next.running);
+    EXPECT_TRUE(next.server->isListening());
 }
 
 int main(int argc, char** argv) {

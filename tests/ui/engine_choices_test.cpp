@@ -6,15 +6,18 @@
 #include "indirici/https_server.h"
 #include "ui/dashboard_page.h"
 #include "ui/engine_choices.h"
+#include "ui/pc_page.h"
 #include "ui/theme.h"
 #include "ui/toggle.h"
 #include "worker/worker.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <clocale>
 
 using namespace tirven;
 using namespace std::chrono_literals;
@@ -103,8 +106,15 @@ TEST(EngineChoicesProgress, Texts) {
         {1, 8, 2.5, "Gemma 4 12B indiriliyor: 0.0 / 0.0 GB %12 (2 MB/sn, az kaldı)"},
         {7666516623, 7666516623, 30.5, "Gemma 4 12B indiriliyor: 7.1 / 7.1 GB %100 (30 MB/sn, az kaldı)"},
     };
+    // The same under a Turkish locale, whose decimal separator is the comma.
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr) << "tr_TR.UTF-8 is missing (Debian's locales-all)";
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     for (const auto& r : rows)
         EXPECT_EQ(ui::progress_text("Gemma 4 12B", r.done, r.total, r.speed), QString::fromUtf8(r.text)) << r.text;
+    EXPECT_EQ(ui::hold_text(1.5), QStringLiteral("1.5 sn daha"));
+    QLocale::setDefault(QLocale::c());
+    std::setlocale(LC_ALL, old.c_str());
 }
 
 TEST(EngineChoicesHint, NotesOfferAndEntriesFollowTheMemoryAndTheFiles) {

@@ -321,7 +321,10 @@ TEST(PcPageHandlers, DraggingStartsFromTheOverlayTheStoredAreaOrTheDefaultBox) {
     EXPECT_FALSE(fresh.dragger.isVisible());  // the window steps aside first
     ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.dragger.isVisible(); }, 5000));
     EXPECT_EQ(fresh.dragger.geometry(), QRect(479, 883, 960, 110));
-    fresh.dragger.hide();
+    QTest::keyClick(&fresh.dragger, Qt::Key_Return);  // accepted where it stands
+    EXPECT_FALSE(fresh.dragger.isVisible());
+    EXPECT_EQ(fresh.o().get("custom_rect"), config::Json({479, 883, 960, 110}));
+    EXPECT_EQ(fresh.page.pos->currentData().toString(), QStringLiteral("custom"));
 
     Harness stored(config::Json{{"overlay", {{"custom_rect", {100, 200, 640, 120}}}}});
     stored.handlers->drag_position();

@@ -3,6 +3,7 @@
 #include "platform/xcb_reply.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,8 +41,11 @@ DesktopSession::DesktopSession(bool window_manager, int width, int height)
     c_ = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c_)) throw std::runtime_error("no connection to " + display());
     if (!window_manager) return;
+    const pid_t parent = getpid();
     wm_pid_ = fork();
     if (wm_pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // also when the test program crashes
+        if (getppid() != parent) _exit(127);
         execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
         _exit(127);
     }

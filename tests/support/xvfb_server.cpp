@@ -3,6 +3,7 @@
 #include "platform/xcb_reply.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +19,12 @@ XvfbServer::XvfbServer(int width, int height, const std::vector<std::string>& ex
     std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
                                   std::to_string(width) + "x" + std::to_string(height) + "x24"};
     args.insert(args.end(), extra.begin(), extra.end());
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        // Ends with the test program, also when that crashes.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
         ::close(fds[0]);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());

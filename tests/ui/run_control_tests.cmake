@@ -11,3 +11,11 @@ tirven_test(ui_area_pick_scaled_test
   DEPS tirven::ui test_xvfb test_subtitle_window Qt6::Test
   XVFB OWN_MAIN)
 target_compile_definitions(ui_area_pick_scaled_test PRIVATE RUN_CONTROL_SCALE=1.5)
+
+# The whole road of a line from the screen to the overlay, under openbox, with the real grabber
+# and OCR and a generated translation model.
+tirven_test(ui_run_e2e_test
+  SOURCES run_e2e_main.cpp run_e2e_test.cpp ${PROJECT_SOURCE_DIR}/tests/platform/openbox_session.cpp
+  DEPS tirven::ui test_xvfb test_subtitle_window Qt6::Test
+  XVFB OWN_MAIN)
+target_compile_definitions(ui_run_e2e_test PRIVATE TIRVEN_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}")

@@ -7,6 +7,7 @@
 #include "nmt/python.h"
 #include "support/subtitle_window.h"
 #include "text/prepare.h"
+#include "tiny_models.h"
 #include "worker/program_engines.h"
 #include "worker/worker.h"
 
@@ -83,30 +84,9 @@ struct Record {
     }
 };
 
-// A tokenizer trained on the script's English and a random model over its pieces.
-struct TinyModels {
-    tt::TempDir dir;
-    std::filesystem::path tok = dir / "en-tr-tok";
-    std::filesystem::path model = dir / "en-tr";
-
-    explicit TinyModels(const std::string& english) {
-        std::filesystem::create_directories(tok);
-        // Roomy vocabularies: the trainer keeps the characters it has seen in this process.
-        tt::train_spm(tok / "source", english, 150);
-        tt::train_spm(tok / "target", tt::TR_CORPUS, 150);
-        auto pieces = tt::spm_pieces(tok / "source.spm");
-        pieces.merge(tt::spm_pieces(tok / "target.spm"));
-        tt::SpmFolder::write_vocab_to(tok, pieces);
-        nmt::testing::run(nmt::testing::python() + " " +
-                          nmt::testing::quote(nmt::testing::source_dir() / "tests" / "engine" / "tiny_marian.py") + " " +
-                          nmt::testing::quote(tok / "vocab.json") + " " + nmt::testing::quote(model) +
-                          " --seed 7 --end-bias 2");
-    }
-};
-
 // The reference engine's Turkish for an English segment as the worker hands it on: prepared,
 // split into sentences, idioms rewritten, translated with the translator's options, cleaned.
-std::vector<QString> reference_translations(const TinyModels& m, const std::vector<QString>& english) {
+std::vector<QString> reference_translations(const tt::TinyModels& m, const std::vector<QString>& english) {
     const engine::MarianTok tok(m.tok);
     nmt::testing::Batch batch;
     std::vector<int> sentences;
@@ -164,7 +144,7 @@ TEST(EndToEnd, ScriptedSubtitlesOnTheScreenBecomeLineReports) {
 
     QString corpus;
     for (const auto& s : script) corpus += s.lines.join(u' ') + u'\n';
-    const TinyModels models(corpus.toStdString());
+    const tt::TinyModels models(corpus.toStdString());
 
     const worker::Rect rect{160, 820, 1280, 140};
     tt::SubtitleWindow window(rect);

@@ -7,20 +7,15 @@ namespace tirven::nmt {
 
 namespace {
 
-// Four byte products summed into each 32-bit sum, exactly.
-struct VnniPairs {
-    using Operand = __m256i;
-    static Operand activations(__m256i v) { return v; }
-    static Operand weights(__m256i v) { return v; }
-    static __m256i add(__m256i acc, Operand a, Operand w) { return _mm256_dpbusd_avx_epi32(acc, a, w); }
-    static int pair(int sum) { return sum; }
+struct Dot {
+    static __m256i add(__m256i acc, __m256i a, __m256i w) { return _mm256_dpbusd_avx_epi32(acc, a, w); }
 };
 
 }  // namespace
 
-void gemm_rows_avx_vnni(const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w,
-                    std::size_t n, const std::int32_t* offset, std::int32_t* c) {
-    gemm_rows<VnniPairs>(a, rows, k, w, n, offset, c);
+void gemm_rows_avx_vnni(const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w, std::size_t n,
+                        const std::int32_t* offset, std::int32_t* c) {
+    gemm_rows<VnniPairs<Dot>>(a, rows, k, w, n, offset, c);
 }
 
 }  // namespace tirven::nmt

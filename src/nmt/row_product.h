@@ -1,9 +1,10 @@
 #pragma once
 // The loop of the direct 8-bit product over blocks of outputs, built once for each instruction
-// set: each kernels file includes it with its own compile options and its own pair sums, a
-// class with Operand, activations() and weights() (32 columns), add() (their sums added to 8
-// 32-bit sums) and pair() (the sum of one pair of byte products, for the columns past the last
-// 32). Nothing here may call a function that is not inlined: the copies differ in instructions.
+// set: each kernels file includes it with its own compile options and pair sums (its own, or
+// VnniPairs with its form of vpdpbusd), a class with Operand, activations() and weights() (32
+// columns), add() (their sums added to 8 32-bit sums) and pair() (the sum of one pair of byte
+// products, for the columns past the last 32). Nothing here may call a function that is not
+// inlined: the copies differ in instructions.
 
 #include <immintrin.h>
 
@@ -87,6 +88,17 @@ void gemm_rows(const std::uint8_t* a, std::size_t rows, std::size_t k, const std
         }
     }
 }
+
+// Exact sums of four byte products into each 32-bit sum, with a form of vpdpbusd:
+// Dot::add(acc, a, w).
+template <class Dot>
+struct VnniPairs {
+    using Operand = __m256i;
+    static Operand activations(__m256i v) { return v; }
+    static Operand weights(__m256i v) { return v; }
+    static __m256i add(__m256i acc, Operand a, Operand w) { return Dot::add(acc, a, w); }
+    static int pair(int sum) { return sum; }
+};
 
 }  // namespace
 }  // namespace tirven::nmt

@@ -4,7 +4,6 @@
 #include "ui/card.h"
 #include "ui/object_names.h"
 #include "ui/page_helpers.h"
-#include "ui/theme.h"
 #include "ui/toggle.h"
 
 #include <QGridLayout>
@@ -74,18 +73,7 @@ DashboardPage::DashboardPage(const config::Settings& s, const engine::LlmPaths& 
     inner->setObjectName(QStringLiteral("scrollInner"));
     grid->setContentsMargins(0, 0, 16, 0);
 
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none}"
-                                 "QWidget#scrollInner{background:transparent}"
-                                 "QScrollBar:vertical{width:8px;background:transparent;margin:0}"
-                                 "QScrollBar::handle:vertical{background:") +
-                  C()["line"] +
-                  QStringLiteral(";border-radius:4px;min-height:40px}"
-                                 "QScrollBar::add-line,QScrollBar::sub-line{height:0}"));
-    viewport()->setAutoFillBackground(false);
-    viewport()->setStyleSheet(QStringLiteral("background:transparent"));
+    style_page_scroll(this);
     setWidget(inner);
 }
 

@@ -381,7 +381,6 @@ QWidget* MainWindow::content_column() {
     stack->addWidget(pc);
     connect(pc->t_watch, &QAbstractButton::toggled, this, &MainWindow::on_watch_toggle);
     connect(pc->theme_box, &QComboBox::currentIndexChanged, this, &MainWindow::on_theme);
-    connect(pc->area2_btn, &QPushButton::clicked, this, [this] { pick_area(QStringLiteral("capture2")); });
     appearance = std::make_unique<AppearanceSettings>(AppearanceSettings::Deps{
         s, *overlay, *dragger, *this, *pc, [w = worker] { return w->translator(); }, deps_.colour_dialog,
         [this] { save_settings(); }, [this](const QString& target) { pick_area(target); },
@@ -734,8 +733,6 @@ void MainWindow::restart() {
     restart_asked = true;
     close();
 }
-
-// ---- area picking ----
 
 // ---- closing ----
 

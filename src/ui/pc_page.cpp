@@ -5,7 +5,6 @@
 #include "ui/dashboard_page.h"
 #include "ui/object_names.h"
 #include "ui/page_helpers.h"
-#include "ui/theme.h"
 #include "ui/toggle.h"
 
 #include <QColor>
@@ -171,18 +170,7 @@ PcPage::PcPage(const config::Settings& s) {
     outer->setSpacing(16);
 
     auto* scroll = new VerticalScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none}"
-                                         "QWidget#scrollInner{background:transparent}"
-                                         "QScrollBar:vertical{width:8px;background:transparent;margin:0}"
-                                         "QScrollBar::handle:vertical{background:") +
-                          C()["line"] +
-                          QStringLiteral(";border-radius:4px;min-height:40px}"
-                                         "QScrollBar::add-line,QScrollBar::sub-line{height:0}"));
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->viewport()->setStyleSheet(QStringLiteral("background:transparent"));
+    style_page_scroll(scroll);
 
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("scrollInner"));

@@ -28,10 +28,6 @@ using tirven::testing::TempDir;
 using tirven::testing::write_file;
 namespace fs = std::filesystem;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
-
 namespace {
 
 bool item_enabled(const QComboBox* c, int i) {

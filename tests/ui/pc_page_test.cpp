@@ -25,10 +25,6 @@ using namespace tirven;
 using tirven::testing::Fakes;
 using tirven::testing::settings_with;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
-
 namespace {
 
 // The page and its handlers on their own, with everything outside recorded.

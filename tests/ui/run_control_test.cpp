@@ -36,10 +36,6 @@ using tirven::testing::settings_with;
 using worker::LineReport;
 using worker::TranslatedSegment;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
-
 namespace {
 
 const config::Json STRIP = {100, 940, 1720, 140};

@@ -24,10 +24,6 @@
 using namespace tirven;
 namespace tt = tirven::testing;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
-
 namespace {
 
 struct Line {

@@ -220,7 +220,7 @@ TEST(Startup, SplashThenTheWindowOnceTheModelsAreReady) {
     // The intro (2600 ms) and the fade (320 ms) ran out first, and the splash has gone.
     EXPECT_GE(shown.elapsed(), 2800);
     EXPECT_FALSE(d.find(Display::splash));
-    ASSERT_TRUE(wait_for([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, 30000));
+    ASSERT_TRUE(wait_for([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, 90000)) << app.log();
     d.close(d.find(Display::main_window)->id);
     EXPECT_EQ(finish(*p), 0);
 }

@@ -6,15 +6,16 @@
 #include <xcb/xcbext.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/monitors.h"
+#include "platform/xcb_reply.h"
 #include "support/xvfb_server.h"
 
 using namespace tirven::engine;
 using tirven::test::DisplayScope;
 using tirven::test::XvfbServer;
+using tirven::platform::reply;
 
 namespace tirven::engine {
 void PrintTo(const ScreenMonitor& m, std::ostream* os) {
@@ -29,9 +30,9 @@ namespace {
 void add_monitor(xcb_connection_t* c, const char* name, int x, int y, int w, int h, bool primary) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     // Monitor requests need the client to announce RandR 1.5 first.
-    std::free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    reply(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    const auto atom = reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
     ASSERT_NE(atom, nullptr);
     xcb_randr_monitor_info_t info{};
     info.name = atom->atom;
@@ -42,7 +43,6 @@ void add_monitor(xcb_connection_t* c, const char* name, int x, int y, int w, int
     info.height = static_cast<uint16_t>(h);
     info.width_in_millimeters = static_cast<uint32_t>(w / 4);
     info.height_in_millimeters = static_cast<uint32_t>(h / 4);
-    std::free(atom);
     struct {
         uint8_t major, minor;
         uint16_t length;
@@ -53,9 +53,7 @@ void add_monitor(xcb_connection_t* c, const char* name, int x, int y, int w, int
     parts[3] = {&info, sizeof info};
     xcb_protocol_request_t request{2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
     const xcb_void_cookie_t cookie{xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &request)};
-    xcb_generic_error_t* error = xcb_request_check(c, cookie);
-    EXPECT_EQ(error, nullptr);
-    std::free(error);
+    EXPECT_EQ(reply(xcb_request_check(c, cookie)), nullptr);
     EXPECT_EQ(xcb_connection_has_error(c), 0);
 }
 

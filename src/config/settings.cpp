@@ -137,7 +137,7 @@ Json parse_settings_text(const std::string& bytes) {
     return Json::parse(bytes, [&depth](int, Json::parse_event_t event, Json&) {
         if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
             if (++depth > MAX_SETTINGS_DEPTH)
-                throw SettingsError("ayar dosyası " + std::to_string(MAX_SETTINGS_DEPTH) + " düzeyden derin iç içe");
+                throw SettingsError("ayar dosyası " + std::to_string(MAX_SETTINGS_DEPTH) + " düzeyden daha derin iç içe geçmiş");
         } else if (event == Json::parse_event_t::object_end || event == Json::parse_event_t::array_end) {
             --depth;
         }

@@ -19,6 +19,7 @@
 #include "worker/worker.h"
 
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
 #include <condition_variable>
 #include <mutex>
 
@@ -406,6 +408,30 @@ TEST(LineHandlers, FiguresAreRoundedHalfToEvenAndColouredByTotal) {
         EXPECT_EQ(t.w.dash->m_mt->text(), QString::fromUtf8(r.mt_text)) << r.mt;
         EXPECT_EQ(t.w.dash->conf->text(), QString::fromUtf8(r.conf_text)) << r.conf;
     }
+}
+
+TEST(LineHandlers, NumbersIgnoreATurkishLocale) {
+    const std::string old_c = setlocale(LC_ALL, nullptr);
+    const QLocale old_qt;
+    if (!setlocale(LC_ALL, "tr_TR.UTF-8")) GTEST_SKIP() << "no Turkish locale installed";
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    {
+        Window t;
+        emit t.w.worker->ready(worker::ReadyReport{4.25, 2, QStringLiteral("CPU"), {}});
+        EXPECT_TRUE(t.w.dash->e_state->text().endsWith(QStringLiteral("Hazır — 4.2 sn'de yüklendi")))
+            << t.w.dash->e_state->text().toStdString();
+        LineReport d = report({seg(QStringLiteral("x"))}, 1, 2345.5, 1234.5);
+        d.ocr = 12.5;
+        d.conf = 0.955;
+        emit t.w.worker->line(d);
+        EXPECT_EQ(t.w.dash->m_ocr->text(), QStringLiteral("12"));
+        EXPECT_EQ(t.w.dash->m_mt->text(), QStringLiteral("1234"));
+        EXPECT_EQ(t.w.dash->m_total->text(), QStringLiteral("2346"));
+        EXPECT_EQ(t.w.dash->conf->text(), QStringLiteral("Okuma güveni %96"));
+        EXPECT_EQ(t.w.game->ms()->text(), QStringLiteral("Son çeviri: 2346 ms"));
+    }
+    setlocale(LC_ALL, old_c.c_str());
+    QLocale::setDefault(old_qt);
 }
 
 TEST(LineHandlers, TextHeightIsKeptWhenALineHasNone) {

@@ -112,6 +112,10 @@ TEST(RunEndToEnd, SubtitlesOnTheScreenReachTheOverlayAndTheHistory) {
     EXPECT_EQ(entries, lines.size());
     EXPECT_EQ(w.history->hist->count(), static_cast<int>(lines.size()));
 
+    w.go(2);
+    QTest::qWait(300);  // the page's fade
+    w.grab().save(QStringLiteral("screenshots/run_e2e_history.png"));
+
     QTest::mouseClick(w.start_btn, Qt::LeftButton);
     EXPECT_FALSE(w.running);
     EXPECT_EQ(w.start_btn->text(), QStringLiteral("Çeviriyi başlat"));

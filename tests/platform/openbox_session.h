@@ -55,9 +55,5 @@ private:
 };
 
 using testing::wait_until;
-// wait_until with the time in milliseconds, as the console-mode tests call it.
-inline bool wait_for(const std::function<bool()>& done, int timeout_ms = 20000) {
-    return wait_until(done, std::chrono::milliseconds(timeout_ms));
-}
 
 }  // namespace tirven::test

@@ -223,8 +223,10 @@ TEST(RunControl, TwoQuickRestartsLeaveOneLoop) {
     EXPECT_EQ(t.counts.open.load(), 1);  // the newest loop runs on
     EXPECT_TRUE(t.w.worker->active.load());
     t.w.toggle();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return t.counts.open.load() == 0; }, 20000));
-    EXPECT_EQ(log.count("döngü başladı"), log.count("döngü durdu"));
+    // Each queued run begins after the one before it has returned; the last ones end at once.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.count("döngü durdu") == 3 && t.counts.open.load() == 0; }, 20000));
+    EXPECT_EQ(log.count("döngü başladı"), 3);
+    EXPECT_EQ(t.counts.most.load(), 1);
 }
 
 TEST(RunControl, AFailedLoadLeavesStartDisabledForGood) {

@@ -681,12 +681,9 @@ void MainWindow::save_settings() {
 void MainWindow::start_watcher() {
     const config::SettingsSection watch = s.section("watch");
     if (!watch.get_bool("enabled")) return;
-    const config::Json& r = s.top().get("rect");
     std::optional<watcher::Box> strip;
-    if (r.is_array() && r.size() == 4 && std::all_of(r.begin(), r.end(), [](const config::Json& v) { return v.is_number(); })) {
-        const auto at = [&](std::size_t i) { return static_cast<int>(r[i].get<double>()); };
-        strip = watcher::Box{at(0), at(1), at(0) + at(2), at(1) + at(3)};
-    }
+    if (const std::optional<QRect> r = stored_rect(s.top().get("rect")))
+        strip = watcher::Box{r->x(), r->y(), r->x() + r->width(), r->y() + r->height()};
     watcher->exclude = strip;
     watcher->interval = watch.get_real("interval");
     watcher->gen = watcher->gen + 1;

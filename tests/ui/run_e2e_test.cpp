@@ -55,7 +55,8 @@ TEST(RunEndToEnd, SubtitlesOnTheScreenReachTheOverlayAndTheHistory) {
     // What the translator gives for each line, from a translator of its own.
     engine::Translator reference(models.tok, models.model);
 
-    // The game's window low on the screen; the strip is its text band, the overlay above it.
+    // The game's window low on the screen; the strip is its text band, the overlay above it: on
+    // X11 the captures hold our own windows, and an overlay over the strip would be read back.
     const worker::Rect game{320, 640, 1280, 360};
     const worker::Rect strip{320, 760, 1280, 120};
     tt::SubtitleWindow window(game);

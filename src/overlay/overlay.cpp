@@ -2,6 +2,8 @@
 
 #include "overlay/subtitle_document.h"
 
+#include "config/log.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -124,6 +126,15 @@ void Overlay::relayout() {
     }
     OverlayPlan plan;
     plan.position = force_pos_.isEmpty() ? o.position : force_pos_;
+    // Over the English line our own box would be captured and read instead of the next English
+    // line (X11 cannot keep it out of the capture), so it stands just above the strip there.
+    if (plan.position == QLatin1String("over") && platform_.captures_own_windows()) {
+        plan.position = QStringLiteral("above");
+        if (!over_moved_logged_) {
+            over_moved_logged_ = true;
+            log::get("overlay").info("çeviri, yakalanan alanı kapatmasın diye altyazı alanının üstünde gösteriliyor");
+        }
+    }
     if (plan.position == QLatin1String("custom")) plan.custom = o.custom_rect;
     plan.capture = capture_;
     QList<QRect> screens;

@@ -96,6 +96,7 @@ private:
     QVariantAnimation slide_;
     bool closing_ = false;  // a fade-out runs
     QString force_pos_;
+    bool over_moved_logged_ = false;
 };
 
 }  // namespace tirven::overlay

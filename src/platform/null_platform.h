@@ -7,6 +7,7 @@ namespace tirven::platform {
 class NullPlatform : public Platform {
 public:
     bool exclude_from_capture(QWindow*) override { return false; }
+    bool captures_own_windows() override { return false; }  // nothing is captured offscreen
     void style_layer(QWindow*, bool) override {}
     void bring_topmost(QWindow*) override {}
     // Offscreen windows are composed by Qt itself.

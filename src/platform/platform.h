@@ -12,6 +12,8 @@ public:
 
     // Keeps `window` out of screen captures; false when the desktop cannot do that.
     virtual bool exclude_from_capture(QWindow* window) = 0;
+    // True when this program's own windows show in its screen captures and cannot be kept out.
+    virtual bool captures_own_windows() = 0;
 
     // Marks `window` as a layer over the game: no taskbar or pager entry and, with `topmost`, the
     // "above" state. States are only added. A hidden window gets them before its next map; for a

@@ -12,6 +12,7 @@ public:
     ~X11Platform() override;
 
     bool exclude_from_capture(QWindow* window) override;
+    bool captures_own_windows() override { return true; }
     void style_layer(QWindow* window, bool topmost) override;
     void bring_topmost(QWindow* window) override;
     bool compositing_active() override;

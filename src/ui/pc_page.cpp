@@ -347,7 +347,8 @@ QWidget* PcPage::preview_card() {
     card->lay()->addWidget(sample);
     // X11 cannot keep a window out of screen captures: say what the program does instead.
     card->lay()->addWidget(label(QStringLiteral("Katman tıklamaları engellemez. Linux'ta ekran yakalamasından "
-                                                "gizlenemez; kendi Türkçe satırını okursa yabancı yazı sayıp atlar."),
+                                                "gizlenemez: “İngilizce'nin üstüne” konumunda çeviri, okunan "
+                                                "alanı kapatmasın diye altyazı alanının hemen üstünde durur."),
                                  names::MUTED, true));
     card->lay()->addWidget(label(QStringLiteral("İpucu: oyunu “kenarlıksız pencere” modunda çalıştır. Özel tam ekran "
                                                 "modunda bazı oyunlar katmanı gizler."),

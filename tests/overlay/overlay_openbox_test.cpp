@@ -96,7 +96,8 @@ TEST_F(OpenboxTest, PlacedAsEachPositionSays) {
     // The anchor: the centre column the window is centred on, and the window's last row.
     struct Case { const char* position; config::Json custom; int cx; int bottom; };
     const Case cases[] = {
-        {"over", nullptr, STRIP.center().x(), STRIP.bottom() + 3},
+        // X11 captures our own windows: over the English line the box would be read back.
+        {"over", nullptr, STRIP.center().x(), STRIP.top() - 9},
         {"above", nullptr, STRIP.center().x(), STRIP.top() - 9},
         {"bottom", nullptr, 639, 719 - int(720 * 0.08) - 1},
         {"custom", config::Json::array({200, 100, 600, 150}), 499, 249 - 1},

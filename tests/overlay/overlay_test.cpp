@@ -241,6 +241,26 @@ TEST_F(OverlayTest, ForcedPositionAndText) {
     EXPECT_EQ(overlay_->text(), "");
 }
 
+TEST_F(OverlayTest, OverTheEnglishStandsAboveTheStripWhereOurWindowsAreCaptured) {
+    animations(false);
+    set("position", "above");
+    overlay_->show_segments(LINE_A);
+    const QRect above = overlay_->geometry();
+    set("position", "over");
+    overlay_->relayout();
+    const QRect over = overlay_->geometry();
+    EXPECT_NE(over, above);
+    EXPECT_GT(over.bottom(), 400);  // over the strip while the capture leaves our windows out
+
+    platform_.captures_own = true;
+    overlay_->relayout();
+    EXPECT_EQ(overlay_->geometry(), above);
+    EXPECT_LT(overlay_->geometry().bottom(), 400);  // clear of the captured strip
+    overlay_->set_force_pos("over");
+    overlay_->relayout();
+    EXPECT_EQ(overlay_->geometry(), above);
+}
+
 TEST_F(OverlayTest, PreviousLineShownOnlyWhenAsked) {
     animations(false);
     set("show_previous", true);

@@ -14,6 +14,7 @@ public:
         calls.push_back("exclude");
         return false;
     }
+    bool captures_own_windows() override { return captures_own; }
     void style_layer(QWindow* w, bool topmost) override {
         calls.push_back(std::string(w->isVisible() ? "style shown" : "style hidden") + (topmost ? " topmost" : ""));
     }
@@ -24,6 +25,7 @@ public:
 
     std::vector<std::string> calls;
     bool compositing = true;
+    bool captures_own = false;
 };
 
 }  // namespace tirven::testing

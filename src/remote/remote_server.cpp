@@ -145,8 +145,8 @@ void Hub::accept_pending() {
         QObject::connect(socket, &QTcpSocket::bytesWritten, c, [this, c] { guarded(c, &Hub::pump); });
         QObject::connect(socket, &QTcpSocket::disconnected, c, [this, c] { end(c); });
         QObject::connect(socket, &QTcpSocket::errorOccurred, c, [this, c] { end(c); });
+        // A new socket has buffered nothing yet: its first bytes come through readyRead.
         c->deadline.start(options_.header_timeout);
-        read_head(c);
     }
 }
 

@@ -287,15 +287,25 @@ void download(const std::string& url, const fs::path& dest, const Progress& prog
 
 std::string fetch_text(const std::string& url, const Net& net) {
     Request request(url, net.lookup_timeout, net);
-    std::string body;
-    request.set(CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-        static_cast<std::string*>(out)->append(data, size * count);
+    struct Text {
+        std::string body;
+        bool too_long = false;
+    } text;
+    request.set(CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) -> size_t {
+        auto& t = *static_cast<Text*>(out);
+        if (t.body.size() + size * count > MAX_TEXT_BYTES) {
+            t.too_long = true;
+            return 0;  // ends the transfer with an error
+        }
+        t.body.append(data, size * count);
         return size * count;
     });
-    request.set(CURLOPT_WRITEDATA, &body);
-    if (const CURLcode code = request.perform(); code != CURLE_OK) throw request.failure(code);
+    request.set(CURLOPT_WRITEDATA, &text);
+    if (const CURLcode code = request.perform(); code != CURLE_OK && !text.too_long) throw request.failure(code);
     if (const long status = request.status(); status < 200 || status > 299) throw status_error(status);
-    return body;
+    if (text.too_long)
+        throw std::runtime_error("sunucunun yanıtı " + std::to_string(MAX_TEXT_BYTES >> 20) + " MiB sınırını aştı");
+    return std::move(text.body);
 }
 
 }  // namespace tirven::indirici

@@ -1,6 +1,7 @@
 #pragma once
 // Resumable HTTPS downloads into a part file beside the destination.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -42,7 +43,11 @@ struct Net {
 void download(const std::string& url, const std::filesystem::path& dest, const Progress& progress,
               const std::string& label, const Cancel& cancel, const Net& net = {});
 
-// The whole body of a GET request for `url` (status 200 to 299), with the headers `UA`.
+// The longest body fetch_text takes: the release list of 30 releases with their many assets is a few MiB.
+inline constexpr std::size_t MAX_TEXT_BYTES = 16 << 20;
+
+// The whole body of a GET request for `url` (status 200 to 299), with the headers `UA`; a body longer
+// than MAX_TEXT_BYTES fails.
 std::string fetch_text(const std::string& url, const Net& net);
 
 }  // namespace tirven::indirici

@@ -148,6 +148,9 @@ TEST(Release, LookupOverHttps) {
         {"server error", [](Reply& r) { r.send(answer(503, "busy")); }, "sunucu HTTP 503 yanıtı verdi"},
         {"no JSON", [](Reply& r) { r.send(answer(200, "<html>")); }, "sürüm listesi okunamadı: "},
         {"stall", [](Reply& r) { r.stall(); }, "sunucu zamanında yanıt vermedi"},
+        {"list past the cap",
+         [](Reply& r) { r.send(answer(200, canned_releases().dump() + std::string(tirven::indirici::MAX_TEXT_BYTES, ' '))); },
+         "sunucunun yanıtı 16 MiB sınırını aştı"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -196,6 +196,8 @@ void Worker::on_quality_done(JobFuture& future, const std::vector<Source>& srcs,
         JobResult result;
         try {
             result = future.result();
+        } catch (const JobCancelled&) {
+            return;  // queued when the program closed
         } catch (...) {
             wlog().exception("kaliteli çeviri başarısız");
             return;

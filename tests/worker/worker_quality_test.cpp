@@ -21,6 +21,15 @@ struct QualityHarness : Harness {
         llm->delay = llm_delay;
         w->draft_ms = 150;
     }
+    void load_quality() {
+        w->mt_engine = "quality";
+        w->load();
+    }
+    // One line straight through the translation step, as the loop hands it over.
+    worker::LineTranslation hello() {
+        const std::vector<worker::Source> srcs{{std::nullopt, "Hello there.", "Hello there."}};
+        return w->translate_line(srcs, "Hello there.", 0.9, 24, 0, 1);
+    }
 };
 
 }  // namespace
@@ -154,14 +163,24 @@ TEST(WorkerQuality, FailureKeepsTheDraft) {
     EXPECT_TRUE(logs.contains("ERROR worker: kaliteli çeviri başarısız"));
 }
 
+TEST(WorkerQuality, AQueuedJobCancelledAtShutdownIsNoFailure) {
+    QualityHarness h(1500ms);
+    h.load_quality();
+    // The first job runs past its draft wait; the second waits behind it until the shutdown cancels it.
+    EXPECT_TRUE(h.hello().draft);
+    EXPECT_TRUE(h.hello().draft);
+    tt::LogCapture logs;
+    h.w->shutdown();
+    ASSERT_EQ(h.llm->calls, 1) << "the second job was no longer queued";
+    EXPECT_FALSE(logs.contains("kaliteli çeviri başarısız"));
+}
+
 TEST(WorkerQuality, AJobThatEndsWhileTheWorkerIsDestroyedReportsNothing) {
     // The pool waits for its running job when the worker goes; that job's end must not reach the
     // worker, whose fields are already gone.
     QualityHarness h(600ms);
-    h.w->mt_engine = "quality";
-    h.w->load();
-    const std::vector<worker::Source> srcs{{std::nullopt, "Hello there.", "Hello there."}};
-    EXPECT_TRUE(h.w->translate_line(srcs, "Hello there.", 0.9, 24, 0, 1).draft);
+    h.load_quality();
+    EXPECT_TRUE(h.hello().draft);
     const std::weak_ptr<FakeTranslator> llm = h.llm;
     h.llm.reset();
     tt::LogCapture logs;

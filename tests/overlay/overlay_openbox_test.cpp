@@ -1,6 +1,5 @@
 // The windows over the game under a window manager (openbox on a private X server), without and
 // with a compositor (xcompmgr), and screenshots over a bright and a dark game picture.
-#include "overlay/desktop_process.h"
 #include <xcb/xtest.h>
 #include "overlay/overlay.h"
 #include "overlay/popup_layer.h"
@@ -9,6 +8,7 @@
 #include "overlay/x11_client.h"
 #include "platform/openbox_session.h"
 #include "platform/x11_platform.h"
+#include "support/desktop_process.h"
 #include "support/subtitle_window.h"
 #include "support/xvfb_server.h"
 
@@ -215,7 +215,7 @@ engine::BgrFrame game_picture(bool bright, QSize size) {
 // xcompmgr for one test.
 class CompositedTest : public OpenboxTest {
 protected:
-    CompositedTest() : compositor_({"xcompmgr"}) {
+    CompositedTest() : compositor_({"xcompmgr"}, testing::DesktopProcess::Output::Discarded) {
         EXPECT_TRUE(spin_until([&] { return platform_.compositing_active(); }, 20000));
     }
     testing::DesktopProcess compositor_;

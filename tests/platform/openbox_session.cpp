@@ -2,11 +2,6 @@
 
 #include "platform/xcb_reply.h"
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -41,14 +36,7 @@ DesktopSession::DesktopSession(bool window_manager, int width, int height)
     c_ = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c_)) throw std::runtime_error("no connection to " + display());
     if (!window_manager) return;
-    const pid_t parent = getpid();
-    wm_pid_ = fork();
-    if (wm_pid_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);  // also when the test program crashes
-        if (getppid() != parent) _exit(127);
-        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    wm_.emplace(std::vector<std::string>{"openbox", "--sm-disable"});
     // Openbox is ready once it manages a window: a probe that appears in its client list.
     const xcb_atom_t list = atom("_NET_CLIENT_LIST_STACKING");
     if (!wait_until([&] { return has_property(c_, root_of(c_), list); })) throw std::runtime_error("openbox did not start");
@@ -70,10 +58,7 @@ DesktopSession::DesktopSession(bool window_manager, int width, int height)
 }
 
 DesktopSession::~DesktopSession() {
-    if (wm_pid_ > 0) {
-        kill(wm_pid_, SIGTERM);
-        waitpid(wm_pid_, nullptr, 0);
-    }
+    wm_.reset();
     xcb_disconnect(c_);
 }
 

@@ -5,8 +5,10 @@
 #include <QRect>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "support/desktop_process.h"
 #include "support/wait.h"
 #include "support/xvfb_server.h"
 
@@ -28,7 +30,7 @@ private:
     XvfbServer xvfb_;
     DisplayScope scope_;
     xcb_connection_t* c_ = nullptr;
-    int wm_pid_ = -1;
+    std::optional<testing::DesktopProcess> wm_;
 };
 
 enum class TitleKind { Utf8, Latin1, None };

@@ -14,13 +14,19 @@ namespace tirven::testing {
 
 class DesktopProcess {
 public:
-    explicit DesktopProcess(std::vector<std::string> args) {
+    enum class Output { Shown, Discarded };  // where the program's stdout and stderr go
+
+    explicit DesktopProcess(std::vector<std::string> args, Output output = Output::Shown) {
+        const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);  // also when the test program crashes
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
+            if (getppid() != parent) _exit(127);  // the test program ended before that took hold
+            if (output == Output::Discarded) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+            }
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);

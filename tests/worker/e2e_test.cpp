@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QThread>
 
-#include <cstdlib>
 #include <mutex>
 #include <semaphore>
 
@@ -85,31 +84,23 @@ struct Record {
 };
 
 // The reference engine's Turkish for an English segment as the worker hands it on: prepared,
-// split into sentences, idioms rewritten, translated with the translator's options, cleaned.
+// split into sentences, idioms rewritten, translated with the translator's options as one batch
+// (batches of other sizes may round apart), cleaned.
 std::vector<QString> reference_translations(const tt::TinyModels& m, const std::vector<QString>& english) {
     const engine::MarianTok tok(m.tok);
-    nmt::testing::Batch batch;
-    std::vector<int> sentences;
-    std::vector<QString> all_parts;
+    std::vector<QString> out;
     for (const auto& en : english) {
         const auto parts = text::split_sentences(text::prepare_for_mt(en));
+        nmt::testing::Batch batch;
         for (const auto& s : parts) {
-            all_parts.push_back(s);
             auto pieces = tok.tokens(text::game_idioms(s).toStdString());
             if (tok.in_vocab(">>tur<<")) pieces.insert(pieces.begin(), ">>tur<<");
             batch.push_back(pieces);
         }
-        sentences.push_back(int(parts.size()));
-    }
-    const auto hyps = nmt::testing::reference(m.model, 2, 1, batch);
-    std::vector<QString> out;
-    std::size_t h = 0;
-    for (int n : sentences) {
+        const auto hyps = nmt::testing::reference(m.model, 2, 1, batch);
         QStringList joined;
-        for (int i = 0; i < n; ++i) {
-            joined << engine::clean_translation(all_parts[h], QString::fromStdString(tok.detok(hyps[h])));
-            ++h;
-        }
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            joined << engine::clean_translation(parts[i], QString::fromStdString(tok.detok(hyps[std::size_t(i)])));
         out.push_back(joined.join(u' '));
     }
     return out;
@@ -212,10 +203,6 @@ TEST(EndToEnd, ScriptedSubtitlesOnTheScreenBecomeLineReports) {
 }
 
 int main(int argc, char** argv) {
-    // The reference wheel's oneDNN and ours pick their 8-bit kernels apart on VNNI processors, and
-    // a long tiny-model output then parts at a near tie; both are held to the AVX2 kernels, whose
-    // sums the runner matches to the bit on every processor (the runner's own tests cover VNNI).
-    setenv("DNNL_MAX_CPU_ISA", "AVX2", 0);
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests at build time needs no display.
     std::optional<QApplication> app;

@@ -1,16 +1,21 @@
-// From a subtitle's appearance on the screen to the worker's line report: a window of ours shows
-// 20 lines one after another (a moving empty backdrop between them) while the worker runs with the
-// real grabber, OCR and translator. Needs an X display.
+// From a subtitle's appearance on the screen to the worker's line report and on to its Turkish on
+// the screen: a window of ours shows 20 lines one after another (a moving empty backdrop between
+// them) while the worker runs with the real grabber, OCR and translator, the program's overlay
+// shows each reported line above the strip, and a thread of its own reads the screen there until
+// the overlay's first painted frame. Needs an X display.
 //
 //   bench_e2e [--tok DIR] [--model DIR] [--random-model DIR] [--ocr DIR] [--threads 1,2]
 //
 // --random-model DIR takes DIR/ct2 and DIR/tok of bench/nmt/random_model.py (converted), whose
 // outputs end at subtitle lengths. Prints per thread count the median and p90 latency with the
 // medians of its parts (the wait from the line's appearance to the capture that saw it, the
-// capture, OCR, text and translation) and one JSON line of the same figures.
+// capture, OCR, text and translation), the latency to the painted overlay with the display part
+// (from the line report to the painted frame), and one JSON line of the same figures.
 #include "config/constants.h"
+#include "engine/grabber.h"
 #include "engine/ocr_engine.h"
 #include "engine/translator.h"
+#include "overlay/overlay.h"
 #include "support/subtitle_window.h"
 #include "worker/program_engines.h"
 #include "worker/worker.h"
@@ -28,6 +33,7 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <thread>
 
 using namespace tirven;
 
@@ -80,6 +86,84 @@ private:
 
 struct Sample {
     double latency, wait, capture, ocr, text, mt;
+    double on_screen, display;  // to the first painted overlay frame; from the line report to it
+};
+
+// Reads a band of the screen on a thread of its own, as fast as the X server answers: the time of
+// the first frame that differs from the band's empty picture.
+class PaintWatch {
+public:
+    explicit PaintWatch(const worker::Rect& band) : band_(band), thread_([this] { loop(); }) {}
+    ~PaintWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    // Takes the empty band's picture (nothing painted on it).
+    void set_empty() {
+        want_ = Want::Empty;
+        wait_idle();
+    }
+    // From now on, the time of the first frame that differs from the empty picture.
+    void arm() {
+        painted_ = 0;
+        want_ = Want::Paint;
+    }
+    double painted() const { return painted_; }
+    // True once the band shows its empty picture again.
+    bool empty_again() {
+        want_ = Want::Check;
+        wait_idle();
+        return same_;
+    }
+
+private:
+    enum class Want { Idle, Empty, Paint, Check };
+    void wait_idle() {
+        while (want_ != Want::Idle) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    bool differs(const engine::BgrFrame& f) const {
+        int changed = 0;
+        for (int y = 0; y < f.rows; y += 2)
+            for (int x = 0; x < f.cols; x += 2) {
+                const auto a = f.at<cv::Vec3b>(y, x), b = empty_.at<cv::Vec3b>(y, x);
+                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30 && ++changed > 20) return true;
+            }
+        return false;
+    }
+    void loop() {
+        engine::Grabber grabber({double(band_[0]), double(band_[1]), double(band_[2]), double(band_[3])});
+        while (!stop_) {
+            switch (want_.load()) {
+            case Want::Idle: std::this_thread::sleep_for(std::chrono::microseconds(200)); break;
+            case Want::Empty:
+                empty_ = grabber.grab().clone();
+                want_ = Want::Idle;
+                break;
+            case Want::Check:
+                same_ = !differs(grabber.grab());
+                want_ = Want::Idle;
+                break;
+            case Want::Paint: {
+                const auto f = grabber.grab();
+                const double t = now_ms();
+                if (differs(f)) {
+                    painted_ = t;
+                    want_ = Want::Idle;
+                }
+                break;
+            }
+            }
+        }
+        grabber.close();
+    }
+
+    worker::Rect band_;
+    engine::BgrFrame empty_;
+    std::atomic<Want> want_{Want::Idle};
+    std::atomic<double> painted_{0};
+    std::atomic<bool> same_{false};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 double quantile(std::vector<double> v, double q) {
@@ -95,6 +179,14 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
     const worker::Rect rect{160, 820, 1280, 140};
     testing::SubtitleWindow window(rect);
     window.show_lines({});
+    // The program's overlay, above the strip so that the worker never reads it.
+    config::Json overlay_settings = config::defaults()["overlay"];
+    overlay_settings["position"] = "above";
+    const config::Settings settings(config::Json{{"overlay", overlay_settings}});
+    overlay::Overlay ov(settings.section("overlay"));
+    ov.set_capture(QRect(rect[0], rect[1], rect[2], rect[3]));
+    PaintWatch watch({0, rect[1] - 160, rect[0] * 2 + rect[2], 160});
+    watch.set_empty();
 
     TimedScreen* screen = nullptr;
     auto engines = worker::screen_engines([&] { return std::make_shared<engine::Translator>(tok, model, threads); });
@@ -123,6 +215,12 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
         captures.emplace_back(screen->last_start, screen->last_ms);
     }, Qt::DirectConnection);
     QObject::connect(w, &worker::Worker::cleared, w, [&] { cleared = true; }, Qt::DirectConnection);
+    // As the main window does: the line on the overlay, the overlay cleared with the strip.
+    QObject::connect(w, &worker::Worker::line, &ov, [&](const worker::LineReport& r) {
+        ov.set_text_h(r.text_h);
+        ov.show_segments(overlay::display_segments(r.segs));
+    });
+    QObject::connect(w, &worker::Worker::cleared, &ov, [&] { ov.clear(); });
     thread.start();
 
     using testing::spin_until;
@@ -150,6 +248,7 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
             backdrop.start(30);
             spin_until([&] { return cleared.load(); });
             backdrop.stop();
+            spin_until([&] { return watch.empty_again(); });
         }
         // Appear at a random moment of the capture cycle.
         const double wait_until = now_ms() + rnd->bounded(200);
@@ -159,17 +258,16 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
             std::lock_guard lock(mutex);
             before = reports.size();
         }
+        watch.arm();
         window.show_lines({line});
         const double shown = now_ms();
-        spin_until([&] {
-            std::lock_guard lock(mutex);
-            return reports.size() > before;
-        });
+        spin_until([&] { return watch.painted() > 0; });
         std::lock_guard lock(mutex);
-        const auto& [at, r] = reports[before];
+        const auto& [at, r] = reports.at(before);
         const auto [capture_start, capture] = captures[before];
         samples.push_back({at - shown, std::max(0.0, capture_start - shown), capture, r.ocr,
-                           std::max(0.0, r.total - capture - r.ocr - r.mt), r.mt});
+                           std::max(0.0, r.total - capture - r.ocr - r.mt), r.mt, watch.painted() - shown,
+                           watch.painted() - at});
     }
     w->active = false;
     spin_until([&] { return done.load(); });
@@ -212,8 +310,11 @@ int main(int argc, char** argv) {
             for (const auto& s : samples) v.push_back(s.*f);
             return quantile(v, 0.5);
         };
-        std::vector<double> latency;
-        for (const auto& s : samples) latency.push_back(s.latency);
+        std::vector<double> latency, on_screen;
+        for (const auto& s : samples) {
+            latency.push_back(s.latency);
+            on_screen.push_back(s.on_screen);
+        }
         const nlohmann::json figures = {
             {"threads", threads},
             {"lines", samples.size()},
@@ -225,12 +326,19 @@ int main(int argc, char** argv) {
             {"ocr_ms", median_of(&Sample::ocr)},
             {"text_ms", median_of(&Sample::text)},
             {"translation_ms", median_of(&Sample::mt)},
+            {"screen_median_ms", quantile(on_screen, 0.5)},
+            {"screen_p90_ms", quantile(on_screen, 0.9)},
+            {"display_ms", median_of(&Sample::display)},
         };
         std::printf("threads %d: median %.1f ms, p90 %.1f ms over %zu lines; medians: wait for the capture %.1f, "
                     "capture %.1f, OCR %.1f, text %.1f, translation %.1f ms\n",
                     threads, double(figures["median_ms"]), double(figures["p90_ms"]), samples.size(),
                     double(figures["wait_ms"]), double(figures["capture_ms"]), double(figures["ocr_ms"]),
                     double(figures["text_ms"]), double(figures["translation_ms"]));
+        std::printf("threads %d: on the screen (the overlay's first painted frame) median %.1f ms, p90 %.1f ms; "
+                    "median display %.1f ms\n",
+                    threads, double(figures["screen_median_ms"]), double(figures["screen_p90_ms"]),
+                    double(figures["display_ms"]));
         std::printf("%s\n", figures.dump().c_str());
         std::fflush(stdout);
     }

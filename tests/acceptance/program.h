@@ -33,7 +33,7 @@ public:
         fs::create_hard_link(exe, root_ / "tirven", ec);
         if (ec) fs::copy_file(exe, root_ / "tirven");
 
-        const testing::TinyModels models(english, 6);  // outputs of a subtitle's length
+        const testing::TinyModels models(english);
         fs::copy(models.tok, tok_dir(), fs::copy_options::recursive);
         fs::copy(models.model, model_dir(), fs::copy_options::recursive);
         fs::create_directory_symlink(fs::absolute(test::ocr_test_models()), root_ / "models" / "ocr");

@@ -15,8 +15,7 @@ struct TinyModels {
     std::filesystem::path tok = dir / "en-tr-tok";
     std::filesystem::path model = dir / "en-tr";
 
-    // `end_bias`: the end token's logit; higher ends the outputs sooner.
-    explicit TinyModels(const std::string& english, double end_bias = 2) {
+    explicit TinyModels(const std::string& english) {
         std::filesystem::create_directories(tok);
         // Roomy vocabularies: the trainer keeps the characters it has seen in this process.
         train_spm(tok / "source", english, 150);
@@ -27,7 +26,7 @@ struct TinyModels {
         nmt::testing::run(nmt::testing::python() + " " +
                           nmt::testing::quote(nmt::testing::source_dir() / "tests" / "engine" / "tiny_marian.py") + " " +
                           nmt::testing::quote(tok / "vocab.json") + " " + nmt::testing::quote(model) +
-                          " --seed 7 --end-bias " + std::to_string(end_bias));
+                          " --seed 7 --end-bias 2");
     }
 };
 

@@ -262,7 +262,7 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
     // A second start during the run brings the first window forward and ends with 0.
     {
         auto second = app.start();
-        EXPECT_EQ(acceptance::finish(*second, LONG_MS), 0);
+        EXPECT_EQ(test::finish(*second, LONG_MS), 0);
         EXPECT_TRUE(tt::spin_until([&] { return desk.active() == main_window->id; }, 20000));
         EXPECT_NE(app.log().find("INFO main: zaten açık, öne getirildi"), std::string::npos);
     }
@@ -339,7 +339,7 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
 
     // The window manager's close ends the program with 0; the settings keep what was set.
     desk.close(main_window->id);
-    EXPECT_EQ(acceptance::finish(*proc, 20000), 0) << app.log();
+    EXPECT_EQ(test::finish(*proc, 20000), 0) << app.log();
     EXPECT_NE(app.log().find("INFO main: çıkış kodu 0"), std::string::npos);
     const auto saved = nlohmann::json::parse(tt::read_file(app.settings_path()));
     EXPECT_EQ(saved.at("rect"), nlohmann::json({STRIP.x(), STRIP.y(), STRIP.width(), STRIP.height()}));

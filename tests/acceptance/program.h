@@ -5,6 +5,7 @@
 // channel.
 #include "engine/ocr_models.h"
 #include "nmt/python.h"
+#include "support/program_exit.h"
 #include "support/temp_dir.h"
 #include "worker/tiny_models.h"
 
@@ -69,18 +70,5 @@ private:
     std::filesystem::path home_ = dir_ / "home";
     std::filesystem::path runtime_ = dir_ / "run";
 };
-
-// The exit code once the process has ended; -1 (and a failure) when it is still running after
-// `timeout_ms` or crashed.
-inline int finish(QProcess& p, int timeout_ms) {
-    if (!p.waitForFinished(timeout_ms)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "the program did not end";
-        return -1;
-    }
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    return p.exitCode();
-}
 
 }  // namespace tirven::acceptance

@@ -4,6 +4,7 @@
 #include "engine/spm_fixture.h"
 #include "nmt/python.h"
 #include "platform/openbox_session.h"
+#include "support/program_exit.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
 
@@ -23,6 +24,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using tirven::test::finish;
 using tirven::testing::TempDir;
 
 namespace {
@@ -172,17 +174,6 @@ struct Install {
         return p;
     }
 };
-
-int finish(QProcess& p, int timeout_ms = 30000) {
-    if (!p.waitForFinished(timeout_ms)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "the program did not end";
-        return -1;
-    }
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    return p.exitCode();
-}
 
 const char* NO_SPLASH = R"({"overlay": {"animations": false}})";
 

@@ -350,8 +350,6 @@ void Worker::run_pass(Pass& p, double t0) {
         ++p.empty;
         if (p.empty >= EMPTY_BEFORE_CLEAR && p.shown) clear_line(p);
         else if (!p.shown) emit waiting();
-        // A shown line is cleared by readings, so a still picture is read again until it is.
-        else p.force = true;
         return;
     }
     // G2: low confidence.

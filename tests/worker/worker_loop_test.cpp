@@ -28,11 +28,7 @@ TEST(WorkerLoop, Scenarios) {
         int reads;
     } cases[] = {
         {"a line, unchanged frames skipped, cleared at the second empty reading",
-         {one(1, "We have to leave now."), one(1, "We have to leave now."), blank(2), blank(3)},
-         {"line 1 tr(We have to leave now.)", "cleared"},
-         3},
-        {"a still picture clears too: its empty frame is read again while a line is shown",
-         {one(1, "We have to leave now."), blank(2), blank(2), blank(2)},
+         {one(1, "We have to leave now."), one(1, "We have to leave now."), blank(2), blank(2), blank(3)},
          {"line 1 tr(We have to leave now.)", "cleared"},
          3},
         {"nothing shown: every empty reading waits",

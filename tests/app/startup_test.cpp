@@ -6,13 +6,13 @@
 #include "platform/openbox_session.h"
 #include "support/program_exit.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "support/xvfb_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <xcb/xcb.h>
@@ -26,6 +26,7 @@
 namespace fs = std::filesystem;
 using tirven::test::finish;
 using tirven::testing::TempDir;
+using tirven::testing::wait_until;
 
 namespace {
 
@@ -114,16 +115,6 @@ private:
     xcb_connection_t* c_;
 };
 
-bool wait_for(const std::function<bool()>& done, int timeout_ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeout_ms) return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 // A checkout of the program of its own: the executable beside models/, a data folder and a
 // runtime folder for the single-instance channel.
 struct Install {
@@ -186,7 +177,7 @@ TEST(Startup, WithoutAnimationsTheWindowShowsAtOnceAndClosingExitsZero) {
     app.broken_model();
     app.settings(NO_SPLASH);
     auto p = app.start(x.display());
-    ASSERT_TRUE(wait_for([&] { return d.find(Display::main_window).has_value(); }, 30000));
+    ASSERT_TRUE(wait_until([&] { return d.find(Display::main_window).has_value(); }, std::chrono::milliseconds(30000)));
     EXPECT_FALSE(d.find(Display::splash));
     const auto w = d.find(Display::main_window);
     d.close(w->id);
@@ -203,15 +194,15 @@ TEST(Startup, SplashThenTheWindowOnceTheModelsAreReady) {
     Install app;
     app.generated_models();
     auto p = app.start(x.display());
-    ASSERT_TRUE(wait_for([&] { return d.find(Display::splash).has_value(); }, 30000));
+    ASSERT_TRUE(wait_until([&] { return d.find(Display::splash).has_value(); }, std::chrono::milliseconds(30000)));
     QElapsedTimer shown;
     shown.start();
     EXPECT_FALSE(d.find(Display::main_window));
-    ASSERT_TRUE(wait_for([&] { return d.find(Display::main_window).has_value(); }, 30000));
+    ASSERT_TRUE(wait_until([&] { return d.find(Display::main_window).has_value(); }, std::chrono::milliseconds(30000)));
     // The intro (2600 ms) and the fade (320 ms) ran out first, and the splash has gone.
     EXPECT_GE(shown.elapsed(), 2800);
     EXPECT_FALSE(d.find(Display::splash));
-    ASSERT_TRUE(wait_for([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, 90000)) << app.log();
+    ASSERT_TRUE(wait_until([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, std::chrono::milliseconds(90000))) << app.log();
     d.close(d.find(Display::main_window)->id);
     EXPECT_EQ(finish(*p), 0);
 }
@@ -222,10 +213,10 @@ TEST(Startup, ModelsNeverReadyReleaseTheSplashAfterTenSeconds) {
     Install app;
     app.broken_model();
     auto p = app.start(x.display());
-    ASSERT_TRUE(wait_for([&] { return d.find(Display::splash).has_value(); }, 30000));
+    ASSERT_TRUE(wait_until([&] { return d.find(Display::splash).has_value(); }, std::chrono::milliseconds(30000)));
     QElapsedTimer shown;
     shown.start();
-    ASSERT_TRUE(wait_for([&] { return d.find(Display::main_window).has_value(); }, 40000));
+    ASSERT_TRUE(wait_until([&] { return d.find(Display::main_window).has_value(); }, std::chrono::milliseconds(40000)));
     EXPECT_GE(shown.elapsed(), 10000);
     EXPECT_NE(app.log().find("model yüklenemedi"), std::string::npos);
     d.close(d.find(Display::main_window)->id);
@@ -239,14 +230,14 @@ TEST(Startup, ASecondStartBringsTheFirstWindowForwardAndExitsZero) {
     app.broken_model();
     app.settings(NO_SPLASH);
     auto first = app.start(x.display());
-    ASSERT_TRUE(wait_for([&] { return d.find(Display::main_window).has_value(); }, 30000));
+    ASSERT_TRUE(wait_until([&] { return d.find(Display::main_window).has_value(); }, std::chrono::milliseconds(30000)));
     const xcb_window_t main_id = d.find(Display::main_window)->id;
     const xcb_window_t other = d.cover();
-    ASSERT_TRUE(wait_for([&] { return d.mapped().back().id == other; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return d.mapped().back().id == other; }, std::chrono::milliseconds(5000)));
 
     auto second = app.start(x.display());
     EXPECT_EQ(finish(*second), 0);
-    EXPECT_TRUE(wait_for([&] { return d.mapped().back().id == main_id; }, 10000));  // on top again
+    EXPECT_TRUE(wait_until([&] { return d.mapped().back().id == main_id; }, std::chrono::milliseconds(10000)));  // on top again
     EXPECT_NE(app.log().find("INFO main: zaten açık, öne getirildi"), std::string::npos);
     d.close(main_id);
     EXPECT_EQ(finish(*first), 0);
@@ -257,7 +248,7 @@ TEST(Startup, AMissingModelShowsTheBoxAboveEverythingAndExitsOne) {
     Display d(x.display());
     Install app;  // no models at all; animations on, so the splash is up first
     auto p = app.start(x.display());
-    ASSERT_TRUE(wait_for([&] { return d.find(Display::message_box).has_value(); }, 30000));
+    ASSERT_TRUE(wait_until([&] { return d.find(Display::message_box).has_value(); }, std::chrono::milliseconds(30000)));
     EXPECT_EQ(d.mapped().back().id, d.find(Display::message_box)->id);  // topmost
     EXPECT_FALSE(d.find(Display::splash));  // hidden before the box
     EXPECT_FALSE(d.find(Display::main_window));
@@ -331,16 +322,16 @@ TEST(Startup, UnderOpenboxASecondStartRestoresTheMinimisedWindowAndClosingSaves)
     app.generated_models();
     auto first = app.start(desktop.display());
     std::optional<xcb_window_t> w;
-    ASSERT_TRUE(wait_for([&] { return (w = managed_main_window(desktop)).has_value() && viewable(desktop.connection(), *w); },
-                         40000));
+    ASSERT_TRUE(wait_until([&] { return (w = managed_main_window(desktop)).has_value() && viewable(desktop.connection(), *w); },
+                           std::chrono::milliseconds(40000)));
     EXPECT_FALSE(d.find(Display::splash));  // gone before the window showed
     minimise(desktop, *w);
-    ASSERT_TRUE(wait_for([&] { return !viewable(desktop.connection(), *w); }, 10000));
+    ASSERT_TRUE(wait_until([&] { return !viewable(desktop.connection(), *w); }, std::chrono::milliseconds(10000)));
 
     auto second = app.start(desktop.display());
     EXPECT_EQ(finish(*second), 0);
-    EXPECT_TRUE(wait_for([&] { return viewable(desktop.connection(), *w); }, 10000));
-    EXPECT_TRUE(wait_for([&] { return active_window(desktop) == *w; }, 10000));
+    EXPECT_TRUE(wait_until([&] { return viewable(desktop.connection(), *w); }, std::chrono::milliseconds(10000)));
+    EXPECT_TRUE(wait_until([&] { return active_window(desktop) == *w; }, std::chrono::milliseconds(10000)));
 
     d.close(*w);
     EXPECT_EQ(finish(*first), 0);
@@ -362,7 +353,7 @@ TEST(Startup, AThemeChangeEndsTheProgramAndTheNewStartTakesTheChannel) {
     };
     auto first = app.start(x.display());
     EXPECT_EQ(finish(*first), 0);  // ended by the theme change, not by us
-    ASSERT_TRUE(wait_for([&] { return count("başlıyor ===") == 2 && d.find(Display::main_window).has_value(); }, 30000))
+    ASSERT_TRUE(wait_until([&] { return count("başlıyor ===") == 2 && d.find(Display::main_window).has_value(); }, std::chrono::milliseconds(30000)))
         << app.log();
     const std::string log = app.log();
     EXPECT_NE(log.find("INFO ui: tema değişti, program yeniden başlatılacak"), std::string::npos) << log;
@@ -372,7 +363,7 @@ TEST(Startup, AThemeChangeEndsTheProgramAndTheNewStartTakesTheChannel) {
               std::string::npos);
     // The new process is on its own; closing its window ends it as usual.
     d.close(d.find(Display::main_window)->id);
-    EXPECT_TRUE(wait_for([&] { return count("INFO main: çıkış kodu 0") == 2; }, 30000)) << app.log();
+    EXPECT_TRUE(wait_until([&] { return count("INFO main: çıkış kodu 0") == 2; }, std::chrono::milliseconds(30000))) << app.log();
     EXPECT_EQ(count("program yeniden başlatıldı"), 1);
 }
 

@@ -15,6 +15,7 @@ import os
 import sys
 
 import sentencepiece
+from sentencepiece import sentencepiece_model_pb2
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
@@ -32,6 +33,34 @@ def train(sentences, size):
     sentencepiece.SentencePieceTrainer.train(sentence_iterator=iter(sentences), model_writer=out, vocab_size=size,
                                              model_type="unigram", character_coverage=1.0, hard_vocab_limit=False)
     return out.getvalue()
+
+
+CONSONANTS = "bcçdfghjklmnprsştvyz"
+VOWELS = "aeıioöuü"
+
+
+def filler_pieces(count, taken):
+    """count distinct pieces of Turkish letters (two syllables, then a syllable and a consonant),
+    every other one starting a word, none of them in taken."""
+    syllables = [c + v for c in CONSONANTS for v in VOWELS]
+    bodies = [a + b for a in syllables for b in syllables] + [a + c for a in syllables for c in CONSONANTS]
+    out = [p for body in bodies for p in ("\u2581" + body, body) if p not in taken]
+    if len(out) < count:
+        raise SystemExit("not enough filler pieces: %d of %d" % (len(out), count))
+    return out[:count]
+
+
+def with_pieces(model, pieces):
+    """The SentencePiece model with pieces added at the lowest score: decoding joins them as it
+    joins the trained pieces, encoding never picks them."""
+    proto = sentencepiece_model_pb2.ModelProto()
+    proto.ParseFromString(model)
+    for piece in pieces:
+        p = proto.pieces.add()
+        p.piece = piece
+        p.score = -1000.0
+        p.type = sentencepiece_model_pb2.ModelProto.SentencePiece.NORMAL
+    return proto.SerializeToString()
 
 
 def main():
@@ -55,7 +84,12 @@ def main():
         words += [sp.id_to_piece(i) for i in range(sp.get_piece_size()) if not sp.is_control(i) and not sp.is_unknown(i)]
     words = list(dict.fromkeys(words))
     shape = SHAPES[args.shape]
-    words += ["\u2581filler%d" % i for i in range(shape["vocab"] - 1 - len(words))] + ["<pad>"]
+    fillers = filler_pieces(shape["vocab"] - 1 - len(words), set(words))
+    words += fillers + ["<pad>"]
+    # The fillers are target pieces too, so that an output made of them reads as words of subtitle
+    # length ("kalesi mozu ..."), not as one unbreakable run of unknown pieces.
+    with open(os.path.join(tok, "target.spm"), "wb") as f:
+        f.write(with_pieces(models["target.spm"], fillers))
     model_args = argparse.Namespace(
         **shape, std=1.0, embedding_std=0.05, final_bias=False, end_bias=args.end_bias, seed=args.seed, torch=False)
     weights = marian_model.random_weights(model_args)

@@ -16,13 +16,6 @@ namespace tirven::overlay {
 
 namespace {
 
-void draw_document(QPainter& p, QTextDocument& doc, double x, double y) {
-    p.save();
-    p.translate(x, y);
-    doc.drawContents(&p);
-    p.restore();
-}
-
 QRegion rounded_region(const QRectF& box, int radius) {
     QPainterPath path;
     path.addRoundedRect(box, radius, radius);
@@ -168,6 +161,14 @@ void Overlay::relayout() {
 void Overlay::paintEvent(QPaintEvent*) {
     if ((segs_.isEmpty() && !closing_) || !docs_) return;
     const OverlaySettings o = read_overlay_settings(s_);
+    const double fade = std::clamp(a_, 0.0, 1.0);
+    if (fade == 0.0) return;  // nothing would show, as at the start of a fade-in
+    const qreal dpr = devicePixelRatioF();
+    if (docs_->images_dpr != dpr) {
+        docs_->main_image = document_image(*docs_->main, dpr);
+        if (docs_->previous) docs_->previous_image = document_image(*docs_->previous, dpr);
+        docs_->images_dpr = dpr;
+    }
     QTextDocument* previous = docs_->previous.get();
     QTextDocument& main = *docs_->main;
     const int pad = docs_->pad;
@@ -175,7 +176,6 @@ void Overlay::paintEvent(QPaintEvent*) {
 
     QPainter p(this);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    const double fade = std::clamp(a_, 0.0, 1.0);
     p.setOpacity(fade);
     if (const int alpha = background_alpha(o.background); alpha != 0) {
         QColor c = o.bg_color;
@@ -186,15 +186,16 @@ void Overlay::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(r, o.radius, o.radius);
     }
     if (previous) {
-        draw_document(p, *previous, pad, y);
+        draw_document_image(p, docs_->previous_image, {double(pad), y});
         y += previous->size().height() + 6;
     }
     p.setOpacity(fade * (0.25 + 0.75 * tx_));
     y += static_cast<int>((1.0 - tx_) * 10);
     auto shadow = subtitle_document(segs_.isEmpty() ? prev_ : segs_, font_px(), Qt::black, true);
     shadow->setTextWidth(main.textWidth());
-    for (const auto& [dx, dy] : {std::pair{2, 2}, {1, 1}, {-1, 1}}) draw_document(p, *shadow, pad + dx, y + dy);
-    draw_document(p, main, pad, y);
+    const QImage shadow_image = document_image(*shadow, dpr);
+    for (const auto& [dx, dy] : {std::pair{2, 2}, {1, 1}, {-1, 1}}) draw_document_image(p, shadow_image, {double(pad + dx), y + dy});
+    draw_document_image(p, docs_->main_image, {double(pad), y});
 }
 
 }  // namespace tirven::overlay

@@ -77,6 +77,9 @@ private:
         std::unique_ptr<QTextDocument> main;
         int pad = 0;
         int top = 0;
+        // The documents as images at the device pixel ratio `images_dpr` (0: not drawn yet).
+        QImage previous_image, main_image;
+        qreal images_dpr = 0;
     };
 
     bool animations_on() const { return s_.get_bool("animations"); }

@@ -3,6 +3,7 @@
 #include "overlay/overlay_constants.h"
 
 #include <QFont>
+#include <QPainter>
 #include <QStringList>
 
 namespace tirven::overlay {
@@ -45,6 +46,22 @@ std::unique_ptr<QTextDocument> subtitle_document(const DisplaySegments& segs, in
     doc->setDocumentMargin(0);
     doc->setHtml(subtitle_html(segs, color, shadow));
     return doc;
+}
+
+QImage document_image(QTextDocument& doc, qreal dpr) {
+    const QSizeF size = doc.size() + QSizeF(2 * DOCUMENT_IMAGE_MARGIN, 2 * DOCUMENT_IMAGE_MARGIN);
+    QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    p.translate(DOCUMENT_IMAGE_MARGIN, DOCUMENT_IMAGE_MARGIN);
+    doc.drawContents(&p);
+    return image;
+}
+
+void draw_document_image(QPainter& p, const QImage& image, QPointF top_left) {
+    p.drawImage(top_left - QPointF(DOCUMENT_IMAGE_MARGIN, DOCUMENT_IMAGE_MARGIN), image);
 }
 
 }  // namespace tirven::overlay

@@ -4,9 +4,12 @@
 #include "overlay/display_segments.h"
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QTextDocument>
 #include <memory>
+
+class QPainter;
 
 namespace tirven::overlay {
 
@@ -21,5 +24,17 @@ QString subtitle_html(const DisplaySegments& segs, const QColor& color, bool sha
 // not set. The shadow variant lays out exactly like the normal one.
 std::unique_ptr<QTextDocument> subtitle_document(const DisplaySegments& segs, int size, const QColor& color,
                                                  bool shadow = false);
+
+// Room around a document's image for glyph parts that stand out of its layout box.
+inline constexpr int DOCUMENT_IMAGE_MARGIN = 4;
+
+// The document drawn at full opacity on a transparent image DOCUMENT_IMAGE_MARGIN pixels larger
+// on each side, at the device pixel ratio `dpr`. Text drawn under a painter opacity below 1
+// leaves Qt's glyph cache for its path filler, which is about a hundred times slower and shapes
+// the glyphs differently, so faded text is drawn as this image.
+QImage document_image(QTextDocument& doc, qreal dpr);
+
+// Draws an image of document_image() with the document's top-left corner at `top_left`.
+void draw_document_image(QPainter& p, const QImage& image, QPointF top_left);
 
 }  // namespace tirven::overlay

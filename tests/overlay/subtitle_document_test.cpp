@@ -1,8 +1,9 @@
-// The subtitle text document: its markup, escaping and the shadow variant's layout.
+// The subtitle text document: its markup, escaping, the shadow variant's layout and its image.
 #include "overlay/subtitle_document.h"
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QTextBlock>
 
 namespace tirven::overlay {
@@ -65,6 +66,40 @@ TEST(SubtitleDocument, ShadowLaysOutLikeTheText) {
     EXPECT_EQ(text->size(), shadow->size());
     EXPECT_EQ(text->idealWidth(), shadow->idealWidth());
     EXPECT_GT(text->size().height(), 60);  // wrapped to two lines at 300 px
+}
+
+// A transparent canvas of 420 x 160 logical pixels at `dpr`, painted by `paint`.
+template <typename Paint>
+QImage canvas(qreal dpr, Paint paint) {
+    QImage img(QSize(420, 160) * dpr, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    paint(p);
+    return img;
+}
+
+TEST(SubtitleDocument, ImageDrawsWhatTheDocumentDraws) {
+    // Wrapped lines, a speaker, descenders and a glyph at each edge of the layout box.
+    const DisplaySegments segs{{QString("Ayla"), "Şu kapıyı açık bırakma, içeri soğuk giriyor"}, {std::nullopt, "ğjy W"}};
+    // Corners on whole device pixels.
+    struct Case { qreal dpr; QPointF at; bool shadow; };
+    const Case cases[] = {
+        {1.0, {10, 6}, false}, {1.0, {0, 0}, true}, {1.5, {10, 6}, false}, {1.5, {-2, 2}, true}, {2.0, {7, 3.5}, false},
+    };
+    for (const Case& c : cases) {
+        auto doc = subtitle_document(segs, 26, WHITE, c.shadow);
+        doc->setTextWidth(380);
+        const QImage image = document_image(*doc, c.dpr);
+        EXPECT_EQ(image.devicePixelRatio(), c.dpr);
+        const QImage direct = canvas(c.dpr, [&](QPainter& p) {
+            p.translate(c.at);
+            doc->drawContents(&p);
+        });
+        const QImage drawn = canvas(c.dpr, [&](QPainter& p) { draw_document_image(p, image, c.at); });
+        EXPECT_EQ(drawn, direct) << "dpr " << c.dpr << " at " << c.at.x() << "," << c.at.y();
+    }
 }
 
 }  // namespace

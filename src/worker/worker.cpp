@@ -348,14 +348,18 @@ void Worker::run_pass(Pass& p, double t0) {
         p.pending.reset();
         p.waits = 0;
         ++p.empty;
-        if (p.empty >= EMPTY_BEFORE_CLEAR && p.shown) clear_line(p);
-        else if (!p.shown) emit waiting();
+        if (!p.shown) emit waiting();
+        else if (p.empty >= EMPTY_BEFORE_CLEAR) clear_line(p);
+        else p.force = true;  // a still picture must not keep the line up
         return;
     }
     // G2: low confidence.
     if (conf < min_conf.load()) {
         wlog().debug(QStringLiteral("elendi (güven %1): %2").arg(QString::fromStdString(pyfmt::fixed(conf, 2)), pyfmt::repr(text)));
-        if (p.shown && ++p.empty >= LOW_BEFORE_CLEAR) clear_line(p);
+        if (p.shown) {
+            if (++p.empty >= LOW_BEFORE_CLEAR) clear_line(p);
+            else p.force = true;
+        }
         return;
     }
     // G3: repeat.

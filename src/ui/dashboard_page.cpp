@@ -83,6 +83,9 @@ QWidget* DashboardPage::live_card() {
                Qt::PlainText);
     tr_line = label(QStringLiteral("—"), names::TR, true, Qt::PlainText);
     conf = label({}, names::MUTED, false, Qt::PlainText);
+    // A recognised line may hold a run longer than the card without a break: it is cut at the
+    // card's edge instead of widening the page past the window.
+    for (QLabel* l : {en_line, tr_line}) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     card->lay()->addWidget(en_line);
     card->lay()->addWidget(tr_line);
     card->lay()->addStretch(1);

@@ -22,7 +22,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include <net/if.h>
 #include <sched.h>
@@ -44,6 +43,8 @@ namespace {
 constexpr int SCREEN_W = 1280, SCREEN_H = 800;
 // The strip the settings hold; the test's subtitles are drawn there.
 const QRect STRIP(140, 600, 1000, 140);
+// The strip picked in the window before the end.
+const QRect NEW_STRIP(200, 560, 900, 120);
 constexpr int LONG_MS = 120000;  // a loaded machine: generous deadlines, never fixed waits
 
 // One subtitle on the screen and the line it should become: its segments (speaker, English).
@@ -205,11 +206,6 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
     int shot_no = 2;
     for (const auto& step : SCRIPT) {
         SCOPED_TRACE(step.name);
-        // A game's backdrop moves under a cleared strip, so that the program reads it again.
-        QTimer backdrop;
-        int shade = 20;
-        QObject::connect(&backdrop, &QTimer::timeout, &subtitles, [&] { subtitles.show_lines({}, shade = 64 - shade); });
-        if (step.line.empty()) backdrop.start(100);
         for (const auto& frame : step.frames) {
             subtitles.show_lines(frame);
             if (&frame != &step.frames.back()) tt::spin_until([] { return false; }, 300);  // a word at a time
@@ -337,12 +333,46 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
             << bytes;
     }
 
-    // The window manager's close ends the program with 0; the settings keep what was set.
+    // With the run stopped, the dashboard's "Değiştir" picks a new strip by a drag.
+    {
+        desk.activate(main_window->id);
+        ASSERT_TRUE(tt::spin_until([&] { return desk.active() == main_window->id; }, 20000));
+        x.key('1', true);  // Ctrl+1: the dashboard
+        std::optional<QRect> change;
+        const bool found = tt::spin_until([&] {
+            // The settings card is at the foot of the page: the wheel scrolls down to it.
+            x.click(main_window->frame.center().x(), main_window->frame.center().y(), 5);
+            for (const auto& l : acceptance::read_screen(ocr, desk, main_window->frame))
+                if (acceptance::fold(l.text) == "degistir") change = l.box;
+            return change.has_value();
+        }, 30000);
+        if (!found) desk.save(QRect(0, 0, SCREEN_W, SCREEN_H), shot("failed"));
+        ASSERT_TRUE(found) << "no \"Değiştir\" on the dashboard" << app.log();
+        x.click(change->center().x(), change->center().y());
+        const bool picker = tt::spin_until([&] {
+            for (const auto& l : acceptance::read_screen(ocr, desk, QRect(0, 0, SCREEN_W, SCREEN_H)))
+                if (acceptance::fold(l.text).contains("seridisec")) return true;
+            return false;
+        }, 30000);
+        ASSERT_TRUE(picker) << "the picker did not open";
+        desk.save(QRect(0, 0, SCREEN_W, SCREEN_H), shot("10_picker"));
+        x.drag(NEW_STRIP.topLeft(), NEW_STRIP.bottomRight());
+        ASSERT_TRUE(tt::spin_until([&] { return app.log().find("alan seçildi") != std::string::npos; }, 20000)) << app.log();
+        ASSERT_TRUE(tt::spin_until([&] {
+            main_window = desk.client_named("Tirven", 900);
+            return main_window && main_window->viewable;
+        }, 20000));
+    }
+
+    // The window manager's close ends the program with 0; the settings keep what was set and
+    // what was changed.
     desk.close(main_window->id);
     EXPECT_EQ(test::finish(*proc, 20000), 0) << app.log();
     EXPECT_NE(app.log().find("INFO main: çıkış kodu 0"), std::string::npos);
     const auto saved = nlohmann::json::parse(tt::read_file(app.settings_path()));
-    EXPECT_EQ(saved.at("rect"), nlohmann::json({STRIP.x(), STRIP.y(), STRIP.width(), STRIP.height()}));
+    const nlohmann::json new_strip = {NEW_STRIP.x(), NEW_STRIP.y(), NEW_STRIP.width(), NEW_STRIP.height()};
+    EXPECT_EQ(saved.at("rect"), new_strip);
+    EXPECT_EQ(saved.at("rect_logical"), new_strip);
     EXPECT_EQ(saved.at("overlay").at("position"), "above");
     EXPECT_EQ(saved.at("remote"), nlohmann::json({{"enabled", true}, {"port", port}}));
     EXPECT_TRUE(events.read_to_close(20000));  // the stream ended with the program

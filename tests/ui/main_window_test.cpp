@@ -235,6 +235,20 @@ TEST(MainWindowDashboard, AreaAndIntervalRows) {
     EXPECT_EQ(with_strip.dash->area_lbl->text(), QStringLiteral("1720 × 140 px"));
 }
 
+TEST(MainWindowDashboard, ALongUnbrokenLineKeepsTheControlsInSight) {
+    Fakes f;
+    ui::MainWindow w(settings_with(), f.deps());
+    show_active(w);
+    const QString run = QString(300, u'M');
+    w.dash->en_line->setText(run);
+    w.dash->tr_line->setText(run);
+    QTest::qWait(50);
+    const QWidget* viewport = w.dash->viewport();
+    EXPECT_LE(w.dash->widget()->width(), viewport->width());
+    for (const QWidget* control : std::initializer_list<const QWidget*>{w.dash->area_btn, w.dash->dev, w.dash->mtq})
+        EXPECT_LE(control->mapTo(viewport, QPoint(control->width(), 0)).x(), viewport->width()) << control->objectName().toStdString();
+}
+
 TEST(MainWindowDashboard, EngineCardFromTheSettings) {
     const struct {
         config::Json changes;

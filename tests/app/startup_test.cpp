@@ -150,6 +150,8 @@ struct Install {
     void settings(const std::string& json) { tirven::testing::write_file(appdata / "Tirven" / "settings.json", json); }
 
     std::string log() const { return tirven::testing::read_file(appdata / "Tirven" / "app.log"); }
+    // The program's standard error (sanitizer reports land there).
+    std::string errors() const { return tirven::testing::read_file(appdata / "Tirven" / "tirven_hata.log"); }
 
     std::unique_ptr<QProcess> start(const std::string& display) const {
         auto p = std::make_unique<QProcess>();
@@ -181,7 +183,7 @@ TEST(Startup, WithoutAnimationsTheWindowShowsAtOnceAndClosingExitsZero) {
     EXPECT_FALSE(d.find(Display::splash));
     const auto w = d.find(Display::main_window);
     d.close(w->id);
-    EXPECT_EQ(finish(*p), 0);
+    EXPECT_EQ(finish(*p), 0) << app.errors();
     const std::string log = app.log();
     EXPECT_NE(log.find("başlıyor === (klasör: " + app.root.string() + ", derlenmiş: True)"), std::string::npos) << log;
     EXPECT_NE(log.find("INFO main: çıkış kodu 0"), std::string::npos) << log;
@@ -204,7 +206,7 @@ TEST(Startup, SplashThenTheWindowOnceTheModelsAreReady) {
     EXPECT_FALSE(d.find(Display::splash));
     ASSERT_TRUE(wait_until([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, std::chrono::milliseconds(90000))) << app.log();
     d.close(d.find(Display::main_window)->id);
-    EXPECT_EQ(finish(*p), 0);
+    EXPECT_EQ(finish(*p), 0) << app.errors();
 }
 
 TEST(Startup, ModelsNeverReadyReleaseTheSplashAfterTenSeconds) {
@@ -220,7 +222,7 @@ TEST(Startup, ModelsNeverReadyReleaseTheSplashAfterTenSeconds) {
     EXPECT_GE(shown.elapsed(), 10000);
     EXPECT_NE(app.log().find("model yüklenemedi"), std::string::npos);
     d.close(d.find(Display::main_window)->id);
-    EXPECT_EQ(finish(*p), 0);
+    EXPECT_EQ(finish(*p), 0) << app.errors();
 }
 
 TEST(Startup, ASecondStartBringsTheFirstWindowForwardAndExitsZero) {
@@ -236,11 +238,11 @@ TEST(Startup, ASecondStartBringsTheFirstWindowForwardAndExitsZero) {
     ASSERT_TRUE(wait_until([&] { return d.mapped().back().id == other; }, std::chrono::milliseconds(5000)));
 
     auto second = app.start(x.display());
-    EXPECT_EQ(finish(*second), 0);
+    EXPECT_EQ(finish(*second), 0) << app.errors();
     EXPECT_TRUE(wait_until([&] { return d.mapped().back().id == main_id; }, std::chrono::milliseconds(10000)));  // on top again
     EXPECT_NE(app.log().find("INFO main: zaten açık, öne getirildi"), std::string::npos);
     d.close(main_id);
-    EXPECT_EQ(finish(*first), 0);
+    EXPECT_EQ(finish(*first), 0) << app.errors();
 }
 
 TEST(Startup, AMissingModelShowsTheBoxAboveEverythingAndExitsOne) {
@@ -253,7 +255,7 @@ TEST(Startup, AMissingModelShowsTheBoxAboveEverythingAndExitsOne) {
     EXPECT_FALSE(d.find(Display::splash));  // hidden before the box
     EXPECT_FALSE(d.find(Display::main_window));
     d.close(d.find(Display::message_box)->id);
-    EXPECT_EQ(finish(*p), 1);
+    EXPECT_EQ(finish(*p), 1) << app.errors();
     EXPECT_EQ(app.log().find("çıkış kodu"), std::string::npos);
 }
 
@@ -329,12 +331,12 @@ TEST(Startup, UnderOpenboxASecondStartRestoresTheMinimisedWindowAndClosingSaves)
     ASSERT_TRUE(wait_until([&] { return !viewable(desktop.connection(), *w); }, std::chrono::milliseconds(10000)));
 
     auto second = app.start(desktop.display());
-    EXPECT_EQ(finish(*second), 0);
+    EXPECT_EQ(finish(*second), 0) << app.errors();
     EXPECT_TRUE(wait_until([&] { return viewable(desktop.connection(), *w); }, std::chrono::milliseconds(10000)));
     EXPECT_TRUE(wait_until([&] { return active_window(desktop) == *w; }, std::chrono::milliseconds(10000)));
 
     d.close(*w);
-    EXPECT_EQ(finish(*first), 0);
+    EXPECT_EQ(finish(*first), 0) << app.errors();
     EXPECT_TRUE(fs::exists(app.appdata / "Tirven" / "settings.json"));
     EXPECT_NE(app.log().find("INFO main: çıkış kodu 0"), std::string::npos);
 }
@@ -352,7 +354,7 @@ TEST(Startup, AThemeChangeEndsTheProgramAndTheNewStartTakesTheChannel) {
         return n;
     };
     auto first = app.start(x.display());
-    EXPECT_EQ(finish(*first), 0);  // ended by the theme change, not by us
+    EXPECT_EQ(finish(*first), 0) << app.errors();  // ended by the theme change, not by us
     ASSERT_TRUE(wait_until([&] { return count("başlıyor ===") == 2 && d.find(Display::main_window).has_value(); }, std::chrono::milliseconds(30000)))
         << app.log();
     const std::string log = app.log();

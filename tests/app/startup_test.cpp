@@ -150,8 +150,11 @@ struct Install {
     void settings(const std::string& json) { tirven::testing::write_file(appdata / "Tirven" / "settings.json", json); }
 
     std::string log() const { return tirven::testing::read_file(appdata / "Tirven" / "app.log"); }
-    // The program's standard error (sanitizer reports land there).
-    std::string errors() const { return tirven::testing::read_file(appdata / "Tirven" / "tirven_hata.log"); }
+    // The program's standard error (sanitizer reports land there) and its crash report.
+    std::string errors() const {
+        return tirven::testing::read_file(appdata / "Tirven" / "tirven_hata.log") +
+               tirven::testing::read_file(appdata / "Tirven" / "crash.txt");
+    }
 
     std::unique_ptr<QProcess> start(const std::string& display) const {
         auto p = std::make_unique<QProcess>();

@@ -194,7 +194,8 @@ void Overlay::paintEvent(QPaintEvent*) {
     auto shadow = subtitle_document(segs_.isEmpty() ? prev_ : segs_, font_px(), Qt::black, true);
     shadow->setTextWidth(main.textWidth());
     const QImage shadow_image = document_image(*shadow, dpr);
-    for (const auto& [dx, dy] : {std::pair{2, 2}, {1, 1}, {-1, 1}}) draw_document_image(p, shadow_image, {double(pad + dx), y + dy});
+    for (const auto& [dx, dy] : {std::pair{2, 2}, {1, 1}, {-1, 1}})
+        draw_document_image(p, shadow_image, {double(pad + dx), y + dy});
     draw_document_image(p, docs_->main_image, {double(pad), y});
 }
 

@@ -82,7 +82,8 @@ QImage canvas(qreal dpr, Paint paint) {
 
 TEST(SubtitleDocument, ImageDrawsWhatTheDocumentDraws) {
     // Wrapped lines, a speaker, descenders and a glyph at each edge of the layout box.
-    const DisplaySegments segs{{QString("Ayla"), "Şu kapıyı açık bırakma, içeri soğuk giriyor"}, {std::nullopt, "ğjy W"}};
+    const DisplaySegments segs{{QString("Ayla"), "Şu kapıyı açık bırakma, içeri soğuk giriyor"},
+                               {std::nullopt, "ğjy W"}};
     // Corners on whole device pixels.
     struct Case { qreal dpr; QPointF at; bool shadow; };
     const Case cases[] = {

@@ -246,7 +246,8 @@ TEST(MainWindowDashboard, ALongUnbrokenLineKeepsTheControlsInSight) {
     const QWidget* viewport = w.dash->viewport();
     EXPECT_LE(w.dash->widget()->width(), viewport->width());
     for (const QWidget* control : std::initializer_list<const QWidget*>{w.dash->area_btn, w.dash->dev, w.dash->mtq})
-        EXPECT_LE(control->mapTo(viewport, QPoint(control->width(), 0)).x(), viewport->width()) << control->objectName().toStdString();
+        EXPECT_LE(control->mapTo(viewport, QPoint(control->width(), 0)).x(), viewport->width())
+            << control->objectName().toStdString();
 }
 
 TEST(MainWindowDashboard, EngineCardFromTheSettings) {

@@ -77,9 +77,7 @@ def main():
     os.makedirs(tok, exist_ok=True)
     models = {"source.spm": train([r[0] for r in rows], 2000), "target.spm": train([t for r in rows for t in r[1:]], 2000)}
     words = ["</s>", "<unk>", ">>tur<<"]
-    for name, data in models.items():
-        with open(os.path.join(tok, name), "wb") as f:
-            f.write(data)
+    for data in models.values():
         sp = sentencepiece.SentencePieceProcessor(model_proto=data)
         words += [sp.id_to_piece(i) for i in range(sp.get_piece_size()) if not sp.is_control(i) and not sp.is_unknown(i)]
     words = list(dict.fromkeys(words))
@@ -88,8 +86,10 @@ def main():
     words += fillers + ["<pad>"]
     # The fillers are target pieces too, so that an output made of them reads as words of subtitle
     # length ("kalesi mozu ..."), not as one unbreakable run of unknown pieces.
-    with open(os.path.join(tok, "target.spm"), "wb") as f:
-        f.write(with_pieces(models["target.spm"], fillers))
+    models["target.spm"] = with_pieces(models["target.spm"], fillers)
+    for name, data in models.items():
+        with open(os.path.join(tok, name), "wb") as f:
+            f.write(data)
     model_args = argparse.Namespace(
         **shape, std=1.0, embedding_std=0.05, final_bias=False, end_bias=args.end_bias, seed=args.seed, torch=False)
     weights = marian_model.random_weights(model_args)

@@ -249,6 +249,11 @@ void Worker::clear_line(Pass& p) {
     p.prev_segs.clear();
 }
 
+void Worker::count_toward_clear(Pass& p, int limit) {
+    if (++p.empty >= limit) clear_line(p);
+    else p.force = true;  // read an unchanged frame again: a still picture must not keep the line up
+}
+
 bool Worker::running(const Pass& p) const {
     return active.load() && gen.load() == p.my_gen;
 }
@@ -347,19 +352,14 @@ void Worker::run_pass(Pass& p, double t0) {
     if (segs.empty()) {
         p.pending.reset();
         p.waits = 0;
-        ++p.empty;
-        if (!p.shown) emit waiting();
-        else if (p.empty >= EMPTY_BEFORE_CLEAR) clear_line(p);
-        else p.force = true;  // a still picture must not keep the line up
+        if (p.shown) count_toward_clear(p, EMPTY_BEFORE_CLEAR);
+        else emit waiting();
         return;
     }
     // G2: low confidence.
     if (conf < min_conf.load()) {
         wlog().debug(QStringLiteral("elendi (güven %1): %2").arg(QString::fromStdString(pyfmt::fixed(conf, 2)), pyfmt::repr(text)));
-        if (p.shown) {
-            if (++p.empty >= LOW_BEFORE_CLEAR) clear_line(p);
-            else p.force = true;
-        }
+        if (p.shown) count_toward_clear(p, LOW_BEFORE_CLEAR);
         return;
     }
     // G3: repeat.

@@ -88,6 +88,8 @@ private:
     void accept(Pass& p, const std::vector<text::Segment>& segs, const QString& text, double conf, double text_h,
                 double t0, double ocr_ms);
     void clear_line(Pass& p);
+    // One more reading that does not hold the shown line: it goes at the `limit`-th in a row.
+    void count_toward_clear(Pass& p, int limit);
     bool running(const Pass& p) const;
     void pause(const Pass& p, double seconds);
     void end_own_run(const Pass& p);

@@ -12,7 +12,7 @@ function(tirven_module name)
 endfunction()
 
 # tirven_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [XVFB] [OWN_MAIN]) makes a GoogleTest
-# executable registered with CTest; XVFB tests need an X display (scripts/test gives one);
+# executable registered with CTest; XVFB tests need an X display and run each on a private one;
 # OWN_MAIN tests bring their own main() (to make a Qt application first). Tests run in the build
 # folder, with the checkout in the environment variable TIRVEN_SOURCE_DIR.
 function(tirven_test name)
@@ -28,6 +28,8 @@ function(tirven_test name)
   set(labels unit ${T_LABELS})
   if(T_XVFB)
     list(APPEND labels xvfb)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR $<TARGET_FILE:test_own_display>)
+    add_dependencies(${name} test_own_display)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}

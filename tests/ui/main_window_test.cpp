@@ -46,7 +46,7 @@ void show_active(ui::MainWindow& w) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
 }
 
-// A key pressed in the window; other tests' windows on the display may have taken the focus.
+// A key pressed in the window; a window the test opened may have taken the focus.
 void press(ui::MainWindow& w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -387,8 +387,8 @@ TEST(MainWindowClosing, IdleCloseSavesAndStopsEveryThread) {
     w.overlay2->set_capture(QRect(100, 100, 400, 60));
     w.overlay2->show_segments({{std::nullopt, QStringLiteral("Görev")}});
     w.game->toggle_visible();
-    // (The picker is not started here: it would take the keyboard of the display that other tests share.)
-    ASSERT_TRUE(w.overlay->isVisible() && w.overlay2->isVisible() && w.game->isVisible());
+    w.picker->start(QStringLiteral("Alanı seçin"));
+    ASSERT_TRUE(w.overlay->isVisible() && w.overlay2->isVisible() && w.game->isVisible() && w.picker->isVisible());
     QThread* threads[] = {w.thread, w.thread2, w.wthread};
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());

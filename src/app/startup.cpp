@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStyleFactory>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -92,6 +94,14 @@ int start(int argc, char** argv) {
     const int code = app.exec();
     log.info(QStringLiteral("çıkış kodu %1").arg(code));
     if (w.restart_asked) relaunch(instance.server, QCoreApplication::applicationFilePath(), qpath(paths.root));
+    if (!w.threads_stopped()) {
+        // A thread still at work (a model load, a hung capture) would run into code that the
+        // libraries free at the exit: the process ends here, with everything saved.
+        log.warning("bir iş parçacığı hâlâ çalışıyor, program beklemeden bitiyor");
+        instance.server->close();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }
 

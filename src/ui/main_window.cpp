@@ -209,6 +209,10 @@ void MainWindow::stop_threads() {
     stopped_.second = worker::finish_thread(thread2);
 }
 
+bool MainWindow::threads_stopped() const {
+    return stopped_.watch && stopped_.main && stopped_.second;
+}
+
 void MainWindow::start_lan_viewer() {
     const config::SettingsSection section = s.section("remote");
     const long long port = section.get_int("port");

@@ -71,6 +71,9 @@ public:
     // A theme change asked for a new start of the program: made once the event loop has returned
     // and the single-instance channel is closed, so that the new process takes the channel.
     bool restart_asked = false;
+    // Whether every thread had finished when the close last waited for them. One left running
+    // would go on into the libraries' clean-up at the process exit.
+    bool threads_stopped() const;
 
     std::unique_ptr<remote::RemoteServer> remote;  // the LAN viewer server, running when enabled
     std::unique_ptr<overlay::Overlay> overlay;     // the main strip's subtitles

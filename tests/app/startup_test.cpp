@@ -147,6 +147,15 @@ struct Install {
         fs::create_directory_symlink(py::source_dir() / "models" / "ocr-test", root / "models" / "ocr");
     }
 
+    // The generated models, with a model file that no load ever finishes reading (a pipe without
+    // a writer).
+    void endless_model_load() {
+        generated_models();
+        const fs::path bin = root / "models" / "en-tr" / "model.bin";
+        fs::remove(bin);
+        ASSERT_EQ(mkfifo(bin.c_str(), 0600), 0);
+    }
+
     void settings(const std::string& json) { tirven::testing::write_file(appdata / "Tirven" / "settings.json", json); }
 
     std::string log() const { return tirven::testing::read_file(appdata / "Tirven" / "app.log"); }
@@ -191,6 +200,29 @@ TEST(Startup, WithoutAnimationsTheWindowShowsAtOnceAndClosingExitsZero) {
     EXPECT_NE(log.find("başlıyor === (klasör: " + app.root.string() + ", derlenmiş: True)"), std::string::npos) << log;
     EXPECT_NE(log.find("INFO main: çıkış kodu 0"), std::string::npos) << log;
     EXPECT_TRUE(fs::exists(app.appdata / "Tirven" / "settings.json"));  // saved at the close
+}
+
+TEST(Startup, ClosedWhileTheModelStillLoadsTheProgramEndsWithExitCodeZero) {
+    tirven::test::XvfbServer x(1280, 800);
+    Display d(x.display());
+    Install app;
+    app.endless_model_load();
+    app.settings(NO_SPLASH);
+    auto p = app.start(x.display());
+    ASSERT_TRUE(wait_until([&] { return d.find(Display::main_window).has_value(); }, std::chrono::milliseconds(30000)));
+    d.close(d.find(Display::main_window)->id);
+    EXPECT_EQ(finish(*p), 0) << app.errors();
+    const std::string log = app.log();
+    EXPECT_NE(log.find("kendi hâline bırakıldı: worker"), std::string::npos) << log;
+    EXPECT_NE(log.find("INFO main: çıkış kodu 0"), std::string::npos) << log;
+    EXPECT_NE(log.find("WARNING main: bir iş parçacığı hâlâ çalışıyor, program beklemeden bitiyor"), std::string::npos)
+        << log;
+    EXPECT_TRUE(fs::exists(app.appdata / "Tirven" / "settings.json"));
+    // The channel went with the program: a new start is the first instance again.
+    auto again = app.start(x.display());
+    ASSERT_TRUE(wait_until([&] { return d.find(Display::main_window).has_value(); }, std::chrono::milliseconds(30000)));
+    d.close(d.find(Display::main_window)->id);
+    EXPECT_EQ(finish(*again), 0) << app.errors();
 }
 
 TEST(Startup, SplashThenTheWindowOnceTheModelsAreReady) {

@@ -258,7 +258,7 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
     // A second start during the run brings the first window forward and ends with 0.
     {
         auto second = app.start();
-        EXPECT_EQ(test::finish(*second, LONG_MS), 0);
+        EXPECT_EQ(tirven::testing::finish(*second, LONG_MS), 0);
         EXPECT_TRUE(tt::spin_until([&] { return desk.active() == main_window->id; }, 20000));
         EXPECT_NE(app.log().find("INFO main: zaten açık, öne getirildi"), std::string::npos);
     }
@@ -367,7 +367,7 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
     // The window manager's close ends the program with 0; the settings keep what was set and
     // what was changed.
     desk.close(main_window->id);
-    EXPECT_EQ(test::finish(*proc, 20000), 0) << app.log();
+    EXPECT_EQ(tirven::testing::finish(*proc, 20000), 0) << app.log();
     EXPECT_NE(app.log().find("INFO main: çıkış kodu 0"), std::string::npos);
     const auto saved = nlohmann::json::parse(tt::read_file(app.settings_path()));
     const nlohmann::json new_strip = {NEW_STRIP.x(), NEW_STRIP.y(), NEW_STRIP.width(), NEW_STRIP.height()};
@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
     if (!::testing::GTEST_FLAG(list_tests)) g_private_network = private_network();
     // Listing the tests at build time needs no display.
     if (::testing::GTEST_FLAG(list_tests) || !g_private_network) return RUN_ALL_TESTS();
-    tirven::test::DesktopSession desktop(true, SCREEN_W, SCREEN_H);
+    tirven::testing::DesktopSession desktop(true, SCREEN_W, SCREEN_H);
     tt::DesktopProcess compositor({"xcompmgr"});
     QApplication qapp(argc, argv);
     return RUN_ALL_TESTS();

@@ -37,7 +37,7 @@ public:
         const testing::TinyModels models(english);
         fs::copy(models.tok, tok_dir(), fs::copy_options::recursive);
         fs::copy(models.model, model_dir(), fs::copy_options::recursive);
-        fs::create_directory_symlink(fs::absolute(test::ocr_test_models()), root_ / "models" / "ocr");
+        fs::create_directory_symlink(fs::absolute(tirven::testing::ocr_test_models()), root_ / "models" / "ocr");
         fs::create_directory_symlink(py::source_dir() / "assets", root_ / "assets");
     }
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using tirven::test::finish;
+using tirven::testing::finish;
 using tirven::testing::TempDir;
 using tirven::testing::wait_until;
 
@@ -185,7 +185,7 @@ const char* NO_SPLASH = R"({"overlay": {"animations": false}})";
 }  // namespace
 
 TEST(Startup, WithoutAnimationsTheWindowShowsAtOnceAndClosingExitsZero) {
-    tirven::test::XvfbServer x(1280, 800);
+    tirven::testing::XvfbServer x(1280, 800);
     Display d(x.display());
     Install app;
     app.broken_model();
@@ -203,7 +203,7 @@ TEST(Startup, WithoutAnimationsTheWindowShowsAtOnceAndClosingExitsZero) {
 }
 
 TEST(Startup, ClosedWhileTheModelStillLoadsTheProgramEndsWithExitCodeZero) {
-    tirven::test::XvfbServer x(1280, 800);
+    tirven::testing::XvfbServer x(1280, 800);
     Display d(x.display());
     Install app;
     app.endless_model_load();
@@ -226,7 +226,7 @@ TEST(Startup, ClosedWhileTheModelStillLoadsTheProgramEndsWithExitCodeZero) {
 }
 
 TEST(Startup, SplashThenTheWindowOnceTheModelsAreReady) {
-    tirven::test::XvfbServer x(1280, 800);
+    tirven::testing::XvfbServer x(1280, 800);
     Display d(x.display());
     Install app;
     app.generated_models();
@@ -245,7 +245,7 @@ TEST(Startup, SplashThenTheWindowOnceTheModelsAreReady) {
 }
 
 TEST(Startup, ModelsNeverReadyReleaseTheSplashAfterTenSeconds) {
-    tirven::test::XvfbServer x(1280, 800);
+    tirven::testing::XvfbServer x(1280, 800);
     Display d(x.display());
     Install app;
     app.broken_model();
@@ -261,7 +261,7 @@ TEST(Startup, ModelsNeverReadyReleaseTheSplashAfterTenSeconds) {
 }
 
 TEST(Startup, ASecondStartBringsTheFirstWindowForwardAndExitsZero) {
-    tirven::test::XvfbServer x(1280, 800);
+    tirven::testing::XvfbServer x(1280, 800);
     Display d(x.display());
     Install app;
     app.broken_model();
@@ -281,7 +281,7 @@ TEST(Startup, ASecondStartBringsTheFirstWindowForwardAndExitsZero) {
 }
 
 TEST(Startup, AMissingModelShowsTheBoxAboveEverythingAndExitsOne) {
-    tirven::test::XvfbServer x(1280, 800);
+    tirven::testing::XvfbServer x(1280, 800);
     Display d(x.display());
     Install app;  // no models at all; animations on, so the splash is up first
     auto p = app.start(x.display());
@@ -297,7 +297,7 @@ TEST(Startup, AMissingModelShowsTheBoxAboveEverythingAndExitsOne) {
 namespace {
 
 // The managed client window named "Tirven" at least 900 wide, from the window manager's list.
-std::optional<xcb_window_t> managed_main_window(const tirven::test::DesktopSession& s) {
+std::optional<xcb_window_t> managed_main_window(const tirven::testing::DesktopSession& s) {
     xcb_connection_t* c = s.connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     auto* list = xcb_get_property_reply(
@@ -326,7 +326,7 @@ bool viewable(xcb_connection_t* c, xcb_window_t w) {
     return v;
 }
 
-xcb_window_t active_window(const tirven::test::DesktopSession& s) {
+xcb_window_t active_window(const tirven::testing::DesktopSession& s) {
     xcb_connection_t* c = s.connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     auto* r = xcb_get_property_reply(
@@ -337,7 +337,7 @@ xcb_window_t active_window(const tirven::test::DesktopSession& s) {
 }
 
 // The ICCCM iconify request, as a taskbar sends it.
-void minimise(const tirven::test::DesktopSession& s, xcb_window_t w) {
+void minimise(const tirven::testing::DesktopSession& s, xcb_window_t w) {
     xcb_client_message_event_t e{};
     e.response_type = XCB_CLIENT_MESSAGE;
     e.format = 32;
@@ -353,7 +353,7 @@ void minimise(const tirven::test::DesktopSession& s, xcb_window_t w) {
 }  // namespace
 
 TEST(Startup, UnderOpenboxASecondStartRestoresTheMinimisedWindowAndClosingSaves) {
-    tirven::test::DesktopSession desktop(true, 1280, 800);
+    tirven::testing::DesktopSession desktop(true, 1280, 800);
     Display d(desktop.display());
     Install app;
     app.generated_models();
@@ -377,7 +377,7 @@ TEST(Startup, UnderOpenboxASecondStartRestoresTheMinimisedWindowAndClosingSaves)
 }
 
 TEST(Startup, AThemeChangeEndsTheProgramAndTheNewStartTakesTheChannel) {
-    tirven::test::XvfbServer x(1280, 800);
+    tirven::testing::XvfbServer x(1280, 800);
     Display d(x.display());
     Install app("tirven_relaunch_helper");
     app.broken_model();

@@ -5,7 +5,7 @@
 
 #include "engine/ocr_engine.h"
 
-namespace tirven::test {
+namespace tirven::testing {
 
 inline std::filesystem::path ocr_test_models() {
     const char* src = std::getenv("TIRVEN_SOURCE_DIR");
@@ -19,7 +19,7 @@ inline bool use_test_models() {
     return std::filesystem::exists(dir / engine::DET_MODEL_FILE) && std::filesystem::exists(dir / engine::REC_MODEL_FILE);
 }
 
-}  // namespace tirven::test
+}  // namespace tirven::testing
 
 #define REQUIRE_OCR_MODELS()                                                                                 \
-    if (!::tirven::test::use_test_models()) GTEST_SKIP() << "OCR test models missing; run scripts/fetch-models"
+    if (!::tirven::testing::use_test_models()) GTEST_SKIP() << "OCR test models missing; run scripts/fetch-models"

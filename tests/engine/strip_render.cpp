@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 
-namespace tirven::test {
+namespace tirven::testing {
 
 void ensure_gui() {
     if (QGuiApplication::instance()) return;
@@ -132,4 +132,4 @@ QStringList lines_of(std::vector<OcrItem> items) {
     return out;
 }
 
-}  // namespace tirven::test
+}  // namespace tirven::testing

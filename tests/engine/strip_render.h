@@ -12,7 +12,7 @@
 // Test messages show texts as text.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
-namespace tirven::test {
+namespace tirven::testing {
 
 enum class Style { Outline, Shadow, Boxed, Plain };
 // Leaves: small leaves in many greens with specks of sunlight, as game foliage looks.
@@ -39,4 +39,4 @@ QStringList lines_of(std::vector<OcrItem> items);
 // Makes the offscreen Qt application that font rendering needs, once per process.
 void ensure_gui();
 
-}  // namespace tirven::test
+}  // namespace tirven::testing

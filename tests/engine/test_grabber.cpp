@@ -11,9 +11,9 @@
 using tirven::engine::BgrFrame;
 using tirven::engine::CaptureError;
 using tirven::engine::Grabber;
-using tirven::test::DisplayScope;
-using tirven::test::PixelWindow;
-using tirven::test::XvfbServer;
+using tirven::testing::DisplayScope;
+using tirven::testing::PixelWindow;
+using tirven::testing::XvfbServer;
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "support/xvfb_server.h"
 
 using namespace tirven::engine;
-using tirven::test::DisplayScope;
-using tirven::test::XvfbServer;
+using tirven::testing::DisplayScope;
+using tirven::testing::XvfbServer;
 using tirven::platform::reply;
 
 namespace tirven::engine {

@@ -10,11 +10,11 @@
 
 using namespace tirven::engine;
 using tirven::OcrItem;
-using tirven::test::Backdrop;
-using tirven::test::lines_of;
-using tirven::test::render_strip;
-using tirven::test::StripSpec;
-using tirven::test::Style;
+using tirven::testing::Backdrop;
+using tirven::testing::lines_of;
+using tirven::testing::render_strip;
+using tirven::testing::StripSpec;
+using tirven::testing::Style;
 
 namespace {
 
@@ -58,7 +58,7 @@ TEST(OcrDetector, SortsTopToBottomThenLeftToRight) {
 TEST(OcrDetector, PostProcessingOfAProbabilityMap) {
     REQUIRE_OCR_MODELS();
     OcrSettings settings;
-    TextDetector det(settings, tirven::test::ocr_test_models() / DET_MODEL_FILE);
+    TextDetector det(settings, tirven::testing::ocr_test_models() / DET_MODEL_FILE);
     struct Blob {
         cv::Rect where;
         float p;
@@ -184,7 +184,7 @@ TEST(OcrEngine, DirectMLIsRefusedOnLinux) {
 class RealModels : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (tirven::test::use_test_models()) reader_ = std::make_unique<Reader>(2);
+        if (tirven::testing::use_test_models()) reader_ = std::make_unique<Reader>(2);
     }
     static void TearDownTestSuite() { reader_.reset(); }
     void SetUp() override {

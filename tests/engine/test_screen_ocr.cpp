@@ -10,14 +10,14 @@
 
 using namespace tirven::engine;
 using tirven::OcrItem;
-using tirven::test::Backdrop;
-using tirven::test::DisplayScope;
-using tirven::test::lines_of;
-using tirven::test::PixelWindow;
-using tirven::test::render_strip;
-using tirven::test::StripSpec;
-using tirven::test::Style;
-using tirven::test::XvfbServer;
+using tirven::testing::Backdrop;
+using tirven::testing::DisplayScope;
+using tirven::testing::lines_of;
+using tirven::testing::PixelWindow;
+using tirven::testing::render_strip;
+using tirven::testing::StripSpec;
+using tirven::testing::Style;
+using tirven::testing::XvfbServer;
 
 TEST(ScreenOcr, ReadsASubtitleStripGrabbedFromTheScreen) {
     REQUIRE_OCR_MODELS();

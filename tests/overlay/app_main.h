@@ -28,8 +28,8 @@ inline int run_gui_tests(int argc, char** argv, const std::function<void()>& bef
 // The same on an X server of the program's own, so that clicks and stacking of test programs
 // running side by side never meet; `before_app` runs once DISPLAY names it.
 inline int run_gui_tests_on_own_server(int argc, char** argv, const std::function<void()>& before_app = {}) {
-    std::optional<test::XvfbServer> server;
-    std::optional<test::DisplayScope> display;
+    std::optional<tirven::testing::XvfbServer> server;
+    std::optional<tirven::testing::DisplayScope> display;
     return run_gui_tests(argc, argv, [&] {
         server.emplace(1920, 1080);
         display.emplace(server->display().c_str());

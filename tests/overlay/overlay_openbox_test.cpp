@@ -253,7 +253,7 @@ void screenshot(const char* name, testing::X11Client& x, const Overlay& overlay,
 TEST_F(CompositedTest, ScreenshotsOverBrightAndDarkGames) {
     for (bool bright : {true, false}) {
         const engine::BgrFrame picture = game_picture(bright, {1280, 720});
-        test::PixelWindow game(x_.connection(), 0, 0, picture);
+        tirven::testing::PixelWindow game(x_.connection(), 0, 0, picture);
         show_overlay();
         screenshot(bright ? "overlay_bright_composited.png" : "overlay_dark_composited.png", x_, *overlay_, picture);
         overlay_->clear();
@@ -269,7 +269,7 @@ void save_screen(const char* name) {
 TEST_F(CompositedTest, ScreenshotsOfThePickerTheDraggerAndPopups) {
     {
         const engine::BgrFrame picture = game_picture(true, {1280, 720});
-        test::PixelWindow game(x_.connection(), 0, 0, picture);
+        tirven::testing::PixelWindow game(x_.connection(), 0, 0, picture);
         const auto darker = [&](QPoint p) {
             const auto px = picture.at<cv::Vec3b>(p.y(), p.x());
             return x_.pixel(p.x(), p.y()).value() + 40 < std::max({px[0], px[1], px[2]});
@@ -307,7 +307,7 @@ TEST_F(OpenboxTest, ScreenshotsWithoutACompositor) {
     ASSERT_FALSE(platform_.compositing_active());
     for (bool bright : {true, false}) {
         const engine::BgrFrame picture = game_picture(bright, {1280, 720});
-        test::PixelWindow game(x_.connection(), 0, 0, picture);
+        tirven::testing::PixelWindow game(x_.connection(), 0, 0, picture);
         show_overlay();
         screenshot(bright ? "overlay_bright_plain.png" : "overlay_dark_plain.png", x_, *overlay_, picture);
         overlay_->clear();
@@ -322,6 +322,6 @@ TEST_F(OpenboxTest, ScreenshotsWithoutACompositor) {
 #include <optional>
 
 int main(int argc, char** argv) {
-    std::optional<tirven::test::DesktopSession> session;
+    std::optional<tirven::testing::DesktopSession> session;
     return tirven::testing::run_gui_tests(argc, argv, [&] { session.emplace(true, 1280, 720); });
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace tirven::test {
+namespace tirven::testing {
 namespace {
 
 bool has_property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t a) {
@@ -131,4 +131,4 @@ void StandInWindow::move_to(int x, int y) {
     xcb_flush(s_.connection());
 }
 
-}  // namespace tirven::test
+}  // namespace tirven::testing

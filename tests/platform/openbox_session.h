@@ -12,7 +12,7 @@
 #include "support/wait.h"
 #include "support/xvfb_server.h"
 
-namespace tirven::test {
+namespace tirven::testing {
 
 // Xvfb on a private display, openbox on it when `window_manager` is set; DISPLAY points at it meanwhile.
 class DesktopSession {
@@ -58,4 +58,4 @@ private:
 
 using testing::wait_until;
 
-}  // namespace tirven::test
+}  // namespace tirven::testing

@@ -10,10 +10,10 @@
 namespace tirven::platform {
 namespace {
 
-using test::DesktopSession;
-using test::StandInWindow;
-using test::TitleKind;
-using test::wait_until;
+using tirven::testing::DesktopSession;
+using tirven::testing::StandInWindow;
+using tirven::testing::TitleKind;
+using tirven::testing::wait_until;
 
 std::optional<TopLevelWindow> listed(uint32_t id) {
     for (auto& w : top_level_windows())

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
             std::perror(argv[1]);
             return 127;
         }
-    tirven::test::XvfbServer server(1920, 1080);
+    tirven::testing::XvfbServer server(1920, 1080);
     setenv("DISPLAY", server.display().c_str(), 1);
     const pid_t parent = getpid();
     const pid_t child = fork();

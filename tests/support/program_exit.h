@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-namespace tirven::test {
+namespace tirven::testing {
 
 // The exit code once the process has ended; -1 (and a failure) when it is still running after
 // `timeout_ms` or crashed.
@@ -18,4 +18,4 @@ inline int finish(QProcess& p, int timeout_ms = 30000) {
     return p.exitCode();
 }
 
-}  // namespace tirven::test
+}  // namespace tirven::testing

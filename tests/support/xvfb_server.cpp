@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace tirven::test {
+namespace tirven::testing {
 
 XvfbServer::XvfbServer(int width, int height, const std::vector<std::string>& extra) {
     int fds[2];
@@ -105,4 +105,4 @@ PixelWindow::~PixelWindow() {
 
 void PixelWindow::sync() { platform::round_trip(c_); }
 
-}  // namespace tirven::test
+}  // namespace tirven::testing

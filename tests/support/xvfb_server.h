@@ -7,7 +7,7 @@
 
 #include "engine/frame.h"
 
-namespace tirven::test {
+namespace tirven::testing {
 
 class XvfbServer {
 public:
@@ -52,4 +52,4 @@ private:
     xcb_window_t id_ = 0;
 };
 
-}  // namespace tirven::test
+}  // namespace tirven::testing

@@ -10,7 +10,7 @@
 using namespace tirven;
 using namespace tirven::text;
 using namespace Qt::StringLiterals;
-using tirven::test::expect_table;
+using tirven::testing::expect_table;
 
 namespace {
 

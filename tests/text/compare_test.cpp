@@ -132,7 +132,7 @@ TEST(MatchRatio, CountsCodePoints)
 // The ratio agrees exactly with Python's difflib.SequenceMatcher(None, a, b).ratio().
 TEST(MatchRatio, AgreesWithDifflib)
 {
-    if (test::python_path().isEmpty())
+    if (tirven::testing::python_path().isEmpty())
         GTEST_SKIP() << "no Python";
     std::mt19937 rng(20240601);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -177,7 +177,7 @@ for line in sys.stdin:
     a, b = json.loads(line)
     print(repr(difflib.SequenceMatcher(None, a, b).ratio()))
 )PY";
-    const auto out = test::run_python(script, input);
+    const auto out = tirven::testing::run_python(script, input);
     ASSERT_TRUE(out.has_value());
     const QList<QByteArray> want = out->trimmed().split('\n');
     ASSERT_EQ(want.size(), pairs.size());

@@ -7,7 +7,7 @@
 
 using namespace tirven::text;
 using namespace Qt::StringLiterals;
-using tirven::test::expect_table;
+using tirven::testing::expect_table;
 
 TEST(PrepareForMt, Table)
 {

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace tirven::test {
+namespace tirven::testing {
 
 // The project's interpreter, else the system's; empty when there is none.
 inline QString python_path()
@@ -41,4 +41,4 @@ inline std::optional<QByteArray> run_python(const QByteArray& script, const QByt
     return proc.readAllStandardOutput();
 }
 
-}  // namespace tirven::test
+}  // namespace tirven::testing

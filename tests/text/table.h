@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
-namespace tirven::test {
+namespace tirven::testing {
 
 using Pairs = std::initializer_list<std::pair<QString, QString>>;
 
@@ -17,4 +17,4 @@ inline void expect_table(QString (*fn)(const QString&), Pairs cases)
         EXPECT_EQ(fn(in), want) << "input: " << in.toStdString();
 }
 
-}  // namespace tirven::test
+}  // namespace tirven::testing

@@ -126,7 +126,7 @@ TEST(Ustr, FullCaseMapping)
 // Every code point's properties and single-character case mappings agree with Python's str methods.
 TEST(Ustr, CharacterTablesAgreeWithPython)
 {
-    if (test::python_path().isEmpty())
+    if (tirven::testing::python_path().isEmpty())
         GTEST_SKIP() << "no Python";
     const QByteArray script = R"PY(
 import sys
@@ -143,7 +143,7 @@ for c in range(0x110000):
                       ' '.join('%X' % ord(x) for x in up).replace(' ', ','))))
 sys.stdout.write('\n'.join(out))
 )PY";
-    const auto out = test::run_python(script);
+    const auto out = tirven::testing::run_python(script);
     ASSERT_TRUE(out.has_value());
     auto hexes = [](const QString& field) {
         QString s;

@@ -226,8 +226,8 @@ TEST(ConsoleMode, FollowTicks) {
 }
 
 TEST(ConsoleMode, FollowsAStandInWindowUnderOpenbox) {
-    test::DesktopSession desk(true);
-    test::StandInWindow client(desk, QRect(100, 100, 1280, 720), "PS Remote Play");
+    tirven::testing::DesktopSession desk(true);
+    tirven::testing::StandInWindow client(desk, QRect(100, 100, 1280, 720), "PS Remote Play");
     client.map();
     ASSERT_TRUE(testing::wait_until([] { return psmode::find_remote_play().has_value(); }));
     Console c(testing::free_loopback_port(), true);

@@ -15,8 +15,8 @@ public:
     }
 
 private:
-    std::optional<test::XvfbServer> server_;
-    std::optional<test::DisplayScope> display_;
+    std::optional<tirven::testing::XvfbServer> server_;
+    std::optional<tirven::testing::DisplayScope> display_;
 };
 
 }  // namespace tirven::testing

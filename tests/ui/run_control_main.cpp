@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
 #else
     const double scale = 1.0;
 #endif
-    std::optional<tirven::test::XvfbServer> server;
-    std::optional<tirven::test::DisplayScope> display;
+    std::optional<tirven::testing::XvfbServer> server;
+    std::optional<tirven::testing::DisplayScope> display;
     return tirven::testing::run_ui_tests(
         argc, argv,
         {.before_app =

@@ -13,7 +13,7 @@ const std::filesystem::path& assets_dir() { return checkout_assets(); }
 }  // namespace tirven::testing
 
 int main(int argc, char** argv) {
-    std::optional<tirven::test::DesktopSession> desk;
+    std::optional<tirven::testing::DesktopSession> desk;
     return tirven::testing::run_ui_tests(
         argc, argv, {.before_app = [&] { desk.emplace(true); }, .assets = tirven::testing::assets_dir(), .before_tests = {}});
 }

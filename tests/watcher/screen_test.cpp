@@ -207,8 +207,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests at build time needs no display.
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    tirven::test::XvfbServer server(1920, 1080, {"-br"});
-    tirven::test::DisplayScope scope(server.display().c_str());
+    tirven::testing::XvfbServer server(1920, 1080, {"-br"});
+    tirven::testing::DisplayScope scope(server.display().c_str());
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -184,18 +184,24 @@ const char* NO_SPLASH = R"({"overlay": {"animations": false}})";
 
 }  // namespace
 
+// Starts the program without its splash, closes its window once shown; the exit code.
+int show_and_close(const Install& app, const std::string& display, Display& d) {
+    auto p = app.start(display);
+    std::optional<TopWindow> w;
+    EXPECT_TRUE(wait_until([&] { return (w = d.find(Display::main_window)).has_value(); },
+                           std::chrono::milliseconds(30000)));
+    EXPECT_FALSE(d.find(Display::splash));
+    if (w) d.close(w->id);
+    return finish(*p);
+}
+
 TEST(Startup, WithoutAnimationsTheWindowShowsAtOnceAndClosingExitsZero) {
     tirven::testing::XvfbServer x(1280, 800);
     Display d(x.display());
     Install app;
     app.broken_model();
     app.settings(NO_SPLASH);
-    auto p = app.start(x.display());
-    ASSERT_TRUE(wait_until([&] { return d.find(Display::main_window).has_value(); }, std::chrono::milliseconds(30000)));
-    EXPECT_FALSE(d.find(Display::splash));
-    const auto w = d.find(Display::main_window);
-    d.close(w->id);
-    EXPECT_EQ(finish(*p), 0) << app.errors();
+    EXPECT_EQ(show_and_close(app, x.display(), d), 0) << app.errors();
     const std::string log = app.log();
     EXPECT_NE(log.find("başlıyor === (klasör: " + app.root.string() + ", derlenmiş: True)"), std::string::npos) << log;
     EXPECT_NE(log.find("INFO main: çıkış kodu 0"), std::string::npos) << log;
@@ -208,10 +214,7 @@ TEST(Startup, ClosedWhileTheModelStillLoadsTheProgramEndsWithExitCodeZero) {
     Install app;
     app.endless_model_load();
     app.settings(NO_SPLASH);
-    auto p = app.start(x.display());
-    ASSERT_TRUE(wait_until([&] { return d.find(Display::main_window).has_value(); }, std::chrono::milliseconds(30000)));
-    d.close(d.find(Display::main_window)->id);
-    EXPECT_EQ(finish(*p), 0) << app.errors();
+    EXPECT_EQ(show_and_close(app, x.display(), d), 0) << app.errors();
     const std::string log = app.log();
     EXPECT_NE(log.find("kendi hâline bırakıldı: worker"), std::string::npos) << log;
     EXPECT_NE(log.find("INFO main: çıkış kodu 0"), std::string::npos) << log;
@@ -219,10 +222,7 @@ TEST(Startup, ClosedWhileTheModelStillLoadsTheProgramEndsWithExitCodeZero) {
         << log;
     EXPECT_TRUE(fs::exists(app.appdata / "Tirven" / "settings.json"));
     // The channel went with the program: a new start is the first instance again.
-    auto again = app.start(x.display());
-    ASSERT_TRUE(wait_until([&] { return d.find(Display::main_window).has_value(); }, std::chrono::milliseconds(30000)));
-    d.close(d.find(Display::main_window)->id);
-    EXPECT_EQ(finish(*again), 0) << app.errors();
+    EXPECT_EQ(show_and_close(app, x.display(), d), 0) << app.errors();
 }
 
 TEST(Startup, SplashThenTheWindowOnceTheModelsAreReady) {

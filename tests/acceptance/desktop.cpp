@@ -1,21 +1,16 @@
 #include "acceptance/desktop.h"
 
+#include "platform/openbox_session.h"
+#include "platform/xcb_reply.h"
+
 #include <QImage>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 
 namespace tirven::acceptance {
-namespace {
 
-template <class T>
-std::unique_ptr<T, decltype(&std::free)> own(T* p) {
-    return {p, &std::free};
-}
-
-}  // namespace
+using platform::reply;
 
 Desktop::Desktop() : c_(xcb_connect(nullptr, nullptr)) {
     if (xcb_connection_has_error(c_)) throw std::runtime_error("no X display");
@@ -28,13 +23,13 @@ Desktop::Desktop() : c_(xcb_connect(nullptr, nullptr)) {
 Desktop::~Desktop() { xcb_disconnect(c_); }
 
 xcb_atom_t Desktop::atom(const char* name) {
-    auto r = own(xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr));
+    auto r = reply(xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr));
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 std::vector<ClientWindow> Desktop::clients() {
     std::vector<ClientWindow> out;
-    auto list = own(xcb_get_property_reply(
+    auto list = reply(xcb_get_property_reply(
         c_, xcb_get_property(c_, 0, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024), nullptr));
     if (!list) return out;
     const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
@@ -42,15 +37,15 @@ std::vector<ClientWindow> Desktop::clients() {
     for (int i = 0; i < xcb_get_property_value_length(list.get()) / 4; ++i) {
         ClientWindow w;
         w.id = ids[i];
-        auto name = own(xcb_get_property_reply(c_, xcb_get_property(c_, 0, w.id, atom("_NET_WM_NAME"), utf8, 0, 256), nullptr));
+        auto name = reply(xcb_get_property_reply(c_, xcb_get_property(c_, 0, w.id, atom("_NET_WM_NAME"), utf8, 0, 256), nullptr));
         if (!name || xcb_get_property_value_length(name.get()) == 0)
-            name = own(xcb_get_property_reply(
+            name = reply(xcb_get_property_reply(
                 c_, xcb_get_property(c_, 0, w.id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr));
         if (name) w.name.assign(static_cast<const char*>(xcb_get_property_value(name.get())), xcb_get_property_value_length(name.get()));
-        auto geo = own(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w.id), nullptr));
-        auto at = own(xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w.id, root_, 0, 0), nullptr));
+        auto geo = reply(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w.id), nullptr));
+        auto at = reply(xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w.id, root_, 0, 0), nullptr));
         if (geo && at) w.frame = QRect(at->dst_x, at->dst_y, geo->width, geo->height);
-        auto attr = own(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w.id), nullptr));
+        auto attr = reply(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w.id), nullptr));
         w.viewable = attr && attr->map_state == XCB_MAP_STATE_VIEWABLE;
         out.push_back(w);
     }
@@ -64,39 +59,21 @@ std::optional<ClientWindow> Desktop::client_named(const std::string& name, int m
 }
 
 xcb_window_t Desktop::active() {
-    auto r = own(xcb_get_property_reply(
+    auto r = reply(xcb_get_property_reply(
         c_, xcb_get_property(c_, 0, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
     return r && xcb_get_property_value_length(r.get()) == 4 ? *static_cast<xcb_window_t*>(xcb_get_property_value(r.get())) : 0;
 }
 
 void Desktop::activate(xcb_window_t w) {
-    xcb_client_message_event_t e{};
-    e.response_type = XCB_CLIENT_MESSAGE;
-    e.format = 32;
-    e.window = w;
-    e.type = atom("_NET_ACTIVE_WINDOW");
-    e.data.data32[0] = 2;  // from a pager
-    e.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&e));
-    xcb_flush(c_);
+    testing::send_to_root(c_, w, atom("_NET_ACTIVE_WINDOW"), {2 /* from a pager */, XCB_CURRENT_TIME});
 }
 
 void Desktop::close(xcb_window_t w) {
-    xcb_client_message_event_t e{};
-    e.response_type = XCB_CLIENT_MESSAGE;
-    e.format = 32;
-    e.window = w;
-    e.type = atom("_NET_CLOSE_WINDOW");
-    e.data.data32[0] = XCB_CURRENT_TIME;
-    e.data.data32[1] = 2;
-    xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&e));
-    xcb_flush(c_);
+    testing::send_to_root(c_, w, atom("_NET_CLOSE_WINDOW"), {XCB_CURRENT_TIME, 2 /* from a pager */});
 }
 
 bool Desktop::compositing() {
-    auto r = own(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atom("_NET_WM_CM_S0")), nullptr));
+    auto r = reply(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atom("_NET_WM_CM_S0")), nullptr));
     return r && r->owner != XCB_NONE;
 }
 
@@ -104,7 +81,7 @@ engine::BgrFrame Desktop::grab(const QRect& wanted) {
     const QRect r = wanted.intersected(QRect(0, 0, width_, height_));
     engine::BgrFrame out(std::max(r.height(), 0), std::max(r.width(), 0), CV_8UC3);
     if (r.isEmpty()) return out;
-    auto img = own(xcb_get_image_reply(c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(r.x()), int16_t(r.y()),
+    auto img = reply(xcb_get_image_reply(c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(r.x()), int16_t(r.y()),
                                                          uint16_t(r.width()), uint16_t(r.height()), ~0u),
                                        nullptr));
     if (!img) throw std::runtime_error("screen grab failed");

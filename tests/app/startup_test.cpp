@@ -338,16 +338,7 @@ xcb_window_t active_window(const tirven::testing::DesktopSession& s) {
 
 // The ICCCM iconify request, as a taskbar sends it.
 void minimise(const tirven::testing::DesktopSession& s, xcb_window_t w) {
-    xcb_client_message_event_t e{};
-    e.response_type = XCB_CLIENT_MESSAGE;
-    e.format = 32;
-    e.window = w;
-    e.type = s.atom("WM_CHANGE_STATE");
-    e.data.data32[0] = 3;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(s.connection())).data->root;
-    xcb_send_event(s.connection(), 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&e));
-    xcb_flush(s.connection());
+    tirven::testing::send_to_root(s.connection(), w, s.atom("WM_CHANGE_STATE"), {3});
 }
 
 }  // namespace

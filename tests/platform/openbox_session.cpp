@@ -16,7 +16,9 @@ bool has_property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t a) {
 
 xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
-void send_to_root(const DesktopSession& s, xcb_window_t w, xcb_atom_t type, std::initializer_list<uint32_t> data) {
+}  // namespace
+
+void send_to_root(xcb_connection_t* c, xcb_window_t w, xcb_atom_t type, std::initializer_list<uint32_t> data) {
     xcb_client_message_event_t e{};
     e.response_type = XCB_CLIENT_MESSAGE;
     e.format = 32;
@@ -24,12 +26,10 @@ void send_to_root(const DesktopSession& s, xcb_window_t w, xcb_atom_t type, std:
     e.type = type;
     int i = 0;
     for (uint32_t d : data) e.data.data32[i++] = d;
-    xcb_send_event(s.connection(), 0, root_of(s.connection()),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, reinterpret_cast<const char*>(&e));
-    xcb_flush(s.connection());
+    xcb_send_event(c, 0, root_of(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&e));
+    xcb_flush(c);
 }
-
-}  // namespace
 
 DesktopSession::DesktopSession(bool window_manager, int width, int height)
     : xvfb_(width, height), scope_(xvfb_.display().c_str()) {
@@ -121,9 +121,9 @@ void StandInWindow::unmap() {
     xcb_flush(s_.connection());
 }
 
-void StandInWindow::minimise() { send_to_root(s_, id_, s_.atom("WM_CHANGE_STATE"), {3}); }
+void StandInWindow::minimise() { send_to_root(s_.connection(), id_, s_.atom("WM_CHANGE_STATE"), {3}); }
 
-void StandInWindow::activate() { send_to_root(s_, id_, s_.atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0}); }
+void StandInWindow::activate() { send_to_root(s_.connection(), id_, s_.atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0}); }
 
 void StandInWindow::move_to(int x, int y) {
     const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y)};

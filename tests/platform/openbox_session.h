@@ -4,6 +4,7 @@
 
 #include <QRect>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ private:
     xcb_connection_t* c_ = nullptr;
     std::optional<testing::DesktopProcess> wm_;
 };
+
+// A client message about `w` to the root window, as pagers and taskbars ask the window manager.
+void send_to_root(xcb_connection_t* c, xcb_window_t w, xcb_atom_t type, std::initializer_list<uint32_t> data);
 
 enum class TitleKind { Utf8, Latin1, None };
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     setenv("DISPLAY", server.display().c_str(), 1);
     const pid_t parent = getpid();
     const pid_t child = fork();
+    if (child < 0) return 127;
     if (child == 0) {
         // Ends with this program, also when a time-out kills it.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -35,9 +37,8 @@ int main(int argc, char** argv) {
         _exit(127);
     }
     int status = 0;
-    while (child > 0 && waitpid(child, &status, 0) < 0) {
-    }
-    if (child < 0) return 127;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return 127;
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
 }

@@ -40,6 +40,10 @@ std::string log_text(const tt::LogCapture& log) {
 
 config::Json list(const worker::Rect& r) { return config::Json::array({r[0], r[1], r[2], r[3]}); }
 
+// How long the test waits for the program at most: generous, for a heavily loaded machine. The
+// script waits for each report, so a slow pass only makes the test slower.
+constexpr int LIMIT_MS = 300000;
+
 }  // namespace
 
 TEST(RunEndToEnd, SubtitlesOnTheScreenReachTheOverlayAndTheHistory) {
@@ -73,7 +77,7 @@ TEST(RunEndToEnd, SubtitlesOnTheScreenReachTheOverlayAndTheHistory) {
     w.move(0, 0);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready; }, 120000)) << "models not loaded";
+    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready; }, LIMIT_MS)) << "models not loaded";
 
     QTest::mouseClick(w.start_btn, Qt::LeftButton);
     ASSERT_TRUE(w.running);
@@ -84,7 +88,7 @@ TEST(RunEndToEnd, SubtitlesOnTheScreenReachTheOverlayAndTheHistory) {
         SCOPED_TRACE(l.shown.toStdString());
         const QString tr = reference.translate_many({text::prepare_for_mt(l.en)}).texts.at(0);
         window.show_lines({l.shown});
-        ASSERT_TRUE(tt::spin_until([&] { return w.history->history().size() > entries; }, 60000)) << log_text(log);
+        ASSERT_TRUE(tt::spin_until([&] { return w.history->history().size() > entries; }, LIMIT_MS)) << log_text(log);
         const ui::HistoryEntry& e = w.history->history().back();
         EXPECT_EQ(e.speaker, l.speaker);
         EXPECT_EQ(e.en, l.en);
@@ -106,7 +110,7 @@ TEST(RunEndToEnd, SubtitlesOnTheScreenReachTheOverlayAndTheHistory) {
                 window.show_lines({}, ++frame % 2 ? 44 : 20);
                 return !w.overlay->isVisible();
             },
-            60000))
+            LIMIT_MS))
             << log_text(log);
         EXPECT_EQ(w.history->history().size(), entries);
     }
@@ -120,6 +124,6 @@ TEST(RunEndToEnd, SubtitlesOnTheScreenReachTheOverlayAndTheHistory) {
     QTest::mouseClick(w.start_btn, Qt::LeftButton);
     EXPECT_FALSE(w.running);
     EXPECT_EQ(w.start_btn->text(), QStringLiteral("Çeviriyi başlat"));
-    EXPECT_TRUE(tt::spin_until([&] { return log.contains("döngü durdu"); }, 60000));
+    EXPECT_TRUE(tt::spin_until([&] { return log.contains("döngü durdu"); }, LIMIT_MS));
     w.close();
 }

@@ -16,8 +16,8 @@
 #include <QApplication>
 #include <QThread>
 
+#include <atomic>
 #include <mutex>
-#include <semaphore>
 
 using namespace tirven;
 namespace tt = tirven::testing;
@@ -30,33 +30,44 @@ namespace {
 
 struct Step {
     QStringList lines;
-    int grabs;            // frames captured while the step is on the screen
+    int grabs;            // frames captured at least while the step is on the screen
     bool moving = false;  // the backdrop changes at every frame, as a game's does
+    int reports = 0;      // lines and clears the worker must have reported in all before the step goes
 };
 
-// The real grabber; before a frame, the GUI thread puts the script's step for it on the screen.
+// Frames a step stays at most while it waits for its reports: a generous limit for a slow machine.
+constexpr int MAX_WAIT_GRABS = 3000;
+
+// The real grabber; before a frame, the GUI thread puts the script's step for it on the screen. A
+// step goes once it has had its frames and the worker has reported what the step waits for.
 class ScriptedScreen : public worker::FrameSource {
 public:
     ScriptedScreen(const worker::Rect& rect, tt::SubtitleWindow* window, std::vector<Step> steps,
-                   std::function<void()> at_end)
-        : screen_(rect), window_(window), steps_(std::move(steps)), at_end_(std::move(at_end)) {}
+                   std::function<int()> reported, std::function<void()> at_end)
+        : screen_(rect), window_(window), steps_(std::move(steps)), reported_(std::move(reported)),
+          at_end_(std::move(at_end)) {}
 
     engine::BgrFrame grab() override {
-        if (left_ == 0 && next_ < steps_.size()) {
+        if (step_done() && next_ < steps_.size()) {
             step_ = &steps_[next_++];
-            left_ = step_->grabs;
+            grabs_ = 0;
             show();
         } else if (step_ && step_->moving) {
             show();
         }
-        if (left_ > 0 && --left_ == 0 && next_ == steps_.size()) at_end_();
+        ++grabs_;
+        if (step_done() && next_ == steps_.size()) at_end_();
         return screen_.grab();
     }
     void close() noexcept override { screen_.close(); }
 
 private:
+    bool step_done() const {
+        if (!step_) return true;
+        return grabs_ >= step_->grabs && (reported_() >= step_->reports || grabs_ >= MAX_WAIT_GRABS);
+    }
     void show() {
-        const int shade = step_->moving && left_ % 2 ? 44 : 20;
+        const int shade = step_->moving && grabs_ % 2 ? 44 : 20;
         QMetaObject::invokeMethod(window_, [w = window_, lines = step_->lines, shade] { w->show_lines(lines, shade); },
                                   Qt::BlockingQueuedConnection);
     }
@@ -66,8 +77,40 @@ private:
     std::vector<Step> steps_;
     const Step* step_ = nullptr;
     std::size_t next_ = 0;
-    int left_ = 0;
+    int grabs_ = 0;
+    std::function<int()> reported_;
     std::function<void()> at_end_;
+};
+
+// The worker on a thread of its own. On every way out of the test, also a failed assertion, the
+// run is stopped, the worker deleted on its thread and the thread ended.
+class WorkerThread {
+public:
+    explicit WorkerThread(worker::Engines engines) : w(new worker::Worker(std::move(engines))) {
+        thread_.setObjectName("ceviri");
+        w->moveToThread(&thread_);
+        thread_.start();
+    }
+    ~WorkerThread() {
+        w->active = false;
+        // A run may be waiting for the GUI thread (the scripted screen), so the GUI thread keeps
+        // handling events until the run has returned.
+        tt::spin_until([&] { return !in_run.load(); });
+        QMetaObject::invokeMethod(w, [w = w] { w->shutdown(); delete w; }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    // Starts a run on the worker's thread.
+    void run() {
+        in_run = true;
+        QMetaObject::invokeMethod(w, [this] { w->run(); in_run = false; }, Qt::QueuedConnection);
+    }
+
+    worker::Worker* const w;
+    std::atomic<bool> in_run{false};
+
+private:
+    QThread thread_;
 };
 
 // What the worker reported, in order.
@@ -111,16 +154,18 @@ std::vector<QString> reference_translations(const tt::TinyModels& m, const std::
 TEST(EndToEnd, ScriptedSubtitlesOnTheScreenBecomeLineReports) {
     if (!qApp) GTEST_SKIP() << "needs an X display";
     REQUIRE_OCR_MODELS();
+    // Each step with a subtitle waits until its line is reported, each empty step after a line
+    // until the strip is reported cleared; the growing steps go by their frames alone.
     const std::vector<Step> script = {
         {{}, 2, true},
-        {{"We have to leave before the storm."}, 3},
-        {{}, 3, true},
-        {{"Keep your voice down,", "they can hear everything."}, 3},
-        {{"REYES: Put the weapon down."}, 3},
+        {{"We have to leave before the storm."}, 3, false, 1},
+        {{}, 3, true, 2},
+        {{"Keep your voice down,", "they can hear everything."}, 3, false, 3},
+        {{"REYES: Put the weapon down."}, 3, false, 4},
         {{"Stay close"}, 1},
         {{"Stay close to me"}, 1},
-        {{"Stay close to me and keep moving."}, 6},  // then unchanged
-        {{}, 3, true},
+        {{"Stay close to me and keep moving."}, 6, false, 5},  // then unchanged
+        {{}, 3, true, 6},
     };
     struct Expected {
         std::optional<QString> speaker;
@@ -141,41 +186,37 @@ TEST(EndToEnd, ScriptedSubtitlesOnTheScreenBecomeLineReports) {
     tt::SubtitleWindow window(rect);
     window.show_lines({});
 
-    QThread thread;
-    thread.setObjectName("ceviri");
-    worker::Worker* w = nullptr;
-    auto engines = worker::screen_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); });
-    engines.make_grabber = [&](const worker::Rect& r) {
-        return std::make_unique<ScriptedScreen>(r, &window, script, [&] { w->active = false; });
-    };
-    w = new worker::Worker(std::move(engines));
-    w->moveToThread(&thread);
     Record rec;
-    std::atomic<bool> loaded{false}, ran{false};
+    std::atomic<int> reported{0};  // lines and clears
+    std::atomic<bool> loaded{false};
+    auto engines = worker::screen_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); });
+    worker::Worker* w = nullptr;
+    engines.make_grabber = [&](const worker::Rect& r) {
+        return std::make_unique<ScriptedScreen>(r, &window, script, [&] { return reported.load(); },
+                                                [&] { w->active = false; });
+    };
+    WorkerThread wt(std::move(engines));
+    w = wt.w;
     QObject::connect(w, &worker::Worker::ready, w, [&](const worker::ReadyReport&) { loaded = true; }, Qt::DirectConnection);
     QObject::connect(w, &worker::Worker::failed, w, [&](const QString& m) { rec.failure = m; loaded = true; }, Qt::DirectConnection);
     QObject::connect(w, &worker::Worker::line, w, [&](const worker::LineReport& r) {
         std::lock_guard lock(rec.mutex);
         rec.events.push_back("line " + std::to_string(r.id));
         rec.lines.push_back(r);
+        ++reported;
     }, Qt::DirectConnection);
-    QObject::connect(w, &worker::Worker::cleared, w, [&] { rec.add("cleared"); }, Qt::DirectConnection);
+    QObject::connect(w, &worker::Worker::cleared, w, [&] { rec.add("cleared"); ++reported; }, Qt::DirectConnection);
     QObject::connect(w, &worker::Worker::waiting, w, [&] { rec.add("waiting"); }, Qt::DirectConnection);
-    thread.start();
 
     QMetaObject::invokeMethod(w, &worker::Worker::load, Qt::QueuedConnection);
-    ASSERT_TRUE(tt::spin_until([&] { return loaded.load(); }, 120000));
+    ASSERT_TRUE(tt::spin_until([&] { return loaded.load(); }, 300000));
     ASSERT_FALSE(rec.failure) << rec.failure->toStdString();
 
     w->rect_phys = rect;
     w->interval = 0.05;
     w->active = true;
-    QMetaObject::invokeMethod(w, [&] { w->run(); ran = true; }, Qt::QueuedConnection);
-    EXPECT_TRUE(tt::spin_until([&] { return ran.load(); }, 120000));
-    w->active = false;
-    QMetaObject::invokeMethod(w, [w] { w->shutdown(); delete w; }, Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
+    wt.run();
+    ASSERT_TRUE(tt::spin_until([&] { return !wt.in_run.load(); }, 600000));
 
     ASSERT_FALSE(rec.failure) << rec.failure->toStdString();
     std::vector<std::string> shown;

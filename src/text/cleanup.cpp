@@ -54,10 +54,32 @@ const QSet<QString> KEEP_SHORT{u"I"_s, u"A"_s, u"OK"_s, u"NO"_s};
 const QRegularExpression URL = re::compile(uR"(\S*(?:https?://|www\.|\.com\b|\.fi/|\.re/)\S*)"_s, true);
 
 const QString OPENING = u"[(\"'"_s;
+const QString CLOSING = u"])\"'"_s;
+const QString SENTENCE_END = u".!?"_s;
+// Currency and unit signs: a number that carries one is an amount of the sentence, not a counter.
+const QString NUMBER_SIGNS = u"$€£¥₺¢%°"_s;
 
 bool is_junk(const QString& token)
 {
     return re::search(JUNK_TOKEN, token).hasMatch();
+}
+
+// A junk token with a digit: a number, a time, a counter ("12", "$200.", "x2").
+bool is_number(const QString& token)
+{
+    return is_junk(token) && std::any_of(token.begin(), token.end(), [](QChar c) { return c.isDigit(); });
+}
+
+bool has_sign(const QString& token)
+{
+    return std::any_of(token.begin(), token.end(), [](QChar c) { return NUMBER_SIGNS.contains(c); });
+}
+
+// Ends with ".", "!" or "?", closing quotes and brackets aside ("10!", "5.", "101.)").
+bool ends_sentence(const QString& token)
+{
+    const QString t = ustr::rstrip(token, CLOSING);
+    return !t.isEmpty() && SENTENCE_END.contains(t.back());
 }
 
 bool short_capital_tag(const QString& token, qsizetype tokens_left)
@@ -81,12 +103,30 @@ QString clean(const QString& text)
     return ustr::strip(re::squeeze(t), CLEAN_STRIP);
 }
 
+bool detail::starts_sentence_number(const QString& token, const QString& next)
+{
+    return is_number(token) && !next.isEmpty() && !is_junk(next)
+        && (has_sign(token) || ustr::islower(ustr::slice(next, 0, 1)));
+}
+
+bool detail::ends_sentence_number(const QString& token)
+{
+    return is_number(token) && (has_sign(token) || ends_sentence(token));
+}
+
 QString detail::strip_junk_tokens(const QString& text)
 {
     QStringList toks = ustr::split(text);
-    while (!toks.isEmpty() && (is_junk(toks.front()) || short_capital_tag(toks.front(), toks.size())))
+    auto drop_first = [&] {
+        const QString& first = toks.front();
+        if (short_capital_tag(first, toks.size()))
+            return true;
+        return is_junk(first) && !starts_sentence_number(first, toks.size() > 1 ? toks[1] : QString());
+    };
+    while (!toks.isEmpty() && drop_first())
         toks.removeFirst();
-    while (!toks.isEmpty() && is_junk(toks.back()))
+    // A number that ends the sentence stays when a word stands before it.
+    while (!toks.isEmpty() && is_junk(toks.back()) && !(toks.size() > 1 && ends_sentence_number(toks.back())))
         toks.removeLast();
     return toks.join(u' ');
 }

@@ -1,5 +1,6 @@
 #include "text/plausible.h"
 
+#include "text/cleanup.h"
 #include "text/regex.h"
 #include "text/ustr.h"
 
@@ -39,6 +40,21 @@ bool has_vowel(const QString& w)
     return re::search(VOWEL, w).hasMatch();
 }
 
+// The characters that weigh against the letters: all but spaces, and but the sentence's own numbers
+// at its ends ("Room 101.", "1984 was"), which the line keeps.
+qsizetype dense_length(const QString& text)
+{
+    qsizetype n = ustr::len(text) - text.count(u' ');
+    const QStringList toks = ustr::split(text);
+    if (toks.size() < 2)
+        return n;
+    if (detail::starts_sentence_number(toks.front(), toks[1]))
+        n -= ustr::len(toks.front());
+    if (detail::ends_sentence_number(toks.back()))
+        n -= ustr::len(toks.back());
+    return n;
+}
+
 bool ends_sentence(const QString& text)
 {
     const QString t = ustr::rstrip(text);
@@ -69,8 +85,7 @@ bool looks_like_subtitle(const QString& text)
     const qsizetype letters = ustr::count_alpha(text);
     if (letters < 2)
         return false;
-    const qsizetype dense = ustr::len(text) - text.count(u' ');
-    if (double(letters) / double(dense) < 0.6)
+    if (double(letters) / double(dense_length(text)) < 0.6)
         return false;
     const QStringList words = re::findall(WORD, text);
     if (words.isEmpty())

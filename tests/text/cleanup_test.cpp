@@ -108,6 +108,36 @@ TEST(StripJunkTokens, Table)
     });
 }
 
+// A number of the sentence stays: one that ends it, carries a sign, or begins a sentence that goes on.
+// A lone run of digits standing apart is still an interface remnant.
+TEST(StripJunkTokens, NumbersOfTheSentence)
+{
+    expect_table(detail::strip_junk_tokens, {
+        {u"Be careful! UGLY strikes 9 out of 10!"_s, u"Be careful! UGLY strikes 9 out of 10!"_s},
+        {u"Collect $200."_s, u"Collect $200."_s},
+        {u"We meet at 5."_s, u"We meet at 5."_s},
+        {u"Room 101."_s, u"Room 101."_s},
+        {u"1984 was a long year."_s, u"1984 was a long year."_s},
+        {u"Is it 12?"_s, u"Is it 12?"_s},
+        {u"Wait for 5..."_s, u"Wait for 5..."_s},
+        {u"He said \"at 10.\""_s, u"He said \"at 10.\""_s},
+        {u"We meet at 5:30."_s, u"We meet at 5:30."_s},
+        {u"He came 2nd."_s, u"He came 2nd."_s},
+        {u"Collect $200"_s, u"Collect $200"_s},
+        {u"Power at 50%"_s, u"Power at 50%"_s},
+        {u"$200 buys it."_s, u"$200 buys it."_s},
+        {u"12 years ago."_s, u"12 years ago."_s},
+        {u"3 12 years ago."_s, u"12 years ago."_s},  // a counter before the sentence's number
+        {u"Go now 12"_s, u"Go now"_s},
+        {u"100 Welcome back"_s, u"Welcome back"_s},  // a capital start: the number stands apart
+        {u"Go now 12 (3)"_s, u"Go now"_s},
+        {u"12!"_s, u""_s},                            // no word of a sentence beside it
+        {u"12 34 5."_s, u""_s},
+        {u"HP 100!"_s, u""_s},
+        {u"12 ..."_s, u""_s},
+    });
+}
+
 TEST(BoxOk, Table)
 {
     const std::pair<QString, bool> cases[] = {

@@ -53,6 +53,12 @@ TEST(LooksLikeSubtitle, Table)
         {u"Brr."_s, false},
         {u"'Hello'"_s, true},
         {u"We move now."_s, true},
+        // The sentence's own number at an end does not weigh against its letters.
+        {u"Room 101."_s, true},
+        {u"Collect $200."_s, true},
+        {u"1984 was a long year."_s, true},
+        {u"Go 5000"_s, false},        // a counter beside a word
+        {u"HP 100 10"_s, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(looks_like_subtitle(c.text), c.want) << c.text.toStdString();

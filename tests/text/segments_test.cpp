@@ -206,6 +206,30 @@ TEST(Segments, KnownSpeakersInsideLines)
               (QList<Segment>{{none, u"Wait."_s}, {u"Ana Bell"_s, u"Go."_s}}));
 }
 
+// The whole line keeps a number that ends or begins its sentence.
+TEST(Segments, NumbersAtTheEnds)
+{
+    struct Case {
+        QString read;
+        Segment want;
+    };
+    const Case cases[] = {
+        {u"THE NURSE: Be careful! UGLY strikes 9 out of 10!"_s, {u"THE NURSE"_s, u"Be careful! UGLY strikes 9 out of 10!"_s}},
+        {u"Collect $200."_s, {none, u"Collect $200."_s}},
+        {u"We meet at 5."_s, {none, u"We meet at 5."_s}},
+        {u"Room 101."_s, {none, u"Room 101."_s}},
+        {u"1984 was a long year."_s, {none, u"1984 was a long year."_s}},
+        {u"Go now 12"_s, {none, u"Go now"_s}},
+        {u"HP 100 Welcome back"_s, {none, u"Welcome back"_s}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(segs(line({c.read})), QList<Segment>{c.want}) << c.read.toStdString();
+
+    // The text after a known speaker's name keeps its number too.
+    QSet<QString> known{u"Ana"_s};
+    EXPECT_EQ(segs(line({u"Ana Collect $200."_s}), &known), (QList<Segment>{{u"Ana"_s, u"Collect $200."_s}}));
+}
+
 TEST(SplitInline, Table)
 {
     const QSet<QString> known{u"Ana"_s, u"Lt. Voss"_s};

@@ -72,8 +72,11 @@ int main(int argc, char** argv) {
     }
     remote::ServerOptions options;
     options.address = QHostAddress::LocalHost;
-    options.max_streams = viewers;
-    options.max_connections = viewers + 8;
+    // Every viewer comes from 127.0.0.1 here; the eighth kept for new peers is room to spare.
+    options.max_streams = 2 * viewers;
+    options.max_connections = 2 * viewers + 8;
+    options.max_streams_per_peer = viewers;
+    options.max_connections_per_peer = viewers + 8;
     const int port = testing::free_loopback_port();
     remote::RemoteServer server(port, options);
     server.start();

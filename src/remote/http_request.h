@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHostAddress>
+#include <QPair>
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 namespace tirven::remote {
 
@@ -21,9 +24,10 @@ struct HttpRequest {
 enum class ParseStatus {
     Incomplete,      // the head has not ended yet
     Complete,
-    Bad,             // 400
-    LineTooLong,     // 414
-    HeadersTooLarge  // 431
+    Bad,                 // 400
+    LineTooLong,         // 414
+    HeadersTooLarge,     // 431
+    VersionNotSupported  // 505: HTTP/2.0 and later
 };
 
 struct ParseResult {
@@ -34,11 +38,22 @@ struct ParseResult {
 // Parses the bytes received so far. Lines end in LF or CR LF; the head ends at an empty line.
 ParseResult parse_request(QByteArrayView data);
 
-// Loopback, private (10/8, 172.16/12, 192.168/16) and link-local peers; IPv4-mapped IPv6 as IPv4.
-bool peer_allowed(const QHostAddress& peer);
+// An address with its prefix length, as QHostAddress::isInSubnet takes it.
+using Subnet = QPair<QHostAddress, int>;
 
-// A Host header naming this computer: an IP literal, "localhost", `machine` or `machine`.local, with or
-// without a port. Anything else may be a foreign name rebound to this address.
-bool host_allowed(QByteArrayView host, const QString& machine);
+// Loopback, private (10/8, 172.16/12, 192.168/16) and link-local peers, and peers inside one of
+// `local` (this computer's own networks); IPv4-mapped IPv6 as IPv4.
+bool peer_allowed(const QHostAddress& peer, const std::vector<Subnet>& local = {});
+
+// The networks of this computer's interfaces that are up, with its own addresses among them.
+std::vector<Subnet> local_subnets();
+
+// A Host header naming this computer: an IP literal, "localhost", `machine`, `machine`.local or
+// `machine` with one of `domains` (the resolver's search domains), with or without a port. Anything
+// else may be a foreign name rebound to this address.
+bool host_allowed(QByteArrayView host, const QString& machine, const QStringList& domains = {});
+
+// The domains of the "search" and "domain" lines of a resolv.conf text, lower-cased, in order.
+QStringList search_domains(const QByteArray& resolv_conf);
 
 }  // namespace tirven::remote

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QHostInfo>
 #include <QLocale>
 #include <QTcpServer>
@@ -14,6 +16,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "config/constants.h"
@@ -71,6 +75,12 @@ struct Connection : QObject {
     bool ended = false;
 };
 
+// What one peer address holds.
+struct PeerUse {
+    int connections = 0;
+    int streams = 0;
+};
+
 class Hub : public QObject {
 public:
     Hub(ServerOptions options, std::atomic<int>& clients)
@@ -91,14 +101,22 @@ private:
     void ping(Connection* c);
     void end(Connection* c);
     void guarded(Connection* c, void (Hub::*step)(Connection*));
+    bool allowed(const QHostAddress& peer);
+    bool take_slot(const QString& peer);
+    bool stream_room(Connection* c);
 
     ServerOptions options_;
     std::atomic<int>& clients_;
     QTcpServer* listener_ = nullptr;
     std::vector<Connection*> connections_;
     std::vector<Connection*> streams_;  // in the order they opened
+    std::unordered_map<QString, PeerUse> peers_;
     Event last_;
     QString machine_ = QHostInfo::localHostName();
+    QStringList domains_;
+    std::vector<Subnet> subnets_;
+    QElapsedTimer subnets_age_;
+    std::unordered_set<QString> refused_;  // peers already logged as refused
 };
 
 QString Hub::listen(quint16 port) {
@@ -113,7 +131,34 @@ QString Hub::listen(quint16 port) {
     }
     listener_ = server.release();
     QObject::connect(listener_, &QTcpServer::newConnection, this, [this] { accept_pending(); });
+    QFile resolv(options_.resolv_conf);
+    domains_ = resolv.open(QIODevice::ReadOnly) ? search_domains(resolv.read(65536)) : QStringList();
+    subnets_ = local_subnets();
+    subnets_age_.start();
     return {};
+}
+
+// The networks may have changed since they were read (a new Wi-Fi, a VPN): a peer outside them
+// has them read again, at most every few seconds.
+bool Hub::allowed(const QHostAddress& peer) {
+    if (peer_allowed(peer, subnets_)) return true;
+    if (subnets_age_.elapsed() < 5000) return false;
+    subnets_ = local_subnets();
+    subnets_age_.start();
+    return peer_allowed(peer, subnets_);
+}
+
+// Room for one more connection of `peer`: its own cap, and the last eighth of all only for a peer
+// that holds none.
+bool Hub::take_slot(const QString& peer) {
+    const int total = static_cast<int>(connections_.size());
+    const auto it = peers_.find(peer);
+    const int held = it == peers_.end() ? 0 : it->second.connections;
+    const int shared = options_.max_connections - options_.max_connections / 8;
+    if (total >= options_.max_connections || held >= options_.max_connections_per_peer || (held > 0 && total >= shared))
+        return false;
+    ++peers_[peer].connections;
+    return true;
 }
 
 void Hub::close_listener() {
@@ -126,7 +171,13 @@ void Hub::close_listener() {
 void Hub::accept_pending() {
     while (listener_ && listener_->hasPendingConnections()) {
         QTcpSocket* socket = listener_->nextPendingConnection();
-        if (!peer_allowed(socket->peerAddress()) || static_cast<int>(connections_.size()) >= options_.max_connections) {
+        const QString peer = peer_text(socket->peerAddress());
+        const bool foreign = !allowed(socket->peerAddress());
+        if (foreign || !take_slot(peer)) {
+            if (foreign && refused_.insert(peer).second) {
+                logger().warning("uzak ekran: yerel ağ dışından bağlantı reddedildi: " + peer);
+                if (refused_.size() > 1024) refused_.clear();  // a bounded memory of them
+            }
             socket->abort();
             socket->deleteLater();
             continue;
@@ -135,7 +186,7 @@ void Hub::accept_pending() {
         c->setParent(this);
         socket->setParent(c);
         c->socket = socket;
-        c->peer = peer_text(socket->peerAddress());
+        c->peer = peer;
         connections_.push_back(c);
         c->deadline.setSingleShot(true);
         c->keepalive.setSingleShot(true);
@@ -174,29 +225,46 @@ void Hub::read_head(Connection* c) {
     case ParseStatus::Complete: answer(c, r.request); return;
     case ParseStatus::LineTooLong: c->socket->write(error_response(414, "URI Too Long", true)); break;
     case ParseStatus::HeadersTooLarge: c->socket->write(error_response(431, "Request Header Fields Too Large", true)); break;
+    case ParseStatus::VersionNotSupported: c->socket->write(error_response(505, "HTTP Version Not Supported", true)); break;
     default: c->socket->write(error_response(400, "Bad Request", true)); break;
     }
     c->socket->disconnectFromHost();
 }
 
+// HEAD is answered as GET is, without the body.
 void Hub::answer(Connection* c, const HttpRequest& r) {
-    if (r.method != "GET") {
-        c->socket->write(error_response(501, "Not Implemented", r.method != "HEAD"));
-    } else if (r.has_host && !host_allowed(r.host, machine_)) {
-        c->socket->write(error_response(403, "Forbidden", true));
+    const bool head = r.method == "HEAD";
+    if (r.method != "GET" && !head) {
+        c->socket->write(error_response(501, "Not Implemented", true));
+    } else if (r.has_host && !host_allowed(r.host, machine_, domains_)) {
+        c->socket->write(error_response(403, "Forbidden", !head));
+    } else if (r.target == "/events" && head) {
+        c->socket->write(status_head(200, "OK") + STREAM_HEAD_FIELDS);
     } else if (r.target == "/events") {
         open_stream(c);
         return;
     } else {
         const QByteArray page(PAGE);
         c->socket->write(status_head(200, "OK") + "Content-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                         QByteArray::number(page.size()) + "\r\n\r\n" + page);
+                         QByteArray::number(page.size()) + "\r\n\r\n" + (head ? QByteArray() : page));
     }
     c->socket->disconnectFromHost();
 }
 
+// A peer at its own cap gives up its oldest stream, most likely one its device left behind; the
+// last eighth of all streams is for peers that hold none.
+bool Hub::stream_room(Connection* c) {
+    const auto held = [this, c] { return peers_[c->peer].streams; };
+    if (held() >= options_.max_streams_per_peer) {
+        const auto oldest = std::find_if(streams_.begin(), streams_.end(), [c](Connection* s) { return s->peer == c->peer; });
+        if (oldest != streams_.end()) end(*oldest);
+    }
+    const int total = static_cast<int>(streams_.size());
+    return total < options_.max_streams && (held() == 0 || total < options_.max_streams - options_.max_streams / 8);
+}
+
 void Hub::open_stream(Connection* c) {
-    if (static_cast<int>(streams_.size()) >= options_.max_streams) {
+    if (!stream_room(c)) {
         // A stream that ends at once with a retry interval: the browser tries again later by itself.
         c->socket->write(status_head(200, "OK") + STREAM_HEAD_FIELDS + "retry: 10000\n\n");
         c->socket->disconnectFromHost();
@@ -205,6 +273,7 @@ void Hub::open_stream(Connection* c) {
     c->state = Connection::State::Stream;
     c->socket->write(status_head(200, "OK") + STREAM_HEAD_FIELDS);
     streams_.push_back(c);
+    ++peers_[c->peer].streams;
     ++clients_;
     logger().info("uzak ekran bağlandı: " + c->peer);
     c->queue.push_back(last_);
@@ -250,11 +319,14 @@ void Hub::end(Connection* c) {
     c->ended = true;
     c->deadline.stop();
     c->keepalive.stop();
+    PeerUse& use = peers_[c->peer];
     if (const auto it = std::find(streams_.begin(), streams_.end(), c); it != streams_.end()) {
         streams_.erase(it);
+        --use.streams;
         --clients_;
         logger().info("uzak ekran ayrıldı: " + c->peer);
     }
+    if (--use.connections <= 0) peers_.erase(c->peer);
     connections_.erase(std::find(connections_.begin(), connections_.end(), c));
     c->socket->abort();
     c->deleteLater();

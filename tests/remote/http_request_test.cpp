@@ -32,6 +32,10 @@ TEST(ParseRequest, HeadsAndTheirOutcome) {
         {"request line not ended", "GET / HTT", ParseStatus::Incomplete},
         {"nothing yet", "", ParseStatus::Incomplete},
         {"HTTP/0.9 line", "GET /\r\n\r\n", ParseStatus::Bad},
+        {"HTTP/2.0", "GET / HTTP/2.0\r\nHost: x\r\n\r\n", ParseStatus::VersionNotSupported},
+        {"HTTP/9.9", "GET /events HTTP/9.9\r\n\r\n", ParseStatus::VersionNotSupported},
+        {"HTTP/2.0 not ended", "GET / HTTP/2.0\r\n", ParseStatus::Incomplete},
+        {"HTTP/1.9", "GET / HTTP/1.9\r\n\r\n", ParseStatus::Complete, "GET", "/"},
         {"bad version", "GET / HTTQ/1.0\r\n\r\n", ParseStatus::Bad},
         {"two spaces", "GET  / HTTP/1.0\r\n\r\n", ParseStatus::Bad},
         {"control byte in target", "GET /\x01 HTTP/1.0\r\n\r\n", ParseStatus::Bad},
@@ -99,6 +103,18 @@ TEST(PeerAllowed, LocalNetworksOnly) {
     for (const auto& [address, want] : cases) EXPECT_EQ(peer_allowed(QHostAddress(QString(address))), want) << address;
 }
 
+TEST(PeerAllowed, InsideThisComputersOwnNetworksToo) {
+    const std::vector<Subnet> local = {{QHostAddress("100.64.12.7"), 32}, {QHostAddress("100.64.12.7"), 22},
+                                       {QHostAddress("198.51.100.7"), 32}, {QHostAddress("2001:db8:5::1"), 64}};
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"100.64.12.7", true},  {"100.64.12.0", true},   {"100.64.15.255", true}, {"100.64.11.255", false},
+        {"100.64.13.0", true},  {"100.64.16.0", false},  {"198.51.100.7", true},  {"198.51.100.8", false},
+        {"::ffff:100.64.14.9", true}, {"2001:db8:5::77", true}, {"2001:db8:6::1", false}, {"8.8.8.8", false},
+        {"192.168.0.10", true},
+    };
+    for (const auto& [address, want] : cases) EXPECT_EQ(peer_allowed(QHostAddress(QString(address)), local), want) << address;
+}
+
 TEST(HostAllowed, NamesOfThisComputerOnly) {
     const std::vector<std::pair<const char*, bool>> cases = {
         {"192.168.1.20:8765", true}, {"192.168.1.20", true},   {"127.0.0.1:8765", true}, {"[::1]:8765", true},
@@ -109,6 +125,28 @@ TEST(HostAllowed, NamesOfThisComputerOnly) {
         {":8765", false},            {"[::1", false},          {"[::1]x", false},        {"host:port", false},
     };
     for (const auto& [host, want] : cases) EXPECT_EQ(host_allowed(host, "Oyun-PC"), want) << host;
+}
+
+TEST(HostAllowed, ThisComputersNameWithASearchDomain) {
+    const QStringList domains = {"fritz.box", "lan", "corp.example"};
+    const std::vector<std::tuple<const char*, const char*, bool>> cases = {
+        {"oyun-pc.fritz.box:8765", "oyun-pc", true}, {"Oyun-PC.LAN.", "oyun-pc", true},
+        {"oyun-pc.corp.example", "oyun-pc", true},    {"oyun-pc.example", "oyun-pc", false},
+        {"oyun-pc.box", "oyun-pc", false},            {"evil.fritz.box", "oyun-pc", false},
+        {"fritz.box", "oyun-pc", false},              {"oyun-pc.lan.evil.example", "oyun-pc", false},
+        // A machine name that carries its domain stands for its first label too.
+        {"oyun-pc.lan", "oyun-pc.fritz.box", true},   {"oyun-pc.fritz.box", "oyun-pc.fritz.box", true},
+        {"oyun-pc", "oyun-pc.fritz.box", true},
+    };
+    for (const auto& [host, machine, want] : cases) EXPECT_EQ(host_allowed(host, machine, domains), want) << host << " " << machine;
+}
+
+TEST(SearchDomains, SearchAndDomainLinesInOrder) {
+    EXPECT_EQ(search_domains("# generated\nnameserver 192.168.178.1\nsearch fritz.box  Lan.\n"
+                             "domain corp.example\n  search\tlan other\noptions edns0\nsearchx no\n"),
+              QStringList({"fritz.box", "lan", "corp.example", "other"}));
+    EXPECT_TRUE(search_domains("").isEmpty());
+    EXPECT_TRUE(search_domains("search\n").isEmpty());
 }
 
 TEST(ViewerMessageJson, SeparatorsLettersAndEscapes) {

@@ -1,5 +1,5 @@
 #pragma once
-// A blocking TCP client on 127.0.0.1 for the server tests and the benchmark.
+// A blocking TCP client on the loopback interface for the server tests and the benchmark.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -21,11 +21,14 @@ public:
     // Connects to 127.0.0.1:`port`; `receive_buffer` > 0 shrinks the socket's receive buffer first.
     explicit LoopbackClient(int port, int receive_buffer = 0) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         if (receive_buffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+        connect_to("127.0.0.1", port);
+    }
+    // Connects from the local address `source` (another loopback address, say) to `server`:`port`.
+    LoopbackClient(const char* source, const char* server, int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        inet_pton(AF_INET, source, &a.sin_addr);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) connect_to(server, port);
     }
     ~LoopbackClient() { ::close(fd_); }
     LoopbackClient(const LoopbackClient&) = delete;
@@ -87,6 +90,14 @@ public:
     }
 
 private:
+    void connect_to(const char* server, int port) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, server, &a.sin_addr);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+
     int fd_;
     bool connected_ = false;
     bool closed_ = false;

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <QRegularExpression>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "remote/loopback_client.h"
@@ -103,9 +106,19 @@ TEST(RemoteServerHttp, ErrorAnswers) {
         std::string request;
         const char* status;
         bool body;
+        std::string head_has = {};
     };
+    const std::string page_length = "\r\nContent-Length: " + std::to_string(QByteArray(PAGE).size()) + "\r\n";
     const std::vector<Case> cases = {
-        {"HEAD", "HEAD / HTTP/1.0\r\n\r\n", "HTTP/1.0 501 Not Implemented", false},
+        {"HEAD of the page", "HEAD / HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", false, page_length},
+        {"HEAD of a file name", "HEAD /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n", "HTTP/1.0 200 OK", false,
+         "Content-Type: text/html; charset=utf-8" + page_length},
+        {"HEAD of the stream", "HEAD /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.0 200 OK", false,
+         "\r\nContent-Type: text/event-stream\r\n"},
+        {"HEAD with a foreign Host", "HEAD / HTTP/1.1\r\nHost: evil.example\r\n\r\n", "HTTP/1.0 403 Forbidden", false},
+        {"HTTP/2.0", "GET / HTTP/2.0\r\n\r\n", "HTTP/1.0 505 HTTP Version Not Supported", true},
+        {"HTTP/3.0 stream", "GET /events HTTP/3.0\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.0 505 HTTP Version Not Supported", true},
+        {"the HTTP/2 preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", "HTTP/1.0 505 HTTP Version Not Supported", true},
         {"POST", "POST /events HTTP/1.0\r\nContent-Length: 2\r\n\r\nhi", "HTTP/1.0 501 Not Implemented", true},
         {"foreign Host", "GET /events HTTP/1.1\r\nHost: evil.example:" + std::to_string(s.port) + "\r\n\r\n",
          "HTTP/1.0 403 Forbidden", true},
@@ -125,6 +138,7 @@ TEST(RemoteServerHttp, ErrorAnswers) {
         ASSERT_TRUE(client.read_to_close()) << c.name;
         EXPECT_EQ(client.received().rfind(c.status, 0), 0u) << c.name << ": " << client.received().substr(0, 60);
         EXPECT_EQ(body_of(client.received()).empty(), !c.body) << c.name;
+        EXPECT_NE(head_of(client.received()).find(c.head_has), std::string::npos) << c.name << ": " << client.received();
     }
     for (const std::string& host : std::vector<std::string>{"localhost", "127.0.0.1:" + std::to_string(s.port)}) {
         LoopbackClient c(s.port);
@@ -174,6 +188,106 @@ TEST(RemoteServerHttp, StreamsOverTheCapAreToldToRetry) {
     EXPECT_NE(over.received().find("Content-Type: text/event-stream"), std::string::npos);
     EXPECT_EQ(body_of(over.received()), "retry: 10000\n\n");
     EXPECT_EQ(s.server.client_count(), 2);
+}
+
+TEST(RemoteServerPeers, OnePeerKeepsItsNewestStreamsAndRoomIsLeftForOthers) {
+    ServerOptions o;
+    o.max_streams = 16;  // two of them kept for peers that hold none
+    o.max_streams_per_peer = 3;
+    o.max_connections_per_peer = 5;
+    Served s(o);
+    std::vector<std::unique_ptr<LoopbackClient>> mine;
+    for (int i = 0; i < 4; ++i) {
+        mine.push_back(std::make_unique<LoopbackClient>("127.0.0.2", "127.0.0.1", s.port));
+        mine.back()->get("/events");
+        ASSERT_TRUE(has_events(*mine.back(), 1)) << i;
+    }
+    EXPECT_TRUE(mine[0]->read_to_close()) << "a fourth stream of one peer ends its oldest";
+    ASSERT_TRUE(wait_clients(s.server, 3));
+    s.server.push(line("yeni"));
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(has_events(*mine[i], 2)) << i;
+
+    // Connections of one peer past its cap are closed unanswered, while another peer is served.
+    std::vector<std::unique_ptr<LoopbackClient>> slow;
+    for (int i = 0; i < 2; ++i) {
+        slow.push_back(std::make_unique<LoopbackClient>("127.0.0.2", "127.0.0.1", s.port));
+        slow.back()->send("GET / HTTP/1.1\r\nHost: 127.");
+    }
+    LoopbackClient over("127.0.0.2", "127.0.0.1", s.port);
+    over.get("/");
+    EXPECT_TRUE(over.read_to_close());
+    EXPECT_EQ(over.received(), "");
+    EXPECT_TRUE(serves_page(s.port));
+
+    // Eleven more peers with a stream each leave two slots, which only a peer that holds none takes.
+    std::vector<std::unique_ptr<LoopbackClient>> others;
+    const auto viewer_from = [&](const std::string& source) {
+        others.push_back(std::make_unique<LoopbackClient>(source.c_str(), "127.0.0.1", s.port));
+        others.back()->get("/events");
+        return others.back().get();
+    };
+    for (int i = 0; i < 11; ++i) viewer_from("127.0.1." + std::to_string(i + 1));
+    ASSERT_TRUE(wait_clients(s.server, 14));
+    LoopbackClient* second = viewer_from("127.0.1.1");
+    ASSERT_TRUE(second->read_to_close());
+    EXPECT_EQ(body_of(second->received()), "retry: 10000\n\n") << "a peer that holds one does not take the last slots";
+    for (const char* fresh : {"127.0.2.1", "127.0.2.2"}) EXPECT_TRUE(has_events(*viewer_from(fresh), 1)) << fresh;
+    EXPECT_TRUE(wait_clients(s.server, 16));
+    LoopbackClient* full = viewer_from("127.0.2.3");
+    ASSERT_TRUE(full->read_to_close());
+    EXPECT_EQ(body_of(full->received()), "retry: 10000\n\n") << "all slots taken";
+}
+
+// One address holds many slow connections and idle streams and opens them again as soon as they
+// are closed; a viewer from another address still gets the page and the stream every time.
+TEST(RemoteServerPeers, AFloodingPeerLocksNobodyOut) {
+    Served s;
+    std::atomic<bool> flooding{true};
+    std::atomic<long> reopened{0};
+    std::thread flood([&] {
+        struct Sock {
+            std::unique_ptr<LoopbackClient> c;
+            bool stream;
+        };
+        std::vector<Sock> all;
+        const auto open = [&](bool stream) {
+            auto c = std::make_unique<LoopbackClient>("127.0.0.2", "127.0.0.1", s.port);
+            if (stream) c->get("/events");
+            else c->send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+            return Sock{std::move(c), stream};
+        };
+        for (int i = 0; i < 300; ++i) all.push_back(open(false));
+        for (int i = 0; i < 128; ++i) all.push_back(open(true));
+        std::vector<pollfd> fds(all.size());
+        while (flooding) {
+            for (std::size_t i = 0; i < all.size(); ++i) fds[i] = {all[i].c->fd(), POLLIN, 0};
+            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                char buf[4096];
+                const ssize_t n = ::recv(all[i].c->fd(), buf, sizeof buf, MSG_DONTWAIT);
+                if (n > 0) continue;  // an idle stream's events: never read on purpose, but drained here
+                all[i] = open(all[i].stream);
+                ++reopened;
+            }
+        }
+    });
+    ASSERT_TRUE(testing::wait_until([&] { return reopened > 100; })) << "the flood is turned away and comes back";
+    long worst_ms = 0;
+    for (int probe = 0; probe < 10; ++probe) {
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(serves_page(s.port)) << probe;
+        LoopbackClient viewer(s.port);
+        viewer.get("/events");
+        EXPECT_TRUE(has_events(viewer, 1)) << probe << ": " << viewer.received();
+        worst_ms = std::max<long>(worst_ms, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                  std::chrono::steady_clock::now() - t0).count()));
+    }
+    flooding = false;
+    flood.join();
+    // Without the caps each probe is closed at once or told to retry; with them it is served.
+    // The time is reported, not judged: a loaded machine is slow without being wrong.
+    std::printf("slowest page and stream under the flood: %ld ms\n", worst_ms);
 }
 
 TEST(RemoteServerStream, LastMessageFirstThenEveryPushInOrder) {
@@ -367,8 +481,8 @@ TEST(RemoteServerLoad, SixtyViewersGetAThousandLinesEachInOrder) {
     Served s;
     const int viewers = 60, lines = 1000, batch = 25;
     std::vector<std::unique_ptr<LoopbackClient>> all;
-    for (int i = 0; i < viewers; ++i) {
-        all.push_back(std::make_unique<LoopbackClient>(s.port));
+    for (int i = 0; i < viewers; ++i) {  // sixty devices, each an address of its own
+        all.push_back(std::make_unique<LoopbackClient>(("127.0.1." + std::to_string(i + 1)).c_str(), "127.0.0.1", s.port));
         all.back()->get("/events");
     }
     ASSERT_TRUE(wait_clients(s.server, viewers));

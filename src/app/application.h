@@ -10,4 +10,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Installs Qt's own Turkish texts (qtbase_tr: the buttons and dialogs that Qt draws, "Tamam",
+// "İptal") from Qt's translations folder; false, with a warning logged, when they are missing.
+bool load_qt_translations(QCoreApplication& app);
+
 }  // namespace tirven::app

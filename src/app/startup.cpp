@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "splash/splash.h"
 #include "ui/main_window.h"
+#include "ui/model_files.h"
 #include "ui/style_sheet.h"
 #include "ui/theme.h"
 
@@ -38,11 +39,14 @@ bool model_present(const std::filesystem::path& model_dir) {
     return std::filesystem::exists(model_dir / "model.bin", ec);
 }
 
-// Says that the translation model is missing, above every other window, until the user closes it.
+// Names the missing models and the command that fetches them, above every other window, until
+// the user closes the box.
 void tell_model_missing() {
+    QStringList missing = ui::missing_models(ui::ModelFolders::program());
+    if (missing.isEmpty()) missing << QStringLiteral("çeviri modeli");  // a model.bin that went in between
     QMessageBox box(QMessageBox::Critical, QString::fromLatin1(config::APP_NAME),
-                    QStringLiteral("Çeviri modeli bulunamadı. Önce scripts/fetch-models komutunu çalıştır."),
-                    QMessageBox::Ok);
+                    QStringLiteral("Çeviri modeli bulunamadı, program açılamıyor."), QMessageBox::Ok);
+    box.setInformativeText(ui::missing_models_text(missing));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
 }
@@ -59,6 +63,7 @@ int start(int argc, char** argv) {
     app.setApplicationName(QString::fromLatin1(config::APP_NAME));
     app.setWindowIcon(QIcon(qpath(paths.root / "assets" / "tirven.ico")));
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    load_qt_translations(app);
 
     const InstanceCheck instance = already_running(app, channel_path(qpath(paths.data_dir)));
     if (instance.running) {

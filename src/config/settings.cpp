@@ -332,11 +332,15 @@ const Json& SettingsSection::get(std::string_view key) const {
     return it == n->end() ? fallback(key) : *it;
 }
 
-bool SettingsSection::get_bool(std::string_view key) const {
-    const Json& v = get(key);
+bool truthy(const Json& v) {
     if (v.is_boolean()) return v.get<bool>();
-    const Json& d = fallback(key);
-    return d.is_boolean() && d.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0;
+    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
+    return !v.is_null() && !v.empty();  // lists and maps
+}
+
+bool SettingsSection::get_bool(std::string_view key) const {
+    return truthy(get(key));
 }
 
 long long SettingsSection::get_int(std::string_view key) const {

@@ -46,6 +46,9 @@ void save_settings(const Json& s);
 
 class SettingsSection;
 
+// The truth value of a settings value: false for false, 0, "", none, [] and {}; true otherwise.
+bool truthy(const Json& value);
+
 // The main window's document, shared by handle: every holder sees later changes.
 class Settings {
 public:
@@ -62,8 +65,9 @@ private:
     std::shared_ptr<Json> doc_;
 };
 
-// One section of a shared document; typed reads fall back to the default of a wrong-kind value.
-// get_int clamps a number to the range of long long; NaN and infinities count as wrong kinds.
+// One section of a shared document; typed reads fall back to the default of a wrong-kind value,
+// except get_bool, which reads the truth value of what is stored (the default when the key is
+// missing). get_int clamps a number to the range of long long; NaN and infinities count as wrong kinds.
 class SettingsSection {
 public:
     SettingsSection(std::shared_ptr<Json> doc, std::string name) : doc_(std::move(doc)), name_(std::move(name)) {}

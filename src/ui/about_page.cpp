@@ -34,7 +34,7 @@ AboutPage::AboutPage(std::filesystem::path data_dir, std::function<void(const QU
     auto* card = new Card(QStringLiteral("Hakkında"));
     card->lay()->addWidget(label(QString::fromLatin1(config::APP_NAME) + u' ' + QString::fromLatin1(config::VERSION)));
     card->lay()->addWidget(label(QStringLiteral("Ekrandaki İngilizce altyazıyı okur ve bu bilgisayarda, internete "
-                                                "göndermeden Türkçe'ye çevirir."),
+                                                "göndermeden Türkçeye çevirir."),
                                  names::MUTED, true));
     card->lay()->addSpacing(8);
     QLabel* credits = label(credits_text(), names::MUTED, true, Qt::RichText);

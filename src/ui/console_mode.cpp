@@ -33,7 +33,7 @@ bool ConsoleModeDeps::show_help_box(QWidget* parent) {
                                           "3. Remote Play penceresi açıkken bu düğmeye tekrar bas.\n"
                                           "\n"
                                           "Oyunu TV'de oynamaya devam edersin; Tirven altyazıyı Remote Play penceresinden okur."));
-    QPushButton* download = box.addButton(QStringLiteral("Remote Play'i indir"), QMessageBox::ActionRole);
+    QPushButton* download = box.addButton(QString::fromUtf8(CLIENT_BUTTON), QMessageBox::ActionRole);
     box.addButton(QStringLiteral("Tamam"), QMessageBox::AcceptRole);
     box.exec();
     return box.clickedButton() == download;

@@ -21,8 +21,9 @@ namespace tirven::ui {
 
 class RemotePage;
 
-// Where the remote-play client comes from on Debian.
+// Where the remote-play client comes from on Debian, and the help box's button that opens it.
 inline constexpr const char* CLIENT_DOWNLOAD_URL = "https://packages.debian.org/bookworm/chiaki";
+inline constexpr const char* CLIENT_BUTTON = "Chiaki sayfasını aç";
 
 // What console mode needs of run control.
 struct RunControl {
@@ -43,7 +44,7 @@ struct ConsoleModeDeps {
     std::function<void()> save_settings;
     std::function<void()> update_area_lbl;
     std::function<void(const QUrl&)> open_url;
-    // The modal windows: the help box (true when "Remote Play'i indir" closed it), the warning box and
+    // The modal windows: the help box (true when CLIENT_BUTTON closed it), the warning box and
     // the console-mode dialog with the viewer address.
     std::function<bool(QWidget* parent)> ask_help = show_help_box;
     std::function<void(QWidget* parent, const QString& text)> warn = show_warning;

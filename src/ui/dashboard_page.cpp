@@ -47,14 +47,6 @@ QString text_setting(const config::Settings& s, const char* key) {
 
 }  // namespace
 
-bool truthy(const config::Json& v) {
-    if (v.is_null()) return true;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0;
-    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-    return !v.empty();  // lists and maps
-}
-
 int initial_index(const QComboBox& combo, const QString& value) {
     return std::max(0, combo.findData(value));
 }
@@ -151,7 +143,7 @@ QWidget* DashboardPage::engine_card(const config::Settings& s, const engine::Llm
     mdl_row->setVisible(big && small);
     lay->addWidget(mdl_row);
 
-    t_game = new Toggle(truthy(s.top().get("game_first")));
+    t_game = new Toggle(s.top().get_bool("game_first"));
     game_row = new QWidget;
     auto* game_lay = new QHBoxLayout(game_row);
     game_lay->setContentsMargins(0, 0, 0, 0);

@@ -16,9 +16,6 @@ namespace tirven::ui {
 
 class Toggle;
 
-// The truth of a settings value: a missing one is true; false, 0, "" and empty lists are false.
-bool truthy(const config::Json& value);
-
 // The index of the first item whose data is `value`, else 0.
 int initial_index(const QComboBox& combo, const QString& value);
 

@@ -1,6 +1,6 @@
 #pragma once
 // The history page: the translated lines of both regions as they arrived, at most 300, with copy,
-// save as a text file and clear.
+// save as a text file and clear; a note under the list says what copy and save did.
 #include "worker/reports.h"
 
 #include <QByteArray>
@@ -12,7 +12,9 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QListWidget;
+class QTimer;
 
 namespace tirven::ui {
 
@@ -37,6 +39,7 @@ class HistoryPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int MAX = 300;
+    static constexpr int NOTE_MS = 3000;  // how long a confirmation stays
 
     struct Deps {
         // A file name to save to, or empty when the user cancelled.
@@ -49,12 +52,13 @@ public:
 
     // "HH:MM:SS   speaker: Turkish\nEnglish"; no "speaker: " for none or an empty speaker.
     static QString item_text(const HistoryEntry& e);
-    // The saved file: "[time] speaker: Turkish", ten spaces and the English, every line end CR LF.
+    // The saved file: "[time] speaker: Turkish", ten spaces and the English, every line end the
+    // platform's (LF; CR LF on Windows).
     static QByteArray file_bytes(const std::deque<HistoryEntry>& entries);
     // The save dialog's answer with ".txt" appended when the name has no suffix.
     static QString with_txt_suffix(const QString& name);
 
-    // Appends the segments, skipping one equal (speaker and Turkish) to the last entry, then keeps
+    // Appends the segments, skipping one equal (speaker, Turkish and English) to the last entry, then keeps
     // the newest 300 and scrolls to the end. Returns what it appended.
     HistoryMark add(const QList<worker::TranslatedSegment>& segs);
     // Removes the entries of `mark` that are still there, and only those.
@@ -62,6 +66,8 @@ public:
 
     const std::deque<HistoryEntry>& history() const { return history_; }
     QListWidget* hist;
+    QLabel* empty_lbl;  // shown instead of an empty list
+    QLabel* note;       // what the last copy or save did, for a few seconds; a failed save stays
 
 public slots:
     // The selected items' texts (all items when none is selected), an empty line between them.
@@ -71,9 +77,13 @@ public slots:
     void clear_history();
 
 private:
+    void show_note(const QString& text, bool keep);
+    void sync_empty();
+
     Deps deps_;
     std::deque<HistoryEntry> history_;
     long long next_serial_ = 1;
+    QTimer* note_timer_;
 };
 
 }  // namespace tirven::ui

@@ -13,6 +13,7 @@
 #include "ui/engine_choices.h"
 #include "ui/game_widget.h"
 #include "ui/hotkey_filter.h"
+#include "ui/model_files.h"
 #include "ui/object_names.h"
 #include "ui/own_window_publisher.h"
 #include "ui/page_helpers.h"
@@ -264,7 +265,7 @@ void MainWindow::apply_engine_choices() {
     worker->use_gpu = top.get_text("ocr_device") == "gpu" && has_gpu;
     worker->mt_engine = config::QUALITY_MODE ? QString::fromStdString(top.get_text("mt_engine")) : QStringLiteral("fast");
     deps_.llm->llm_pref = top.get_text("llm_model");
-    deps_.llm->game_first = truthy(top.get("game_first"));
+    deps_.llm->game_first = top.get_bool("game_first");
     watcher->use_gpu = has_gpu;
 }
 
@@ -531,7 +532,9 @@ void MainWindow::on_ready(const worker::ReadyReport& info) {
 
 void MainWindow::on_failed(const QString& msg) {
     badge->set(QStringLiteral("Hata"), C()["err"]);
-    dash->e_state->setText(dot_line(C()["err"], msg));
+    // A load that failed for want of a model names every missing one and how to fetch it.
+    const QStringList missing = !models_ready && deps_.missing_models ? deps_.missing_models() : QStringList();
+    dash->e_state->setText(dot_line(C()["err"], missing.isEmpty() ? msg : missing_models_text(missing)));
     if (running) stop();
 }
 
@@ -763,8 +766,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     game->close();
     remote->stop();
     stopped_.main = worker::finish_thread(thread);
-    // The second region's thread was asked to quit first; by now it has had the time to.
-    stopped_.second = worker::finish_thread(thread2);
+    // The second region's thread was asked to quit first and is not waited for: one stuck in a
+    // pass is left, and the start-up ends the process at once.
+    stopped_.second = worker::finish_thread(thread2, 0);
     QWidget::closeEvent(event);
     QCoreApplication::quit();
 }

@@ -4,6 +4,7 @@
 #include "engine/ocr_reader.h"
 #include "platform/gpu_memory.h"
 #include "ui/desktop_portal.h"
+#include "ui/model_files.h"
 #include "watcher/screen_engines.h"
 #include "worker/program_engines.h"
 
@@ -31,6 +32,7 @@ MainWindowDeps MainWindowDeps::program() {
     MainWindowDeps d;
     d.engines = worker::program_engines();
     d.gpu_available = [] { return engine::gpu_available(); };
+    d.missing_models = [] { return ui::missing_models(ModelFolders::program()); };
     d.llm = &engine::llm_config();
     d.vram_gb = read_once([llm = d.llm] { return llm->gpu_vram_gb(); });
     d.install_job = [vram = d.vram_gb](indirici::Progress progress, indirici::InstallJob::Finished finished) {

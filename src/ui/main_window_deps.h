@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <filesystem>
@@ -33,6 +34,7 @@ struct MainWindowDeps {
     worker::Engines engines;  // capture, recognition and translation of both workers
     worker::Clock clock = worker::Clock::steady();  // of the workers and the watcher
     std::function<bool()> gpu_available;  // the OCR runtime offers the graphics card
+    std::function<QStringList()> missing_models;  // the models not installed, by name (see missing_models)
     std::function<double()> vram_gb;      // dedicated graphics memory in GB; the first call may take seconds
     engine::LlmConfig* llm = nullptr;     // language-model paths and the engine-wide preferences
     std::function<std::unique_ptr<indirici::InstallJob>(indirici::Progress, indirici::InstallJob::Finished)> install_job;

@@ -236,7 +236,7 @@ void PcPage::text_card(QVBoxLayout* col, const config::SettingsSection& o) {
     row(form, QStringLiteral("Çeviriyi oyunun üstünde göster"), t_enabled,
         QStringLiteral("Kapatırsan oyunda Türkçe yazı çıkmaz, çeviri yalnızca bu pencerede görünür."));
 
-    pos = combo({{"İngilizce'nin üstüne", "over"},
+    pos = combo({{"İngilizcenin üstüne", "over"},
                  {"Altyazı alanının üstüne", "above"},
                  {"Ekranın alt ortası", "bottom"},
                  {"Özel alan", "custom"}},
@@ -318,8 +318,7 @@ void PcPage::other_card(QVBoxLayout* col, const config::Settings& s) {
     connect_switch(t_top, "always_on_top");
     row(form, QStringLiteral("Her zaman en üstte"), t_top, QStringLiteral("Oyun katmanı arkaya itiyorsa açık tut."));
 
-    const config::Json& region2 = top.get("region2");
-    t_region2 = new Toggle(!region2.is_null() && truthy(region2));
+    t_region2 = new Toggle(top.get_bool("region2"));
     row(form, QStringLiteral("İkinci altyazı alanı"), t_region2,
         QStringLiteral("Altyazıdan başka sabit bir yazı yeri varsa (görev yazısı, sohbet kutusu, telsiz) onu da ayrıca "
                        "çevirir. Kendi çeviri kutusu o alanın üstünde çıkar."));
@@ -347,7 +346,7 @@ QWidget* PcPage::preview_card() {
     card->lay()->addWidget(sample);
     // X11 cannot keep a window out of screen captures: say what the program does instead.
     card->lay()->addWidget(label(QStringLiteral("Katman tıklamaları engellemez. Linux'ta ekran yakalamasından "
-                                                "gizlenemez: “İngilizce'nin üstüne” konumunda çeviri, okunan "
+                                                "gizlenemez: “İngilizcenin üstüne” konumunda çeviri, okunan "
                                                 "alanı kapatmasın diye altyazı alanının hemen üstünde durur."),
                                  names::MUTED, true));
     card->lay()->addWidget(label(QStringLiteral("İpucu: oyunu “kenarlıksız pencere” modunda çalıştır. Özel tam ekran "

@@ -40,7 +40,8 @@ QComboBox { padding-right: 30px; }
 QComboBox QAbstractItemView::item { min-height: 28px; padding: 2px 8px; }
 QComboBox:focus, QLineEdit:focus { border-color: %accent%; }
 QComboBox QAbstractItemView { background: %card2%; border: 1px solid %line%; selection-background-color: %accent%; outline: none; }
-QComboBox::drop-down { border: none; width: 22px; }
+QComboBox::drop-down { border: none; width: 22px; subcontrol-origin: padding; subcontrol-position: center right; right: 8px; }
+QComboBox::down-arrow { image: url(:/ui/arrow_down.png); width: 12px; height: 8px; }
 QSlider::groove:horizontal { height: 4px; background: %line%; border-radius: 2px; }
 QSlider::sub-page:horizontal { background: %accent%; border-radius: 2px; }
 QSlider::handle:horizontal { background: white; border: 2px solid %accent%; width: 14px; height: 14px; margin: -6px 0; border-radius: 9px; }

@@ -337,6 +337,23 @@ TEST(SettingsSection, HandleSeesLaterChangesAndFallsBackOnWrongKinds) {
 
     settings.doc()["overlay"]["animations"] = false;
     EXPECT_FALSE(overlay.get_bool("animations"));
+
+    // A switch reads the truth value of what is stored; only a missing key takes the default.
+    const struct {
+        Json value;
+        bool on;
+    } switches[] = {
+        {true, true}, {false, false}, {1, true}, {0, false}, {0.0, false}, {-2.5, true},
+        {nullptr, false}, {"", false}, {"no", true}, {Json::array(), false}, {Json::array({0}), true},
+        {Json::object(), false},
+    };
+    for (const auto& c : switches) {
+        settings.top().set("game_first", c.value);
+        EXPECT_EQ(settings.top().get_bool("game_first"), c.on) << c.value.dump();
+    }
+    settings.doc().erase("game_first");
+    EXPECT_TRUE(settings.top().get_bool("game_first"));  // the default
+    EXPECT_FALSE(settings.top().get_bool("no_such_switch"));
     settings.section("overlay").set("color", "#FF0000");
     EXPECT_EQ(overlay.get_text("color"), "#FF0000");
 }

@@ -33,7 +33,7 @@ double opaque_lightness(const QImage& image) {
 }
 
 TEST(Assets, EveryImageHasItsDrawing) {
-    for (const char* drawing : {"tirven.svg", "wordmark.svg", "wordmark_white.svg"})
+    for (const char* drawing : {"tirven.svg", "wordmark.svg", "wordmark_white.svg", "arrow_down.svg"})
         EXPECT_TRUE(std::filesystem::is_regular_file(assets() / "src" / drawing)) << drawing;
 }
 

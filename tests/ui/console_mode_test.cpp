@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace tirven::ui {
@@ -108,6 +111,27 @@ TEST(ConsoleMode, NoWindowOpensTheHelpAndChangesNothing) {
         EXPECT_TRUE(c.saved.empty());
         EXPECT_FALSE(c.server.running());
         EXPECT_FALSE(c.timer.isActive());
+    }
+}
+
+TEST(ConsoleMode, TheHelpBoxButtonNamesTheClientItsTextTellsToInstall) {
+    for (bool take : {true, false}) {
+        QString text, button;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            poll.stop();
+            text = box->informativeText();
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::ActionRole) button = b->text();
+            for (QAbstractButton* b : box->buttons())
+                if ((box->buttonRole(b) == QMessageBox::ActionRole) == take) b->click();
+        });
+        poll.start(20);
+        EXPECT_EQ(ui::ConsoleModeDeps::show_help_box(nullptr), take);
+        EXPECT_EQ(button, QString::fromUtf8(ui::CLIENT_BUTTON));
+        EXPECT_TRUE(button.contains(QStringLiteral("Chiaki")) && text.contains(QStringLiteral("Chiaki"))) << button.toStdString();
     }
 }
 

@@ -2,13 +2,17 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "ui/history_page.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QListWidget>
+#include <QTest>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <csignal>
 #include <sys/resource.h>
@@ -55,7 +59,10 @@ TEST(History, RepeatsOfTheLastEntryAreSkipped) {
         QList<TranslatedSegment> segs;
         QStringList expected;
     } rows[] = {
-        {"two equal segments in one line", {seg("a"), seg("a", std::nullopt, "other")}, {"a"}},
+        {"two equal segments in one line", {seg("a"), seg("a")}, {"a"}},
+        // "Yes." and "Yeah." both give "Evet.": two lines, not one repeated.
+        {"same speaker and Turkish, another English", {seg("Evet.", anna, "Yes."), seg("Evet.", anna, "Yeah.")},
+         {"Evet.", "Evet."}},
         {"same Turkish, another speaker", {seg("a"), seg("a", anna)}, {"a", "a"}},
         {"none and an empty speaker differ", {seg("a"), seg("a", QString())}, {"a", "a"}},
         {"only the last entry is compared", {seg("a"), seg("b"), seg("a")}, {"a", "b", "a"}},
@@ -70,7 +77,8 @@ TEST(History, RepeatsOfTheLastEntryAreSkipped) {
 
     Page p;
     p.page.add({seg("a")});
-    EXPECT_TRUE(p.page.add({seg("a", std::nullopt, "another English")}).empty());
+    EXPECT_TRUE(p.page.add({seg("a")}).empty());
+    EXPECT_FALSE(p.page.add({seg("a", std::nullopt, "another English")}).empty());
     p.page.clear_history();
     EXPECT_FALSE(p.page.add({seg("a")}).empty());  // after clearing, always added
 }
@@ -124,7 +132,7 @@ TEST(History, CopyTakesTheSelectionOrEverything) {
     EXPECT_FALSE(copied.contains(QStringLiteral("Bo")));
 }
 
-TEST(History, SaveWritesUtf8WithCrLfExactly) {
+TEST(History, SaveWritesUtf8WithLfExactly) {
     tt::TempDir dir;
     Page p;
     p.answer = QString::fromStdString((dir / "kayit").string());  // no suffix: ".txt" is added
@@ -136,8 +144,9 @@ TEST(History, SaveWritesUtf8WithCrLfExactly) {
                                    QStringLiteral("/ceviri_gecmisi.txt"));
     EXPECT_EQ(p.asked[0].filter, QStringLiteral("Metin (*.txt)"));
     EXPECT_EQ(tt::read_file(dir / "kayit.txt"),
-              "[12:34:56] \xC3\x87ok g\xC3\xBCzel\r\n          Very nice\r\n"
-              "[12:34:56] \xC5\x9E" "ef: iki\r\nsat\xC4\xB1r\r\n          two\r\nlines\r\n");
+              "[12:34:56] \xC3\x87ok g\xC3\xBCzel\n          Very nice\n"
+              "[12:34:56] \xC5\x9E" "ef: iki\nsat\xC4\xB1r\n          two\nlines\n");
+    EXPECT_EQ(p.page.note->text(), QStringLiteral("Kaydedildi: ") + p.answer + QStringLiteral(".txt"));
 
     // Over an existing file, an empty history writes 0 bytes; a name with a suffix is kept.
     p.answer = QString::fromStdString((dir / "bos.log").string());
@@ -170,6 +179,14 @@ TEST(History, AFailedSaveKeepsTheOldFileAndIsLogged) {
     signal(SIGXFSZ, old_signal);
     EXPECT_EQ(tt::read_file(dir / "g.txt"), "earlier bytes");
     EXPECT_TRUE(log.contains("ERROR ui: geçmiş kaydedilemedi: "));
+    EXPECT_TRUE(p.page.note->text().startsWith(QStringLiteral("Kaydedilemedi: dosyaya yazılamadı"))) << p.page.note->text().toStdString();
+
+    // A folder that is not there: the file cannot even be made.
+    p.answer = QString::fromStdString((dir / "yok" / "g.txt").string());
+    p.page.save_history();
+    EXPECT_TRUE(p.page.note->text().startsWith(QStringLiteral("Kaydedilemedi: dosya açılamadı"))) << p.page.note->text().toStdString();
+    QTest::qWait(HistoryPage::NOTE_MS + 300);  // a failure is not a confirmation: it stays
+    EXPECT_FALSE(p.page.note->text().isEmpty());
     EXPECT_EQ(p.page.history().size(), 1u);
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
@@ -182,4 +199,51 @@ TEST(History, SuffixRule) {
         const char* out;
     } rows[] = {{"", ""}, {"/a/b", "/a/b.txt"}, {"/a/b.txt", "/a/b.txt"}, {"/a/b.md", "/a/b.md"}, {"/a.d/b", "/a.d/b.txt"}};
     for (const auto& r : rows) EXPECT_EQ(HistoryPage::with_txt_suffix(QString::fromUtf8(r.in)), QString::fromUtf8(r.out)) << r.in;
+}
+
+TEST(History, AnEmptyListSaysSoAndCopyConfirmsBriefly) {
+    Page p;
+    p.page.resize(700, 400);
+    p.page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p.page));
+    EXPECT_TRUE(p.page.empty_lbl->isVisible());
+    p.page.copy_history();
+    EXPECT_EQ(p.page.note->text(), QStringLiteral("Kopyalanacak satır yok."));
+    const ui::HistoryMark mark = p.page.add({seg("a"), seg("b")});
+    EXPECT_FALSE(p.page.empty_lbl->isVisible());
+    p.page.copy_history();
+    EXPECT_EQ(p.page.note->text(), QStringLiteral("Panoya kopyalandı (2 satır)."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.page.note->text().isEmpty(); }, HistoryPage::NOTE_MS * 5));
+    p.page.remove(mark);
+    EXPECT_TRUE(p.page.empty_lbl->isVisible());
+    p.page.add({seg("c")});
+    p.page.clear_history();
+    EXPECT_TRUE(p.page.empty_lbl->isVisible());
+}
+
+// A selected item stands out from the card it lies on, in the theme in force.
+TEST(History, TheSelectionIsVisible) {
+    Page p;
+    p.page.resize(700, 400);
+    p.page.setStyleSheet(QStringLiteral("background:") + ui::C()["card"]);
+    p.page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p.page));
+    p.page.add({seg("seçili"), seg("değil")});
+    p.page.hist->item(0)->setSelected(true);
+    const QImage shot = p.page.hist->viewport()->grab().toImage();
+    const auto at = [&](int row) {
+        const QRect r = p.page.hist->visualItemRect(p.page.hist->item(row));
+        return shot.pixelColor(r.right() - 6, r.center().y());
+    };
+    const auto lum = [](const QColor& c) {  // relative luminance of an sRGB colour
+        const auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const QColor selected = at(0), plain = at(1);
+    const double diff = std::abs(selected.redF() - plain.redF()) + std::abs(selected.greenF() - plain.greenF()) +
+                        std::abs(selected.blueF() - plain.blueF());
+    EXPECT_GT(diff, 0.2) << selected.name().toStdString() << " on " << plain.name().toStdString();
+    // The item's text colour stays readable on it.
+    const double text = lum(QColor(ui::C()["text"])), back = lum(selected);
+    EXPECT_GT((std::max(text, back) + 0.05) / (std::min(text, back) + 0.05), 4.5);
 }

@@ -9,6 +9,8 @@
 #include "ui/about_page.h"
 #include "ui/dashboard_page.h"
 #include "ui/game_widget.h"
+#include "ui/model_files.h"
+#include "engine/ocr_engine.h"
 #include "ui/status_badge.h"
 #include "ui/theme.h"
 #include "ui/toggle.h"
@@ -20,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -111,6 +114,38 @@ TEST(MainWindowBuild, AFailedLoadShowsTheErrorAndKeepsStartDisabled) {
     EXPECT_FALSE(w.start_btn->isEnabled());
     EXPECT_TRUE(w.dash->e_state->text().contains(QStringLiteral("Model yüklenemedi: okuma modeli yok")));
     EXPECT_TRUE(w.dash->e_state->text().contains(ui::C()["err"]));
+}
+
+TEST(MainWindowBuild, ALoadFailedForWantOfAModelNamesItAndTheCommand) {
+    Fakes f;
+    f.load_fails = true;
+    ui::MainWindowDeps d = f.deps();
+    d.missing_models = [] { return QStringList{QStringLiteral("yazı tanıma (OCR) modeli")}; };
+    ui::MainWindow w(settings_with(), d);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.badge->text()->text() == QStringLiteral("Hata"); }, 20000));
+    const QString state = w.dash->e_state->text();
+    EXPECT_TRUE(state.contains(QStringLiteral("Eksik: yazı tanıma (OCR) modeli."))) << state.toStdString();
+    EXPECT_TRUE(state.contains(QStringLiteral("scripts/fetch-models --from KLASÖR"))) << state.toStdString();
+    EXPECT_FALSE(state.contains(QStringLiteral("okuma modeli yok"))) << state.toStdString();
+}
+
+TEST(ModelFiles, EveryMissingModelIsNamed) {
+    tirven::testing::TempDir dir;
+    const ui::ModelFolders folders{dir / "en-tr", dir / "en-tr-tok", dir / "ocr"};
+    const auto put = [&](const std::filesystem::path& p) { tirven::testing::write_file(p, "x"); };
+    const QString mt = QStringLiteral("çeviri modeli"), ocr = QStringLiteral("yazı tanıma (OCR) modeli");
+    EXPECT_EQ(ui::missing_models(folders), (QStringList{mt, ocr}));
+    put(folders.model_dir / "model.bin");
+    for (const char* f : {"source.spm", "target.spm"}) put(folders.tok_dir / f);
+    EXPECT_EQ(ui::missing_models(folders), (QStringList{mt, ocr}));  // no vocabulary yet
+    put(folders.tok_dir / "vocab.json");
+    put(folders.ocr_dir / engine::DET_MODEL_FILE);
+    EXPECT_EQ(ui::missing_models(folders), (QStringList{ocr}));  // detection without recognition
+    put(folders.ocr_dir / engine::REC_MODEL_FILE);
+    EXPECT_TRUE(ui::missing_models(folders).isEmpty());
+    EXPECT_EQ(ui::missing_models_text({mt, ocr}),
+              QStringLiteral("Eksik: çeviri modeli, yazı tanıma (OCR) modeli. Program klasöründe scripts/fetch-models "
+                             "komutunu çalıştır; dosyaları elle indirdiysen scripts/fetch-models --from KLASÖR ile kur."));
 }
 
 TEST(MainWindowBuild, EngineChoicesReachTheWorkerWatcherAndEngine) {
@@ -262,6 +297,7 @@ TEST(MainWindowDashboard, EngineCardFromTheSettings) {
         {{{"ocr_device", "tpu"}, {"mt_engine", "quality"}, {"game_first", ""}}, "Otomatik (önerilen)",
          "Kaliteli (ekran kartı)", false},
         {{{"game_first", 1}}, "Otomatik (önerilen)", "Hızlı (her bilgisayar)", true},
+        {{{"game_first", nullptr}}, "Otomatik (önerilen)", "Hızlı (her bilgisayar)", false},
     };
     for (const auto& r : rows) {
         Fakes f;
@@ -416,22 +452,42 @@ TEST(MainWindowClosing, CloseDuringARunWithALongIntervalEndsTheLoop) {
     EXPECT_TRUE(std::filesystem::exists(f.settings_path));
 }
 
-TEST(MainWindowClosing, ALoopStuckPastTheWaitIsLeftAndTheProgramStillEnds) {
+namespace {
+
+// The close helper's output, once it has ended by itself.
+QString run_close_helper(const QStringList& args) {
     QProcess helper;
     helper.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     helper.setProcessEnvironment(env);
-    helper.start(QDir::currentPath() + QStringLiteral("/tests/ui/main_window_close_helper"), {});
-    ASSERT_TRUE(helper.waitForStarted(10000));
-    // The capture hangs for 30 s; the close waits 3 s for it and leaves it.
+    helper.start(QDir::currentPath() + QStringLiteral("/tests/ui/main_window_close_helper"), args);
+    EXPECT_TRUE(helper.waitForStarted(10000));
     const bool ended = helper.waitForFinished(25000);
     const QString out = QString::fromUtf8(helper.readAll());
     if (!ended) helper.kill();
-    ASSERT_TRUE(ended) << out.toStdString();
+    EXPECT_TRUE(ended) << out.toStdString();
     EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(helper.exitCode(), 0) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("Destroyed while thread"))) << out.toStdString();
+    return out;
+}
+
+}  // namespace
+
+// The second region's loop stuck in a capture: the close asks its thread to quit and leaves it
+// without waiting (a wait would block the window for the whole 3 s before leaving it anyway).
+TEST(MainWindowClosing, ASecondRegionStuckInACaptureIsNotWaitedFor) {
+    const QString out = run_close_helper({QStringLiteral("second")});
+    EXPECT_TRUE(out.contains(QStringLiteral("kendi hâline bırakıldı: worker2"))) << out.toStdString();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("close_ms=(\\d+)")).match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_LT(m.captured(1).toInt(), 3000) << out.toStdString();
+}
+
+TEST(MainWindowClosing, ALoopStuckPastTheWaitIsLeftAndTheProgramStillEnds) {
+    // The capture hangs for 30 s; the close waits 3 s for it and leaves it.
+    const QString out = run_close_helper({});
     EXPECT_TRUE(out.contains(QStringLiteral("kendi hâline bırakıldı: worker"))) << out.toStdString();
 }
 

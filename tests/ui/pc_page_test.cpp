@@ -145,7 +145,7 @@ TEST(PcPageBuild, DefaultsShowOnEveryControlAndNothingIsSaved) {
         {"custom button", !p.custom_btn->isHidden(), false}, {"font slider", p.font_w->slider->isEnabled(), false},
     };
     for (const auto& r : switches) EXPECT_EQ(r.got, r.want) << r.what;
-    EXPECT_EQ(p.pos->currentText(), QStringLiteral("İngilizce'nin üstüne"));
+    EXPECT_EQ(p.pos->currentText(), QStringLiteral("İngilizcenin üstüne"));
     EXPECT_EQ(p.bgm->currentText(), QStringLiteral("Yalnızca yazının arkası"));
     EXPECT_EQ(p.theme_box->currentText(), QStringLiteral("Açık (mavi-beyaz)"));
     const struct {

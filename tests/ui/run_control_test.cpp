@@ -606,6 +606,20 @@ TEST(SecondRegion, AnIntervalAboveTheFloorIsKeptAndNoAreaMeansNoStart) {
     u.w.toggle();
 }
 
+TEST(SecondRegion, TheSwitchAndTheRunReadTheSameTruthValue) {
+    const struct {
+        config::Json value;
+        bool on;
+    } cases[] = {{true, true}, {1, true}, {"evet", true}, {false, false}, {0, false}, {nullptr, false}, {"", false}};
+    for (const auto& c : cases) {
+        Window t(config::Json{{"rect", STRIP}, {"region2", c.value}, {"rect2", {1, 2, 300, 40}}});
+        EXPECT_EQ(t.w.pc->t_region2->isChecked(), c.on) << c.value.dump();
+        t.w.toggle();
+        EXPECT_EQ(t.w.worker2->active.load(), c.on) << c.value.dump();
+        t.w.toggle();
+    }
+}
+
 TEST(SecondRegion, SwitchingOnWithoutAnAreaPicksOneAndACancelSwitchesItOff) {
     Window t(config::Json{{"rect", STRIP}, {"region2", false}, {"rect2", nullptr}});
     t.w.toggle();

@@ -1,9 +1,16 @@
-# Translation runs from the main window: start and stop, lines, the second region, area picking,
-# console mode, and the history page.
+# Translation runs from the main window: start and stop, lines, the second region, area picking
+# and console mode.
 tirven_test(ui_run_control_test
-  SOURCES run_control_main.cpp run_control_test.cpp history_page_test.cpp
+  SOURCES run_control_main.cpp run_control_test.cpp
   DEPS tirven::ui test_xvfb test_subtitle_window Qt6::Test
   XVFB OWN_MAIN)
+
+# The history page on its own, in both themes.
+tirven_test(ui_history_page_test
+  SOURCES widget_main.cpp history_page_test.cpp
+  DEPS tirven::ui test_xvfb test_subtitle_window Qt6::Test
+  XVFB OWN_MAIN)
+tirven_dark_tests(ui_history_page_test)
 
 # Picking on a screen scaled by 1.5: logical and physical rectangles.
 tirven_test(ui_area_pick_scaled_test

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
 
+#include <cmath>
 #include <map>
 
 namespace tirven::ui {
@@ -89,6 +90,7 @@ TEST(StyleSheet, RulesInOrderWithTheirColourEntries) {
         {"QComboBox:focus, QLineEdit:focus", {"accent"}},
         {"QComboBox QAbstractItemView", {"card2", "line", "accent"}},
         {"QComboBox::drop-down", {}},
+        {"QComboBox::down-arrow", {}},
         {"QSlider::groove:horizontal", {"line"}},
         {"QSlider::sub-page:horizontal", {"accent"}},
         {"QSlider::handle:horizontal", {"accent"}},
@@ -200,6 +202,27 @@ TEST(StyleSheet, StepperKeepsOneWidthWhateverItsText) {
         w.show();
         render(w);
         EXPECT_EQ(b->width(), 32) << text.toStdString();
+    }
+}
+
+// A closed box shows its drop-down arrow at its right end, enabled or not, in both themes.
+TEST(StyleSheet, ComboBoxesDrawTheirArrow) {
+    for (bool enabled : {true, false}) {
+        QComboBox box;
+        box.addItems({QStringLiteral("Koyu"), QStringLiteral("Açık (mavi-beyaz)")});
+        box.setEnabled(enabled);
+        box.resize(260, 36);
+        box.show();
+        const QImage image = render(box);
+        const QColor fill(C()["card2"]);
+        int marks = 0;
+        for (int y = 4; y < image.height() - 4; ++y)
+            for (int x = image.width() - 34; x < image.width() - 4; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                marks += std::abs(c.redF() - fill.redF()) + std::abs(c.greenF() - fill.greenF()) +
+                             std::abs(c.blueF() - fill.blueF()) > 0.3;
+            }
+        EXPECT_GE(marks, 8) << enabled;
     }
 }
 

@@ -326,7 +326,7 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
                 ASSERT_NE(en, english_of.end()) << "no English for " << seg.second;
                 want_pattern += "\\[\\d\\d:\\d\\d:\\d\\d\\] " +
                                 QRegularExpression::escape((seg.first ? QString::fromStdString(*seg.first) + ": " : QString()) +
-                                                           QString::fromStdString(seg.second) + "\r\n          " + en->second + "\r\n");
+                                                           QString::fromStdString(seg.second) + "\n          " + en->second + "\n");
             }
         const std::string bytes = tt::read_file(saved);
         EXPECT_TRUE(QRegularExpression("^" + want_pattern + "$").match(QString::fromStdString(bytes)).hasMatch())

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 namespace tirven::text {
 
@@ -31,9 +34,58 @@ struct Box {
     QString text;
     double conf;
     double height;
+    double x_right;
 };
 
 using Line = QList<Box>;
+
+// A name row above the text: its width against the text's, its alignment in characters of the text
+// row, its distance in heights of the text row, the distance (in the rows' mean height) from which it
+// stands apart as no second row of a subtitle does, and the words of a short line under it.
+constexpr double NAME_ROW_WIDTH = 0.4;
+constexpr double NAME_ROW_ALIGN_CHARS = 4.0;
+constexpr double NAME_ROW_MAX_DY = 2.0;
+constexpr double NAME_ROW_APART_DY = 0.85;
+constexpr qsizetype NAME_ROW_WORDS = 3;
+
+// Left and right edges of a line; empty when some box has no right edge.
+std::optional<std::pair<double, double>> extent(const Line& line)
+{
+    double left = std::numeric_limits<double>::infinity();
+    double right = -std::numeric_limits<double>::infinity();
+    for (const Box& b : line) {
+        if (!(b.x_right > b.x))
+            return std::nullopt;
+        left = std::min(left, b.x);
+        right = std::max(right, b.x_right);
+    }
+    return std::pair{left, right};
+}
+
+double mean_y(const Line& line)
+{
+    return std::accumulate(line.begin(), line.end(), 0.0, [](double s, const Box& b) { return s + b.y; })
+        / double(line.size());
+}
+
+double max_height(const Line& line)
+{
+    return std::max_element(line.begin(), line.end(), [](const Box& a, const Box& b) { return a.height < b.height; })
+        ->height;
+}
+
+QString line_text(const Line& line)
+{
+    QStringList texts;
+    for (const Box& b : line)
+        texts.append(b.text);
+    return texts.join(u' ');
+}
+
+bool has_speaker_box(const Line& line)
+{
+    return line.size() > 1 && is_name(line.front().text);
+}
 
 bool ends_with_any(const QString& s, QStringView chars)
 {
@@ -54,7 +106,7 @@ QList<Line> group_lines(std::span<const OcrItem> items)
     for (const OcrItem& it : items) {
         const QString txt = clean(it.text);
         if (!txt.isEmpty() && box_ok(txt))
-            boxes.append({it.y_centre, it.x_left, txt, it.confidence, it.height});
+            boxes.append({it.y_centre, it.x_left, txt, it.confidence, it.height, it.x_right});
     }
     std::stable_sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return sort_key(a.y) < sort_key(b.y); });
     QList<Line> lines;
@@ -64,7 +116,54 @@ QList<Line> group_lines(std::span<const OcrItem> items)
         else
             lines.append(Line{b});
     }
+    for (Line& line : lines)
+        std::stable_sort(line.begin(), line.end(), [](const Box& a, const Box& b) { return sort_key(a.x) < sort_key(b.x); });
     return lines;
+}
+
+// The speaker named by lines[i]: a short name-like row standing directly above the text row lines[i + 1].
+// Starting near the text's left edge, it is at most about a third of the text's width (the widest row
+// below), or the text is one short row; centred on the text only, it is narrow and also stands apart
+// from it, as the first row of a centred two-row subtitle does not. A known name needs only the place.
+// Empty when lines[i] is no such row.
+std::optional<QString> name_row(const QList<Line>& lines, qsizetype i, const QSet<QString>* known)
+{
+    if (i + 1 >= lines.size())
+        return std::nullopt;
+    const Line& name = lines[i];
+    const Line& text = lines[i + 1];
+    const QString t = line_text(name);
+    const QString speaker = ustr::strip(ustr::rstrip(ustr::strip(t), u":"));
+    if (!is_name(t) || ustr::split(speaker).size() > NAME_ROW_WORDS || has_speaker_box(text))
+        return std::nullopt;
+    const auto n = extent(name);
+    const auto x = extent(text);
+    if (!n || !x)
+        return std::nullopt;
+    const double dy = mean_y(text) - mean_y(name);
+    const double text_h = max_height(text);
+    if (!(dy > 0 && dy <= NAME_ROW_MAX_DY * text_h))
+        return std::nullopt;
+    const QString words = line_text(text);
+    const double char_w = (x->second - x->first) / double(std::max<qsizetype>(1, ustr::len(words)));
+    const double tol = NAME_ROW_ALIGN_CHARS * char_w;
+    const bool left = std::abs(n->first - x->first) <= tol;
+    const bool centred = std::abs((n->first + n->second) - (x->first + x->second)) / 2 <= tol;
+    if (!left && !centred)
+        return std::nullopt;
+    if (is_known_name(speaker, known))
+        return speaker;
+    double text_w = 0;
+    for (qsizetype j = i + 1; j < lines.size(); ++j) {
+        if (const auto e = extent(lines[j]))
+            text_w = std::max(text_w, e->second - e->first);
+    }
+    const bool narrow = n->second - n->first <= NAME_ROW_WIDTH * text_w;
+    const bool short_line = i + 2 == lines.size() && ustr::split(words).size() <= NAME_ROW_WORDS;
+    const bool apart = dy >= NAME_ROW_APART_DY * (max_height(name) + text_h) / 2;
+    if (left ? narrow || short_line : narrow && apart)
+        return speaker;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -113,20 +212,29 @@ Segments segments(std::span<const OcrItem> items, QSet<QString>* known, bool cap
 {
     QList<Segment> segs;
     QList<double> scores;
-    for (Line line : group_lines(items)) {
-        std::stable_sort(line.begin(), line.end(), [](const Box& a, const Box& b) { return sort_key(a.x) < sort_key(b.x); });
-
-        std::optional<QString> speaker;
-        if (speakers && line.size() > 1 && is_name(line.front().text)) {
+    const QList<Line> lines = group_lines(items);
+    std::optional<QString> row_speaker;  // from a name row above the line
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        Line line = lines[i];
+        auto learn = [&](const QString& name) {
+            if (known && ustr::len(name) >= 2)
+                known->insert(name);
+        };
+        std::optional<QString> speaker = std::exchange(row_speaker, std::nullopt);
+        if (!speaker && speakers) {
+            // A name row starts a segment: it never follows a line that goes on.
+            const bool starts = segs.isEmpty() || ends_with_any(ustr::rstrip(segs.back().text), u".!?])\"");
+            if (starts && (row_speaker = name_row(lines, i, known))) {
+                learn(*row_speaker);
+                continue;
+            }
+        }
+        if (!speaker && speakers && has_speaker_box(line)) {
             speaker = ustr::strip(ustr::rstrip(line.front().text, u":"));
             line.removeFirst();
-            if (known && ustr::len(*speaker) >= 2)
-                known->insert(*speaker);
+            learn(*speaker);
         }
-        QStringList texts;
-        for (const Box& b : line)
-            texts.append(b.text);
-        QString text = texts.join(u' ');
+        QString text = line_text(line);
 
         if (speakers) {
             SpeakerSplit prefix = split_speaker(text);

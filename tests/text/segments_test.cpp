@@ -23,6 +23,14 @@ OcrItem box(double y, double x, const QString& text, double conf = 0.9, double h
     return it;
 }
 
+// A box as the OCR reader gives it, with its right edge.
+OcrItem read(double y, double x_left, double x_right, double height, const QString& text, double conf = 0.99)
+{
+    OcrItem it = box(y, x_left, text, conf, height);
+    it.x_right = x_right;
+    return it;
+}
+
 // One line of boxes from left to right.
 QList<OcrItem> line(std::initializer_list<QString> texts, double y = 100)
 {
@@ -228,6 +236,122 @@ TEST(Segments, NumbersAtTheEnds)
     // The text after a known speaker's name keeps its number too.
     QSet<QString> known{u"Ana"_s};
     EXPECT_EQ(segs(line({u"Ana Collect $200."_s}), &known), (QList<Segment>{{u"Ana"_s, u"Collect $200."_s}}));
+}
+
+// Dialogue boxes as the OCR reader reads them from rendered scenes: DejaVu Sans 33 px dialogue under a
+// 45 px name (1920 px wide), 22 px under 30 px, and a name as large as the text.
+TEST(Segments, NameRowAboveTheText)
+{
+    const QString long1 = u"Hi there! How was class? I heard the lecture ran long again today,"_s;
+    const QString long2 = u"and I waited for you at the gate."_s;
+    const QString joined = long1 + u' ' + long2;
+    struct Case {
+        const char* layout;
+        QList<OcrItem> items;
+        QList<Segment> want;
+    };
+    const Case cases[] = {
+        {"name above, left-aligned",
+         {read(34.1, 347.7, 508.6, 68.2, u"Sylvie"_s), read(94.8, 391.4, 1501.4, 61.4, long1),
+          read(135.3, 394.1, 945.0, 49.1, long2)},
+         {{u"Sylvie"_s, joined}}},
+        {"name above with a colon",
+         {read(34.1, 347.7, 520.6, 68.2, u"Sylvie:"_s), read(94.8, 391.4, 1501.4, 61.4, long1),
+          read(135.3, 394.1, 945.0, 49.1, long2)},
+         {{u"Sylvie"_s, joined}}},
+        {"name above, centred",
+         {read(33.4, 880.9, 1041.8, 66.8, u"Sylvie"_s), read(94.8, 403.6, 1512.3, 58.6, long1),
+          read(135.7, 684.5, 1234.1, 50.5, long2)},
+         {{u"Sylvie"_s, joined}}},
+        {"name above in capitals",
+         {read(30.7, 347.7, 520.9, 61.4, u"SYLVIE"_s),
+          read(95.5, 395.5, 1395.0, 49.1, u"Hi there! How was class? I heard the lecture ran long again."_s)},
+         {{u"SYLVIE"_s, u"Hi there! How was class? I heard the lecture ran long again."_s}}},
+        {"name on the row, with a colon",
+         {read(96.1, 189.5, 324.5, 55.9, u"Sylvie:"_s), read(94.1, 368.2, 801.8, 49.1, u"Hi there! How was class?"_s)},
+         {{u"Sylvie"_s, u"Hi there! How was class?"_s}}},
+        {"name on the row, no colon",
+         {read(96.1, 188.2, 313.6, 61.4, u"Sylvie"_s), read(94.1, 358.6, 790.9, 49.1, u"Hi there! How was class?"_s)},
+         {{u"Sylvie"_s, u"Hi there! How was class?"_s}}},
+        {"two-row dialogue under a name",
+         {read(31.4, 343.6, 441.8, 65.5, u"Me"_s),
+          read(96.1, 394.1, 1397.7, 53.2, u"Are you going home now? Wana walk back with me? I was"_s),
+          read(134.3, 391.4, 999.5, 58.6, u"thinking we could stop by the shop."_s)},
+         {{u"Me"_s, u"Are you going home now? Wana walk back with me? I was thinking we could stop by the shop."_s}}},
+        {"one-word line under a name",
+         {read(34.8, 345.0, 510.0, 70.9, u"Sylvie"_s), read(97.5, 387.3, 505.9, 66.8, u"Hey..."_s)},
+         {{u"Sylvie"_s, u"Hey..."_s}}},
+        {"short line under a centred name",
+         {read(34.8, 880.9, 1043.2, 69.5, u"Sylvie"_s), read(94.8, 912.3, 1007.7, 53.2, u"Yes?"_s)},
+         {{u"Sylvie"_s, u"Yes?"_s}}},
+        {"name centred in its box, left of the text",
+         {read(31.7, 411.8, 508.6, 65.5, u"Me"_s), read(94.4, 391.4, 733.6, 58.6, u"Ummm.. Will you..."_s)},
+         {{u"Me"_s, u"Ummm.. Will you..."_s}}},
+        {"22 px under a 30 px name",
+         {read(25.6, 347.7, 462.3, 53.2, u"Sylvie"_s), read(62.7, 390.0, 557.7, 43.6, u"Hey... Umm..."_s)},
+         {{u"Sylvie"_s, u"Hey... Umm..."_s}}},
+        {"name as large as the text",
+         {read(27.3, 349.1, 470.5, 54.5, u"Sylvie"_s),
+          read(75.0, 391.4, 1501.4, 62.7, u"Hi there! How was class? I heard the lecture ran long again today,"_s),
+          read(113.9, 396.8, 621.8, 42.3, u"and I waited."_s)},
+         {{u"Sylvie"_s, u"Hi there! How was class? I heard the lecture ran long again today, and I waited."_s}}},
+        {"narration without a name",
+         {read(96.1, 394.1, 1429.1, 53.2, u"It's only when I hear the sounds of shuffling feet and supplies"_s),
+          read(135.7, 391.4, 1272.3, 55.9, u"being put away that I realize that the lecture's over."_s)},
+         {{none, u"It's only when I hear the sounds of shuffling feet and supplies being put away that I realize "
+                 u"that the lecture's over."_s}}},
+        // A centred two-row subtitle whose first row could be a name: rows at the subtitle's own pitch.
+        {"centred subtitle of two rows",
+         {read(94.4, 863.2, 1056.8, 55.9, u"Hello Mary"_s),
+          read(133.3, 666.8, 1250.5, 58.6, u"Come in, it is cold outside tonight."_s)},
+         {{none, u"Hello Mary Come in, it is cold outside tonight."_s}}},
+        // A name-like row inside a sentence that goes on is part of it.
+        {"name-like row inside a sentence",
+         {read(94.8, 391.4, 1501.4, 49.1, u"We were told to wait for the others and then to look for"_s),
+          read(135.3, 394.1, 510.0, 49.1, u"Sylvie"_s), read(175.9, 394.1, 945.0, 49.1, u"before it gets dark."_s)},
+         {{none, u"We were told to wait for the others and then to look for Sylvie before it gets dark."_s}}},
+        // Too far above the text to be its name.
+        {"name-like row far above",
+         {read(34.1, 347.7, 508.6, 40.0, u"Sylvie"_s), read(134.8, 391.4, 1501.4, 40.0, long1)},
+         {{none, u"Sylvie "_s + long1}}},
+        // Neither at the text's left edge nor centred on it.
+        {"name-like row aside",
+         {read(34.1, 1347.7, 1508.6, 68.2, u"Sylvie"_s), read(94.8, 391.4, 1201.4, 61.4, long1)},
+         {{none, u"Sylvie "_s + long1}}},
+    };
+    for (const Case& c : cases) {
+        QSet<QString> known;
+        EXPECT_EQ(segs(c.items, &known), c.want) << c.layout;
+        const bool named = c.want.front().speaker.has_value();
+        EXPECT_EQ(known.contains(c.want.front().speaker.value_or(QString())), named) << c.layout;
+    }
+}
+
+TEST(Segments, NameRowDetails)
+{
+    const QList<OcrItem> hey{read(34.8, 345.0, 510.0, 70.9, u"Sylvie"_s, 0.2), read(97.5, 387.3, 505.9, 66.8, u"Hey..."_s, 0.8)};
+    // The name row's confidence does not count, as a name box's does not.
+    EXPECT_DOUBLE_EQ(segments(hey).conf, 0.8);
+    // The screen watcher's call takes no speakers.
+    EXPECT_EQ(segs(hey, nullptr, false, false), (QList<Segment>{{none, u"Sylvie Hey..."_s}}));
+
+    // Two short rows under a name: neither narrow nor one row, so only a name already known is taken.
+    const QList<OcrItem> two{read(34.8, 345.0, 510.0, 70.9, u"Sylvie"_s), read(97.5, 387.3, 530.9, 66.8, u"Hey, wait"_s),
+                             read(136.0, 387.3, 520.2, 60.0, u"for me!"_s)};
+    EXPECT_EQ(segs(two), (QList<Segment>{{none, u"Sylvie Hey, wait for me!"_s}}));
+    QSet<QString> known{u"Sylvie"_s};
+    EXPECT_EQ(segs(two, &known), (QList<Segment>{{u"Sylvie"_s, u"Hey, wait for me!"_s}}));
+
+    // Boxes without a right edge cannot be measured: the rows join as before.
+    QList<OcrItem> unmeasured = hey;
+    for (OcrItem& it : unmeasured)
+        it.x_right = 0;
+    EXPECT_EQ(segs(unmeasured), (QList<Segment>{{none, u"Sylvie Hey..."_s}}));
+
+    // The text row's own name box wins; the row above stays text.
+    const QList<OcrItem> own{read(34.8, 345.0, 510.0, 70.9, u"Sylvie"_s), read(97.5, 345.0, 450.0, 60.0, u"Me:"_s),
+                             read(97.5, 480.0, 900.0, 60.0, u"Hi there! How was class?"_s)};
+    EXPECT_EQ(segs(own), (QList<Segment>{{none, u"Sylvie"_s}, {u"Me"_s, u"Hi there! How was class?"_s}}));
 }
 
 TEST(SplitInline, Table)

@@ -119,8 +119,8 @@ void Overlay::relayout() {
     }
     OverlayPlan plan;
     plan.position = force_pos_.isEmpty() ? o.position : force_pos_;
-    // Over the English line our own box would be captured and read instead of the next English
-    // line (X11 cannot keep it out of the capture), so it stands just above the strip there.
+    // Where our windows cannot be kept out of the capture (no X Composite), our own box over the
+    // English line would be read instead of the next English line, so it stands just above the strip.
     if (plan.position == QLatin1String("over") && platform_.captures_own_windows()) {
         plan.position = QStringLiteral("above");
         if (!over_moved_logged_) {

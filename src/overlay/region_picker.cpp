@@ -1,5 +1,6 @@
 #include "overlay/region_picker.h"
 
+#include "engine/grabber.h"
 #include "overlay/overlay_constants.h"
 #include "overlay/screen_geometry.h"
 
@@ -14,6 +15,23 @@
 #include <cmath>
 
 namespace tirven::overlay {
+namespace {
+
+// The screen as it is beneath our own windows, in its physical pixels.
+QPixmap screen_beneath(QScreen* screen) {
+    const QRect geo = screen->geometry();
+    const QList<int> r = physical_rect(geo.topLeft(), geo.topLeft(), QRect(QPoint(), geo.size()), screen->devicePixelRatio());
+    try {
+        engine::Grabber grabber({double(r[0]), double(r[1]), double(r[2]), double(r[3])});
+        const engine::BgrFrame f = grabber.grab();
+        return QPixmap::fromImage(QImage(f.data, f.cols, f.rows, static_cast<qsizetype>(f.step[0]), QImage::Format_BGR888).copy());
+    } catch (const std::exception&) {
+        // No capture of our own: the screen as Qt reads it, our windows in it.
+        return screen->grabWindow(0, 0, 0, geo.width(), geo.height());
+    }
+}
+
+}  // namespace
 
 RegionPicker::RegionPicker(LayerDeps deps)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool
@@ -35,7 +53,7 @@ void RegionPicker::start(const QString& hint) {
     const QRect geo = screen->geometry();
     screen_origin_ = geo.topLeft();
     // Without a compositor the translucent dim would be black: the screen is drawn beneath it.
-    snapshot_ = platform_.compositing_active() ? QPixmap() : screen->grabWindow(0, 0, 0, geo.width(), geo.height());
+    snapshot_ = platform_.compositing_active() ? QPixmap() : screen_beneath(screen);
     setGeometry(geo);
     show();
     raise();

@@ -10,9 +10,11 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Keeps `window` out of screen captures; false when the desktop cannot do that.
+    // Keeps `window` out of screen captures from its next map on (call it before the window is
+    // shown); false when the desktop cannot do that.
     virtual bool exclude_from_capture(QWindow* window) = 0;
-    // True when this program's own windows show in its screen captures and cannot be kept out.
+    // True when this program's own windows show in its screen captures and cannot be kept out; it
+    // can become true during a run, when reading the windows beneath ours fails.
     virtual bool captures_own_windows() = 0;
 
     // Marks `window` as a layer over the game: no taskbar or pager entry and, with `topmost`, the

@@ -1,10 +1,13 @@
 #include "platform/x11_platform.h"
 
 #include "config/log.h"
+#include "platform/capture_exclusion.h"
+#include "platform/xcb_reply.h"
 
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <xcb/composite.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -19,6 +22,14 @@ struct X11Platform::Ewmh {
     int screen = 0;  // number of the default screen, for the root-window requests
     ~Ewmh() { xcb_ewmh_connection_wipe(&c); }
 };
+
+// Window pixmaps came with version 0.2 of the extension.
+bool composite_usable(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_composite_id);
+    if (!ext || !ext->present) return false;
+    const auto version = reply(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+    return version && (version->major_version > 0 || version->minor_version >= 2);
+}
 
 X11Platform::X11Platform() = default;
 X11Platform::~X11Platform() = default;
@@ -42,13 +53,28 @@ X11Platform::Ewmh* X11Platform::ewmh() {
     return ewmh_.get();
 }
 
-bool X11Platform::exclude_from_capture(QWindow*) {
-    // X11 has no per-window capture exclusion: any client can read the whole root window.
-    if (!capture_logged_) {
-        capture_logged_ = true;
-        log::get("platform").info("X11'de pencereler ekran yakalamasından gizlenemez; katmanlar yakalamada görünebilir");
+bool X11Platform::exclude_from_capture(QWindow* window) {
+    if (!window) return false;
+    const auto id = static_cast<uint32_t>(window->winId());
+    CaptureExclusion::instance().add(id);
+    if (!registered_.contains(window)) {
+        registered_.insert(window);
+        QObject::connect(window, &QObject::destroyed, qGuiApp, [this, window, id] {
+            registered_.erase(window);
+            CaptureExclusion::instance().remove(id);
+        });
     }
-    return false;
+    return !captures_own_windows();
+}
+
+bool X11Platform::captures_own_windows() {
+    CaptureExclusion& list = CaptureExclusion::instance();
+    if (!composite_checked_) {
+        composite_checked_ = true;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !composite_usable(x11->connection())) list.give_up("X Composite eklentisi yok");
+    }
+    return !list.working();
 }
 
 void X11Platform::style_layer(QWindow* window, bool topmost) {

@@ -1,5 +1,7 @@
 #include "splash/splash.h"
 
+#include "platform/platform.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -46,6 +48,8 @@ Splash::Splash(const std::filesystem::path& root)
 }
 
 void Splash::start() {
+    winId();  // the native window, before its first map
+    platform::current().exclude_from_capture(windowHandle());
     show();
     intro_.start();
     loop_.start();

@@ -103,11 +103,23 @@ void AppearanceSettings::relayout_if_held() {
 
 void AppearanceSettings::on_pos() {
     const QString key = d_.page.pos->currentData().toString();
+    const QString before = overlay::read_overlay_settings(d_.s.section("overlay")).position;
     d_.page.custom_btn->setVisible(key == QLatin1String("custom"));
     set_o(QStringLiteral("position"), key);
-    if (key != QLatin1String("custom")) return;
-    const config::Json& stored = d_.s.section("overlay").get("custom_rect");
-    if (stored.is_null() || (stored.is_array() && stored.empty())) d_.pick_area(QStringLiteral("custom"));
+    if (key != QLatin1String("custom") || overlay::custom_rect_of(d_.s.section("overlay").get("custom_rect"))) return;
+    position_before_pick_ = before;
+    d_.pick_area(QStringLiteral("custom"));
+}
+
+void AppearanceSettings::on_custom_pick_cancel() {
+    if (overlay::custom_rect_of(d_.s.section("overlay").get("custom_rect"))) return;
+    // "custom" without an area would put the overlay on the strip: back to the position before.
+    QComboBox* pos = d_.page.pos;
+    pos->blockSignals(true);
+    pos->setCurrentIndex(std::max(0, pos->findData(position_before_pick_)));
+    pos->blockSignals(false);
+    d_.page.custom_btn->hide();
+    set_o(QStringLiteral("position"), pos->currentData().toString());
 }
 
 void AppearanceSettings::drag_position() {

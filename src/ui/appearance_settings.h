@@ -62,6 +62,9 @@ public slots:
     void drag_position();
     void on_dragged(const QRect& rect);
     void on_drag_cancel();
+    // The pick of a custom area was cancelled: without an area the position goes back to the one
+    // chosen before "custom".
+    void on_custom_pick_cancel();
     void pick_color(const QString& key, QPushButton* btn, const QString& title);
     void on_fast(bool v);
     void update_sample();
@@ -77,6 +80,7 @@ private:
     void relayout_if_held();
 
     Deps d_;
+    QString position_before_pick_ = QStringLiteral("over");  // restored when the first custom pick is cancelled
     QTimer save_timer_;
     bool save_pending_ = false;
 };

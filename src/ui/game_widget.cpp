@@ -98,8 +98,8 @@ void GameWidget::toggle_visible() {
         deps_.platform.style_layer(windowHandle(), true);
         styled_ = true;
     }
-    show();
     deps_.platform.exclude_from_capture(windowHandle());
+    show();
     deps_.platform.bring_topmost(windowHandle());
 }
 

@@ -15,6 +15,7 @@
 #include "ui/hotkey_filter.h"
 #include "ui/model_files.h"
 #include "ui/object_names.h"
+#include "ui/capture_exclusion_filter.h"
 #include "ui/own_window_publisher.h"
 #include "ui/page_helpers.h"
 #include "ui/pc_page.h"
@@ -148,6 +149,8 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
         [this] { return running; }, [this] { toggle(); },
         [this] { pick_area(QStringLiteral("capture")); },
         deps_.layers.platform});
+    new CaptureExclusionFilter({this, overlay.get(), overlay2.get(), popups.get(), picker.get(), dragger.get(), game.get()},
+                               deps_.layers.platform);
     // Where our windows cannot be kept out of captures, the watcher leaves out what lies under them.
     new OwnWindowPublisher(overlay.get(), "overlay", watcher->own_windows(), deps_.layers.platform);
     new OwnWindowPublisher(overlay2.get(), "overlay2", watcher->own_windows(), deps_.layers.platform);
@@ -652,6 +655,7 @@ void MainWindow::on_picked(const QRect& logical, const QList<int>& phys) {
 void MainWindow::on_pick_cancel() {
     start_after_pick = false;
     if (pick_target == QStringLiteral("capture2") && region2->switch_off_without_area()) save_settings();
+    if (pick_target == QStringLiteral("custom")) appearance->on_custom_pick_cancel();
     showNormal();
     activateWindow();
 }

@@ -29,9 +29,6 @@ bool OwnWindowPublisher::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_) {
         switch (event->type()) {
         case QEvent::Show:
-            excluded_ = platform_.exclude_from_capture(window_->windowHandle());
-            publish();
-            break;
         case QEvent::Hide:
         case QEvent::Move:
         case QEvent::Resize:
@@ -46,7 +43,7 @@ bool OwnWindowPublisher::eventFilter(QObject* watched, QEvent* event) {
 
 void OwnWindowPublisher::publish() {
     std::vector<watcher::Box> boxes;
-    if (window_->isVisible() && !excluded_) {
+    if (window_->isVisible() && platform_.captures_own_windows()) {
         const QScreen* screen = window_->screen();
         const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
         const double dpr = screen ? screen->devicePixelRatio() : 1.0;

@@ -1,6 +1,6 @@
 #pragma once
-// Tells the screen watcher where one of our windows is on the screen, where the desktop cannot
-// keep the window out of screen captures (X11): the scans then leave out what lies under it.
+// Tells the screen watcher where one of our windows is on the screen while the desktop cannot keep
+// the window out of screen captures (no X Composite): the scans then leave out what lies under it.
 #include "watcher/own_windows.h"
 
 #include <QObject>
@@ -36,8 +36,7 @@ private:
     QWidget* window_;
     std::string name_;
     watcher::OwnWindows& windows_;
-    platform::Platform& platform_;
-    bool excluded_ = false;  // the desktop keeps the window out of captures: nothing to publish
+    platform::Platform& platform_;  // while it keeps the window out of captures, nothing is published
 };
 
 }  // namespace tirven::ui

@@ -344,10 +344,8 @@ QWidget* PcPage::preview_card() {
     sample->setWordWrap(true);
     sample->setMinimumHeight(150);
     card->lay()->addWidget(sample);
-    // X11 cannot keep a window out of screen captures: say what the program does instead.
-    card->lay()->addWidget(label(QStringLiteral("Katman tıklamaları engellemez. Linux'ta ekran yakalamasından "
-                                                "gizlenemez: “İngilizcenin üstüne” konumunda çeviri, okunan "
-                                                "alanı kapatmasın diye altyazı alanının hemen üstünde durur."),
+    card->lay()->addWidget(label(QStringLiteral("Katman tıklamaları engellemez ve ekran yakalamaya görünmez; böylece "
+                                                "kendi çevirisini tekrar okumaz."),
                                  names::MUTED, true));
     card->lay()->addWidget(label(QStringLiteral("İpucu: oyunu “kenarlıksız pencere” modunda çalıştır. Özel tam ekran "
                                                 "modunda bazı oyunlar katmanı gizler."),

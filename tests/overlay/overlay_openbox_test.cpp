@@ -96,8 +96,8 @@ TEST_F(OpenboxTest, PlacedAsEachPositionSays) {
     // The anchor: the centre column the window is centred on, and the window's last row.
     struct Case { const char* position; config::Json custom; int cx; int bottom; };
     const Case cases[] = {
-        // X11 captures our own windows: over the English line the box would be read back.
-        {"over", nullptr, STRIP.center().x(), STRIP.top() - 9},
+        // Over the English line: its last row 3 px below the strip's (captures leave it out).
+        {"over", nullptr, STRIP.center().x(), STRIP.bottom() + 3},
         {"above", nullptr, STRIP.center().x(), STRIP.top() - 9},
         {"bottom", nullptr, 639, 719 - int(720 * 0.08) - 1},
         {"custom", config::Json::array({200, 100, 600, 150}), 499, 249 - 1},

@@ -68,16 +68,11 @@ DisplayScope::~DisplayScope() {
 
 PixelWindow::PixelWindow(xcb_connection_t* c, int x, int y, const engine::BgrFrame& pixels) : c_(c) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    id_ = xcb_generate_id(c);
-    const uint32_t values[] = {screen->black_pixel, 1};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, screen->root, static_cast<int16_t>(x), static_cast<int16_t>(y),
-                      static_cast<uint16_t>(pixels.cols), static_cast<uint16_t>(pixels.rows), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
-                      values);
-    xcb_map_window(c, id_);
-    sync();
+    const auto w = static_cast<uint16_t>(pixels.cols), h = static_cast<uint16_t>(pixels.rows);
+    const xcb_pixmap_t picture = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, picture, screen->root, w, h);
     const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, id_, 0, nullptr);
+    xcb_create_gc(c, gc, picture, 0, nullptr);
     // In bands of rows that fit in one request.
     const std::size_t row_bytes = 4 * static_cast<std::size_t>(pixels.cols);
     const int band = std::max(1, static_cast<int>((4 * std::size_t{xcb_get_maximum_request_length(c)} - 64) / row_bytes));
@@ -90,11 +85,40 @@ PixelWindow::PixelWindow(xcb_connection_t* c, int x, int y, const engine::BgrFra
                 const auto p = pixels.at<cv::Vec3b>(r, col);
                 bgrx.insert(bgrx.end(), {p[0], p[1], p[2], 0});
             }
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id_, gc, static_cast<uint16_t>(pixels.cols),
-                      static_cast<uint16_t>(rows), 0, static_cast<int16_t>(top), 0, screen->root_depth,
-                      static_cast<uint32_t>(bgrx.size()), bgrx.data());
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, picture, gc, w, static_cast<uint16_t>(rows), 0,
+                      static_cast<int16_t>(top), 0, screen->root_depth, static_cast<uint32_t>(bgrx.size()), bgrx.data());
     }
     xcb_free_gc(c, gc);
+
+    id_ = xcb_generate_id(c);
+    const uint32_t values[] = {picture, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, screen->root, static_cast<int16_t>(x), static_cast<int16_t>(y), w,
+                      h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_free_pixmap(c, picture);  // the window keeps its background
+    xcb_map_window(c, id_);
+    sync();
+}
+
+void PixelWindow::move_to(int x, int y) {
+    const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
+    xcb_configure_window(c_, id_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    sync();
+}
+
+void PixelWindow::raise() {
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c_, id_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    sync();
+}
+
+void PixelWindow::unmap() {
+    xcb_unmap_window(c_, id_);
+    sync();
+}
+
+void PixelWindow::map() {
+    xcb_map_window(c_, id_);
     sync();
 }
 

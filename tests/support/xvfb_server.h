@@ -38,13 +38,21 @@ private:
 };
 
 // Shows `pixels` in an undecorated window at (x, y) of the display's root; returns once the
-// server has drawn them.
+// server has drawn them. The pixels are the window's background, so the server draws them again
+// whenever they are exposed, as a program would.
 class PixelWindow {
 public:
     PixelWindow(xcb_connection_t* c, int x, int y, const engine::BgrFrame& pixels);
     ~PixelWindow();
     PixelWindow(const PixelWindow&) = delete;
     PixelWindow& operator=(const PixelWindow&) = delete;
+
+    xcb_window_t id() const { return id_; }
+    // Each returns once the server has handled it.
+    void move_to(int x, int y);
+    void raise();
+    void unmap();
+    void map();
 
 private:
     void sync();

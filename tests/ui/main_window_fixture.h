@@ -2,6 +2,7 @@
 // The real main window with fake engines and services: a settings document in memory, saves into
 // a temporary folder, engine choices and calls recorded.
 #include "config/settings.h"
+#include "platform/null_platform.h"
 #include "support/subtitle_window.h"
 #include "support/temp_dir.h"
 #include "ui/main_window.h"
@@ -59,6 +60,12 @@ public:
     QString device() const override { return QStringLiteral("CPU"); }
 };
 
+// A desktop whose captures show our own windows (X11 without the Composite extension).
+class CapturingPlatform : public platform::NullPlatform {
+public:
+    bool captures_own_windows() override { return true; }
+};
+
 struct Fakes {
     TempDir data;
     std::filesystem::path settings_path = data / "settings.json";
@@ -70,8 +77,12 @@ struct Fakes {
     std::vector<QUrl> opened;
     engine::LlmConfig llm{engine::LlmPaths::beside(data / "models" / "en-tr"), [] { return platform::GpuMemory{}; }};
 
-    ui::MainWindowDeps deps() {
-        ui::MainWindowDeps d;
+    // `layers`: the desktop of the windows over the game, the real one unless given.
+    ui::MainWindowDeps deps(platform::Platform* layers = nullptr) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // the others keep their defaults
+        ui::MainWindowDeps d{.layers = layers ? overlay::LayerDeps{*layers} : overlay::desktop_deps()};
+#pragma GCC diagnostic pop
         d.engines.make_grabber = [this](const worker::Rect&) { return std::make_unique<BlankScreen>(grabs, grab_ms); };
         d.engines.make_reader = [this](std::optional<int>, bool) -> std::shared_ptr<worker::TextReader> {
             ++readers;

@@ -20,11 +20,6 @@ std::vector<int> flat(const std::vector<watcher::Box>& boxes) {
     return out;
 }
 
-// A desktop that keeps windows out of captures by itself.
-class ExcludingPlatform : public platform::NullPlatform {
-public:
-    bool exclude_from_capture(QWindow*) override { return true; }
-};
 
 }  // namespace
 
@@ -43,8 +38,8 @@ TEST(OwnWindows, PhysicalBoxes) {
 }
 
 TEST(OwnWindows, PublishedWhileShownWhereTheDesktopCannotExcludeThem) {
-    platform::NullPlatform cannot;
-    ExcludingPlatform can;
+    tt::CapturingPlatform cannot;
+    platform::NullPlatform can;  // nothing of ours in its captures
     for (platform::Platform* p : {static_cast<platform::Platform*>(&cannot), static_cast<platform::Platform*>(&can)}) {
         const bool publishes = p == &cannot;
         const auto published = [&](std::vector<int> box) { return publishes ? box : std::vector<int>{}; };
@@ -69,7 +64,8 @@ TEST(OwnWindows, PublishedWhileShownWhereTheDesktopCannotExcludeThem) {
 
 TEST(OwnWindows, TheMainWindowPublishesItsOverlaysAndPanel) {
     tt::Fakes f;
-    ui::MainWindow w(tt::settings_with(), f.deps());
+    tt::CapturingPlatform capturing;
+    ui::MainWindow w(tt::settings_with(), f.deps(&capturing));
     w.game->show();
     ASSERT_TRUE(tt::spin_until([&] { return w.game->isVisible(); }, 10000));
     const auto snap = w.watcher->own_windows().snapshot();

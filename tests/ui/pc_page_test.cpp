@@ -169,9 +169,11 @@ TEST(PcPageBuild, DefaultsShowOnEveryControlAndNothingIsSaved) {
     EXPECT_EQ(p.sample->styleSheet(), QString::fromLatin1(ui::PREVIEW_STYLE));
     QTest::qWait(ui::AppearanceSettings::SAVE_EVERY_MS + 50);
     EXPECT_FALSE(std::filesystem::exists(f.settings_path));
-    // Rows without a hint show their text alone; no note promises what X11 cannot do.
+    // The preview's note: the layer stays out of the screen captures.
     const auto labels = w.pc->findChildren<QLabel*>();
-    for (const QLabel* l : labels) EXPECT_FALSE(l->text().contains(QStringLiteral("görünmez;"))) << l->text().toStdString();
+    EXPECT_EQ(std::count_if(labels.begin(), labels.end(),
+                            [](const QLabel* l) { return l->text().contains(QStringLiteral("ekran yakalamaya görünmez;")); }),
+              1);
 }
 
 TEST(PcPageBuild, UnknownStoredValuesShowTheFirstEntryAndStayStored) {

@@ -18,6 +18,7 @@
 #include "ui/theme.h"
 #include "worker/worker.h"
 
+#include <QComboBox>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
@@ -644,6 +645,40 @@ TEST(SecondRegion, SwitchingOnWithoutAnAreaPicksOneAndACancelSwitchesItOff) {
     QTest::keyClick(t.w.picker.get(), Qt::Key_Escape);
     EXPECT_EQ(switched.count(), 1);
     t.w.toggle();
+}
+
+TEST(AreaPick, CancellingTheFirstCustomAreaRestoresThePositionBefore) {
+    // Esc and a right click, each from a different position; a custom area is never left unset.
+    const struct {
+        const char* before;
+        bool right_click;
+    } cases[] = {{"bottom", false}, {"over", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        Window t(config::Json{{"rect", STRIP}, {"overlay", {{"position", c.before}, {"custom_rect", nullptr}}}});
+        QComboBox* pos = t.w.pc->pos;
+        pos->setCurrentIndex(pos->findData(QStringLiteral("custom")));
+        EXPECT_EQ(t.w.pick_target, QStringLiteral("custom"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.w.picker->isVisible(); }, 5000));
+        if (c.right_click) QTest::mouseClick(t.w.picker.get(), Qt::RightButton);
+        else QTest::keyClick(t.w.picker.get(), Qt::Key_Escape);
+        EXPECT_FALSE(t.w.picker->isVisible());
+        EXPECT_EQ(t.w.s.section("overlay").get_text("position"), c.before);
+        EXPECT_EQ(pos->currentData().toString(), QString::fromLatin1(c.before));
+        EXPECT_TRUE(t.w.pc->custom_btn->isHidden());
+        EXPECT_TRUE(t.w.s.section("overlay").get("custom_rect").is_null());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return tirven::testing::read_file(t.f.settings_path).find(std::string("\"position\": \"") + c.before + "\"") !=
+                   std::string::npos;
+        }, 5000));
+    }
+    // With an area, a cancelled new pick keeps "custom" and its area.
+    Window t(config::Json{{"rect", STRIP}, {"overlay", {{"position", "custom"}, {"custom_rect", {10, 20, 300, 80}}}}});
+    t.w.pc->custom_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.w.picker->isVisible(); }, 5000));
+    QTest::keyClick(t.w.picker.get(), Qt::Key_Escape);
+    EXPECT_EQ(t.w.s.section("overlay").get_text("position"), "custom");
+    EXPECT_EQ(t.w.s.section("overlay").get("custom_rect"), config::Json({10, 20, 300, 80}));
 }
 
 // ---- console mode ----

@@ -93,7 +93,8 @@ TEST(ScreenWatch, StartLeavesOutTheStripAndTakesTheInterval) {
 
 TEST(ScreenWatch, TheSwitchStoresItsStateAndActsOnlyDuringARun) {
     tt::Fakes f;
-    ui::MainWindow w(tt::settings_with(), f.deps());
+    tt::CapturingPlatform capturing;  // where the popups are published
+    ui::MainWindow w(tt::settings_with(), f.deps(&capturing));
     const int gen = w.watcher->gen;
     w.on_watch_toggle(true);
     EXPECT_TRUE(w.s.section("watch").get_bool("enabled"));
@@ -163,8 +164,8 @@ private:
 
 }  // namespace
 
-// The real popup layer over the text: its boxes are published, so the watcher never reads its own
-// Turkish back; the popup stays until its longest time and the English text under it is not new.
+// The real popup layer over the text: the watcher never reads its own Turkish back; the popup stays
+// until its longest time while the English text under it stays, and that text is not new again.
 TEST(ScreenWatch, TheRealPopupLayerStaysOverTheTextWithoutFlicker) {
     REQUIRE_OCR_MODELS();
     const QString english = QStringLiteral("Mission briefing starts now.");
@@ -199,7 +200,8 @@ TEST(ScreenWatch, TheRealPopupLayerStaysOverTheTextWithoutFlicker) {
     ASSERT_EQ(reports[0].items, 1);
     ASSERT_TRUE(tt::spin_until([&] { return w.popups->isVisible(); }, 10000));
     EXPECT_EQ(w.popups->items().size(), 1u);
-    EXPECT_EQ(w.watcher->own_windows().snapshot().popups.size(), 1u) << "the drawn box is published";
+    // Published only where the capture shows it; either way the scans never read it.
+    EXPECT_EQ(w.watcher->own_windows().snapshot().popups.size(), platform::current().captures_own_windows() ? 1u : 0u);
     tt::spin_until([] { return false; }, 1000);
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("watcher_popup_layer.png"));
 

@@ -58,16 +58,18 @@ const QString CLOSING = u"])\"'"_s;
 const QString SENTENCE_END = u".!?"_s;
 // Currency and unit signs: a number that carries one is an amount of the sentence, not a counter.
 const QString NUMBER_SIGNS = u"$€£¥₺¢%°"_s;
+const QRegularExpression NUMBER =
+    re::compile(uR"(^["'(\[]?[$€£¥₺¢]?[0-9]+(?:[.,:][0-9]+)*(?:st|nd|rd|th|%|°)?[.!?]*["')\]]*$)"_s);
 
 bool is_junk(const QString& token)
 {
     return re::search(JUNK_TOKEN, token).hasMatch();
 }
 
-// A junk token with a digit: a number, a time, a counter ("12", "$200.", "x2").
+// A number as a sentence writes it: "12", "$200.", "5:30", "1,000", "50%", "2nd", "101.)".
 bool is_number(const QString& token)
 {
-    return is_junk(token) && std::any_of(token.begin(), token.end(), [](QChar c) { return c.isDigit(); });
+    return re::search(NUMBER, token).hasMatch();
 }
 
 bool has_sign(const QString& token)

@@ -40,18 +40,19 @@ bool has_vowel(const QString& w)
     return re::search(VOWEL, w).hasMatch();
 }
 
-// The characters that weigh against the letters: all but spaces, and but the sentence's own numbers
-// at its ends ("Room 101.", "1984 was"), which the line keeps.
+// The characters that weigh against the letters: all but spaces, the sentence marks ".", "!" and "?"
+// (so "Hey..." and "Good..." are words with their ellipsis), and the sentence's own numbers at its ends
+// ("Room 101.", "1984 was"), which the line keeps.
 qsizetype dense_length(const QString& text)
 {
     qsizetype n = ustr::len(text) - text.count(u' ');
     const QStringList toks = ustr::split(text);
-    if (toks.size() < 2)
-        return n;
-    if (detail::starts_sentence_number(toks.front(), toks[1]))
-        n -= ustr::len(toks.front());
-    if (detail::ends_sentence_number(toks.back()))
-        n -= ustr::len(toks.back());
+    const bool first_number = toks.size() >= 2 && detail::starts_sentence_number(toks.front(), toks[1]);
+    const bool last_number = toks.size() >= 2 && detail::ends_sentence_number(toks.back());
+    for (qsizetype i = 0; i < toks.size(); ++i) {
+        const bool number = (i == 0 && first_number) || (i == toks.size() - 1 && last_number);
+        n -= number ? ustr::len(toks[i]) : toks[i].count(u'.') + toks[i].count(u'!') + toks[i].count(u'?');
+    }
     return n;
 }
 
@@ -85,7 +86,8 @@ bool looks_like_subtitle(const QString& text)
     const qsizetype letters = ustr::count_alpha(text);
     if (letters < 2)
         return false;
-    if (double(letters) / double(dense_length(text)) < 0.6)
+    const qsizetype dense = dense_length(text);
+    if (dense > 0 && double(letters) / double(dense) < 0.6)
         return false;
     const QStringList words = re::findall(WORD, text);
     if (words.isEmpty())

@@ -135,6 +135,8 @@ TEST(StripJunkTokens, NumbersOfTheSentence)
         {u"12 34 5."_s, u""_s},
         {u"HP 100!"_s, u""_s},
         {u"12 ..."_s, u""_s},
+        {u"Score 100/100!"_s, u"Score"_s},            // a score, not a number a sentence writes
+        {u"Go now =2!"_s, u"Go now"_s},
     });
 }
 

@@ -64,6 +64,40 @@ TEST(LooksLikeSubtitle, Table)
         EXPECT_EQ(looks_like_subtitle(c.text), c.want) << c.text.toStdString();
 }
 
+// Short spoken lines: a real word with an ellipsis, a question mark or an exclamation mark. The noise
+// beside them (symbols and digits, heaps of letters, mixed case, one letter) stays out.
+TEST(LooksLikeSubtitle, ShortSpokenLinesAndNoise)
+{
+    const Case cases[] = {
+        {u"Good..."_s, true},
+        {u"Hey... Umm..."_s, true},
+        {u"Ummm... Will you..."_s, true},
+        {u"Ummm.. Will you..."_s, true},
+        {u"Hey..."_s, true},
+        {u"Yes?"_s, true},
+        {u"I'll ask her...!"_s, true},
+        {u"What?!"_s, true},
+        {u"Oh..."_s, true},
+        {u"No!!!"_s, true},
+        {u"...Sylvie?"_s, true},
+        {u"x..."_s, false},         // one letter
+        {u"..."_s, false},
+        {u"?!"_s, false},
+        {u"Brr..."_s, false},       // no vowel, not capitals
+        {u"zzt... xkcd!"_s, false},
+        {u"tHE..."_s, false},       // mixed case
+        {u"Hi xqzt..."_s, false},   // one of two plausible
+        {u"Hi"_s, false},           // two letters without a sentence end
+        {u"HP 100/100!"_s, false},  // digits and symbols
+        {u"12:45..."_s, false},
+        {u"a.b.c.d."_s, false},     // one-letter pieces
+        {u"ll... ll..."_s, false},
+        {u"#@%... Go"_s, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(looks_like_subtitle(c.text), c.want) << c.text.toStdString();
+}
+
 TEST(IsForeign, Table)
 {
     const Case cases[] = {

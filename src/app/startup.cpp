@@ -71,9 +71,13 @@ int start(int argc, char** argv) {
         return 0;
     }
 
-    ui::init();
+    // Read once: the theme and the main window take the same document, and an unreadable file is
+    // reported and copied once.
+    config::remove_stale_temporaries(paths.settings_path);
+    std::string settings_notice;
+    config::Settings settings(config::load_settings(&settings_notice));
+    ui::init(settings.doc());
     ui::apply_theme(app);
-    config::Settings settings;
 
     std::unique_ptr<splash::Splash> splash;
     if (settings.section("overlay").get_bool("animations")) {
@@ -92,7 +96,9 @@ int start(int argc, char** argv) {
         pump(60);
     }
 
-    ui::MainWindow w(settings);
+    ui::MainWindowDeps deps = ui::MainWindowDeps::program();
+    deps.start_notice = QString::fromStdString(settings_notice);
+    ui::MainWindow w(settings, std::move(deps));
     QObject::connect(instance.server, &QLocalServer::newConnection, &w, [&] { bring_front(instance.server, &w); });
     const Launcher launcher(&w, splash.get(), [&] { return w.models_ready; });
 

@@ -7,9 +7,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -62,13 +65,20 @@ bool has_stdout() {
     return ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
 }
 
+// Written straight to the descriptor: no buffer that a full disk could keep filling, and a
+// refused write is dropped.
 class ConsoleHandler : public Handler {
 public:
     void write(const std::string& line) override {
+        const std::string text = line + '\n';
         std::lock_guard lock(mutex_);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        std::fflush(stdout);  // what others printed comes first
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        }
     }
 
 private:
@@ -152,35 +162,65 @@ void set_handlers(std::vector<std::shared_ptr<Handler>> handlers) {
     r.handlers = std::move(handlers);
 }
 
+// Plain descriptor writes: a record goes in whole or not at all, and a failing disk costs one
+// refused write per record, never a wait.
 struct RotatingFileHandler::State {
     fs::path path;
     long long max_bytes;
     int backups;
     std::mutex mutex;
-    std::ofstream out;
+    int fd = -1;
     long long size = 0;
+    long long lost = 0;  // records of the failure run under way
 
-    void open() {
-        out.open(path, std::ios::binary | std::ios::app);
-        if (!out) throw fs::filesystem_error("günlük dosyası açılamadı", path, std::make_error_code(std::errc::io_error));
-        std::error_code ec;
-        const auto n = fs::file_size(path, ec);
-        size = ec ? 0 : static_cast<long long>(n);
+    ~State() {
+        if (fd >= 0) ::close(fd);
+    }
+
+    // False when the file cannot be opened; errno tells why.
+    bool open() {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        struct stat st{};
+        size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : 0;
+        return true;
     }
 
     fs::path backup(int i) const { return fs::path(path.string() + "." + std::to_string(i)); }
 
+    // Where a rename fails (a full disk does not stop one) the old file goes on growing.
     void rotate() {
-        out.close();
+        std::error_code ec;
         for (int i = backups - 1; i >= 1; --i) {
-            if (fs::exists(backup(i))) {
-                fs::remove(backup(i + 1));
-                fs::rename(backup(i), backup(i + 1));
+            if (fs::exists(backup(i), ec)) {
+                fs::remove(backup(i + 1), ec);
+                fs::rename(backup(i), backup(i + 1), ec);
             }
         }
-        if (backups > 0) fs::rename(path, backup(1));
-        else fs::remove(path);
-        open();
+        if (backups > 0) fs::rename(path, backup(1), ec);
+        else fs::remove(path, ec);
+        if (ec) return;
+        ::close(fd);
+        if (!open()) fd = -1;
+    }
+
+    // The whole text, or nothing: a part that went in is cut off again.
+    bool append(const std::string& text) {
+        if (fd < 0 && !open()) return false;
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                const int err = errno;
+                if (done > 0 && ::ftruncate(fd, size) != 0) size += static_cast<long long>(done);
+                errno = err;
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        size += static_cast<long long>(text.size());
+        return true;
     }
 };
 
@@ -189,7 +229,7 @@ RotatingFileHandler::RotatingFileHandler(fs::path path, long long max_bytes, int
     s_->path = std::move(path);
     s_->max_bytes = max_bytes;
     s_->backups = backups;
-    s_->open();
+    if (!s_->open()) throw fs::filesystem_error("günlük dosyası açılamadı", s_->path, std::error_code(errno, std::generic_category()));
 }
 
 RotatingFileHandler::~RotatingFileHandler() = default;
@@ -203,17 +243,21 @@ void RotatingFileHandler::write(const std::string& line) {
     }
     text += "\r\n";
     std::lock_guard lock(s_->mutex);
-    try {
-        const auto len = static_cast<long long>(text.size());
-        if (s_->size > 0 && s_->size + len >= s_->max_bytes) s_->rotate();
-        if (!s_->out.is_open()) s_->open();
-        s_->out.write(text.data(), len);
-        s_->out.flush();
-        if (!s_->out) throw std::runtime_error("günlük dosyasına yazılamadı");
-        s_->size += len;
-    } catch (...) {
-        std::cerr << "günlük kaydı kaybedildi: " << describe_exception(std::current_exception()) << '\n' << stack_trace() << '\n';
-        s_->out.clear();
+    const auto len = static_cast<long long>(text.size());
+    if (s_->size > 0 && s_->size + len >= s_->max_bytes) s_->rotate();
+    // When the file takes records again, a word on the gap comes first, with the record as one write.
+    const std::string out = s_->lost == 0 ? text
+                                          : line.substr(0, line.find(' ')) + " WARNING root: günlük yazılamadığı için " +
+                                                std::to_string(s_->lost) + " kayıt kaybedildi\r\n" + text;
+    if (s_->append(out)) {
+        s_->lost = 0;
+        return;
+    }
+    // Said once per failure run, on standard error (which may lie on the same full disk).
+    if (s_->lost++ == 0) {
+        const std::string why = std::string("günlük dosyasına yazılamıyor (") + std::strerror(errno) + "): " +
+                                s_->path.string() + "\n";
+        [[maybe_unused]] const auto n = ::write(STDERR_FILENO, why.data(), why.size());
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -161,13 +162,60 @@ Json legacy_rect(const fs::path& legacy_path) {
     }
 }
 
-// Keeps a copy of an unreadable settings file beside it, since the next save replaces it.
-void keep_unreadable(const fs::path& settings_path) {
+// Keeps a copy of an unreadable settings file beside it, since the next save replaces it; the
+// copy's path, or empty when it could not be made.
+fs::path keep_unreadable(const fs::path& settings_path) {
     const fs::path kept = settings_path.string() + ".bozuk";
     std::error_code ec;
     fs::copy_file(settings_path, kept, fs::copy_options::overwrite_existing, ec);
-    if (ec) log::root().warning("okunamayan ayar dosyası saklanamadı: " + kept.string() + " (" + ec.message() + ")");
-    else log::root().warning("okunamayan ayar dosyası saklandı: " + kept.string());
+    if (ec) {
+        log::root().warning("okunamayan ayar dosyası saklanamadı: " + kept.string() + " (" + ec.message() + ")");
+        return {};
+    }
+    log::root().warning("okunamayan ayar dosyası saklandı: " + kept.string());
+    return kept;
+}
+
+// The reason of a failed file operation, for the user.
+std::string reason_of(const std::error_code& ec) {
+    switch (ec.value()) {
+    case ENOSPC: return "diskte yer kalmadı";
+    case EDQUOT: return "disk kotası doldu";
+    case EACCES:
+    case EPERM: return "klasöre yazma izni yok";
+    case EROFS: return "klasör salt okunur";
+    case ENOENT:
+    case ENOTDIR: return "klasör bulunamadı";
+    case EIO: return "disk yazma hatası";
+    default: return "dosya yazılamadı (hata " + std::to_string(ec.value()) + ")";
+    }
+}
+
+// "settings.json.tmp.XXXXXX", the name mkostemp gives a save's temporary.
+bool is_save_temporary(const std::string& name, const std::string& settings_name) {
+    const std::string prefix = settings_name + ".tmp.";
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+// What every reader of a number setting can use: a stored value beyond it reads as the nearer end.
+// The port's ends, 0 and 65536, are no ports: a port out of range stays one, and its start says so.
+struct Bounds {
+    std::string_view section;  // empty: the top level
+    std::string_view key;
+    double lo, hi;
+};
+constexpr Bounds BOUNDS[] = {
+    {"", "interval", 0.01, 3600},        {"", "min_conf", 0, 1},
+    {"overlay", "font_px", 8, 200},      {"overlay", "background", 0, 100},
+    {"overlay", "radius", 0, 100},       {"overlay", "padding", 0, 100},
+    {"overlay", "hold_s", 0, 3600},      {"overlay", "max_s", 0, 3600},
+    {"remote", "port", 0, 65536},        {"watch", "interval", 0.05, 3600},
+};
+
+const Bounds* bounds_of(std::string_view section, std::string_view key) {
+    for (const Bounds& b : BOUNDS)
+        if (b.section == section && b.key == key) return &b;
+    return nullptr;
 }
 
 // A number read as an integer: in the type's range, none for NaN and infinities.
@@ -231,7 +279,7 @@ Json& migrate(Json& s) {
     return s;
 }
 
-Json load_settings(const fs::path& settings_path, const fs::path& legacy_path) {
+Json load_settings(const fs::path& settings_path, const fs::path& legacy_path, std::string* notice) {
     std::error_code ec;
     if (!fs::exists(settings_path, ec) && !ec) return stamped(merge(defaults(), legacy_rect(legacy_path)));
     try {
@@ -241,13 +289,32 @@ Json load_settings(const fs::path& settings_path, const fs::path& legacy_path) {
         return s;
     } catch (const std::exception&) {
         log::root().exception("ayar dosyası okunamadı, varsayılanlar kullanılıyor");
-        keep_unreadable(settings_path);
+        const fs::path kept = keep_unreadable(settings_path);
+        if (notice) {
+            *notice = "Ayar dosyası okunamadığı için ayarlar varsayılanlara döndü. ";
+            *notice += kept.empty() ? "Dosyanın kopyası saklanamadı: " + settings_path.string()
+                                    : "Eski dosyanın kopyası: " + kept.string();
+        }
         return stamped(defaults());
     }
 }
 
-Json load_settings() {
-    return load_settings(paths().settings_path, paths().root / "settings.json");
+Json load_settings(std::string* notice) {
+    return load_settings(paths().settings_path, paths().root / "settings.json", notice);
+}
+
+int remove_stale_temporaries(const fs::path& settings_path) {
+    int removed = 0;
+    std::error_code ec;
+    const std::string name = settings_path.filename().string();
+    for (fs::directory_iterator it(settings_path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code gone;
+        if (is_save_temporary(it->path().filename().string(), name) && it->is_regular_file(gone) &&
+            fs::remove(it->path(), gone))
+            ++removed;
+    }
+    if (removed > 0) log::root().info("yarıda kalmış " + std::to_string(removed) + " ayar kaydı silindi");
+    return removed;
 }
 
 std::string dump_settings(const Json& s) {
@@ -261,7 +328,7 @@ std::string dump_settings(const Json& s) {
     return out;
 }
 
-void save_settings(const Json& s, const fs::path& settings_path) {
+std::string save_settings(const Json& s, const fs::path& settings_path) {
     // A name of its own for each save, so that two saves at once never write into one file.
     std::string tmp = settings_path.string() + ".tmp.XXXXXX";
     int fd = -1;
@@ -286,17 +353,20 @@ void save_settings(const Json& s, const fs::path& settings_path) {
         if (!closed || !synced)
             throw fs::filesystem_error("yazılamadı", tmp, std::error_code(err, std::generic_category()));
         fs::rename(tmp, settings_path);
-        made = false;
-    } catch (const std::exception&) {
+        return {};
+    } catch (const std::exception& e) {
         if (fd >= 0) ::close(fd);
         std::error_code ec;
         if (made) fs::remove(tmp, ec);
         log::root().exception("ayar kaydedilemedi");
+        const auto* system = dynamic_cast<const std::system_error*>(&e);
+        return (system ? reason_of(system->code()) : std::string("beklenmeyen hata")) + " (" +
+               settings_path.parent_path().string() + ")";
     }
 }
 
-void save_settings(const Json& s) {
-    save_settings(s, paths().settings_path);
+std::string save_settings(const Json& s) {
+    return save_settings(s, paths().settings_path);
 }
 
 SettingsSection Settings::section(std::string name) const {
@@ -345,18 +415,24 @@ bool SettingsSection::get_bool(std::string_view key) const {
 
 long long SettingsSection::get_int(std::string_view key) const {
     const Json& v = get(key);
-    if (v.is_number()) {
-        if (auto n = as_integer(v)) return *n;
+    std::optional<long long> n = v.is_number() ? as_integer(v) : std::nullopt;
+    if (!n) {
+        const Json& d = fallback(key);
+        return d.is_number() ? d.get<long long>() : 0;
     }
-    const Json& d = fallback(key);
-    return d.is_number() ? d.get<long long>() : 0;
+    if (const Bounds* b = bounds_of(name_, key))
+        return std::clamp(*n, static_cast<long long>(b->lo), static_cast<long long>(b->hi));
+    return *n;
 }
 
 double SettingsSection::get_real(std::string_view key) const {
     const Json& v = get(key);
-    if (v.is_number() && std::isfinite(v.get<double>())) return v.get<double>();
-    const Json& d = fallback(key);
-    return d.is_number() ? d.get<double>() : 0.0;
+    if (!v.is_number() || !std::isfinite(v.get<double>())) {
+        const Json& d = fallback(key);
+        return d.is_number() ? d.get<double>() : 0.0;
+    }
+    const Bounds* b = bounds_of(name_, key);
+    return b ? std::clamp(v.get<double>(), b->lo, b->hi) : v.get<double>();
 }
 
 std::string SettingsSection::get_text(std::string_view key) const {

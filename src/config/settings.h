@@ -33,16 +33,24 @@ Json& migrate(Json& s);
 // Never fails: a missing file gives the legacy rectangle or the defaults, any other problem the
 // defaults and an error record on the root logger, and an unreadable file is copied to
 // "<path>.bozuk" (replacing an older copy). The result always carries the current schema.
-Json load_settings(const std::filesystem::path& settings_path, const std::filesystem::path& legacy_path);
-Json load_settings();
+// `notice`, when given, gets the sentence that tells the user of a reset and of the copy's place;
+// it is left as it was when there was none.
+Json load_settings(const std::filesystem::path& settings_path, const std::filesystem::path& legacy_path,
+                   std::string* notice = nullptr);
+Json load_settings(std::string* notice = nullptr);
 
 // The file format: UTF-8 JSON, indent 2, CR LF, keys in the document's order.
 std::string dump_settings(const Json& s);
 
 // Writes through a temporary file of its own beside `settings_path` and one rename; never fails
-// (logs "ayar kaydedilemedi").
-void save_settings(const Json& s, const std::filesystem::path& settings_path);
-void save_settings(const Json& s);
+// (logs "ayar kaydedilemedi" and keeps the old file). Empty when written, else the reason in
+// Turkish ("diskte yer kalmadı", ...).
+std::string save_settings(const Json& s, const std::filesystem::path& settings_path);
+std::string save_settings(const Json& s);
+
+// Removes the temporaries of saves that a crash cut short beside `settings_path`; only while no
+// other save can be under way (the single instance holds its channel). Returns how many.
+int remove_stale_temporaries(const std::filesystem::path& settings_path);
 
 class SettingsSection;
 
@@ -67,7 +75,9 @@ private:
 
 // One section of a shared document; typed reads fall back to the default of a wrong-kind value,
 // except get_bool, which reads the truth value of what is stored (the default when the key is
-// missing). get_int clamps a number to the range of long long; NaN and infinities count as wrong kinds.
+// missing). NaN and infinities count as wrong kinds. A number setting reads within the range that
+// all its readers can use (an interval of 0.01 to 3600 s, a font of 8 to 200 px, ...): this is the
+// one place where stored numbers are bounded. get_int cuts a fraction toward zero.
 class SettingsSection {
 public:
     SettingsSection(std::shared_ptr<Json> doc, std::string name) : doc_(std::move(doc)), name_(std::move(name)) {}

@@ -1,16 +1,8 @@
 #include "overlay/overlay_settings.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace tirven::overlay {
 
 namespace {
-
-// The integer part of a number kept within lo..hi.
-int bounded_int(double v, int lo, int hi) {
-    return static_cast<int>(std::clamp(std::trunc(v), double(lo), double(hi)));
-}
 
 QColor colour_of(const std::string& text, const char* fallback) {
     const QString name = QString::fromStdString(text);
@@ -37,16 +29,16 @@ OverlaySettings read_overlay_settings(const config::SettingsSection& s) {
     o.enabled = s.get_bool("enabled");
     o.position = QString::fromStdString(s.get_text("position"));
     o.custom_rect = custom_rect_of(s.get("custom_rect"));
-    o.padding = bounded_int(s.get_real("padding"), 0, 100);
+    o.padding = static_cast<int>(s.get_int("padding"));
     o.color = colour_of(s.get_text("color"), "#FFFFFF");
     o.show_previous = s.get_bool("show_previous");
     o.cover = s.get_text("bg_mode") == "cover";
     o.always_on_top = s.get_bool("always_on_top");
     o.font_auto = s.get_bool("font_auto");
-    o.font_px = bounded_int(s.get_real("font_px"), 8, 200);
+    o.font_px = static_cast<int>(s.get_int("font_px"));
     o.background = s.get_real("background");
     o.bg_color = colour_of(s.get_text("bg_color"), "#0A0A0E");
-    o.radius = bounded_int(s.get_real("radius"), 0, 100);
+    o.radius = static_cast<int>(s.get_int("radius"));
     o.animations = s.get_bool("animations");
     return o;
 }

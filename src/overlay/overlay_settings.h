@@ -1,6 +1,6 @@
 #pragma once
 // The "overlay" settings as the subtitle window reads them at each layout and paint. Values of the
-// wrong kind read as the default; hand-edited numbers are kept within what the window can draw.
+// wrong kind read as the default; hand-edited numbers come bounded from the settings' reader.
 #include "config/settings.h"
 
 #include <QColor>

@@ -221,14 +221,21 @@ void MainWindow::start_lan_viewer() {
     const config::SettingsSection section = s.section("remote");
     const long long port = section.get_int("port");
     const bool valid = port >= 1 && port <= 65535;
-    if (!valid) ui_log().error(QStringLiteral("uzak ekran başlatılamadı: geçersiz bağlantı noktası %1").arg(port));
-    // An invalid port stays invalid (within int), so a later start fails as clearly.
-    remote = deps_.lan_server(static_cast<int>(std::clamp(port, -1LL, 65536LL)));
-    if (!valid || !section.get_bool("enabled")) return;
+    const bool enabled = section.get_bool("enabled");
+    if (!valid) {
+        // The value as the file holds it: the bounded one may be another.
+        const QString stored = QString::fromStdString(section.get("port").dump());
+        ui_log().error(QStringLiteral("uzak ekran başlatılamadı: geçersiz bağlantı noktası %1").arg(stored));
+        if (enabled) lan_error_ = QStringLiteral("geçersiz bağlantı noktası %1").arg(stored);
+    }
+    // An invalid port reads as 0 or 65536, so a later start fails as clearly.
+    remote = deps_.lan_server(static_cast<int>(port));
+    if (!valid || !enabled) return;
     try {
         remote->start();
-    } catch (const remote::StartError&) {
+    } catch (const remote::StartError& e) {
         ui_log().exception("uzak ekran başlatılamadı");
+        lan_error_ = QString::fromStdString(e.what());
     }
 }
 
@@ -372,6 +379,11 @@ QWidget* MainWindow::content_column() {
     connect(worker, &worker::Worker::stage, steps, &StepBar::pulse);
     connect(steps, &StepBar::clicked_capture, this, [this] { pick_area(QStringLiteral("capture")); });
     lay->addWidget(steps);
+    notice = label({}, {}, true, Qt::PlainText);
+    notice->setStyleSheet(QStringLiteral("color:") + C()["err"] + QStringLiteral(";font-weight:600"));
+    lay->addWidget(notice);
+    start_notice_ = deps_.start_notice;
+    show_notice();
 
     stack = new QStackedWidget;
     dash = new DashboardPage(s, deps_.llm->paths(), [llm = deps_.llm] { return llm->llm_installed(); });
@@ -396,6 +408,7 @@ QWidget* MainWindow::content_column() {
     history = new HistoryPage({deps_.save_file_dialog, {}});
     stack->addWidget(history);
     remote_page = new RemotePage({*remote, s, [this] { save_settings(); }, deps_.open_url});
+    remote_page->show_start_error(lan_error_);
     stack->addWidget(remote_page);
     about = new AboutPage(deps_.data_dir, deps_.open_url);
     stack->addWidget(about);
@@ -683,8 +696,27 @@ void MainWindow::step_interval(double d) {
     update_interval_lbl();
 }
 
+// A failure is told when a run of failed saves begins, and the notice goes with the first save
+// that succeeds; the log has every one.
 void MainWindow::save_settings() {
-    deps_.save_settings(s.doc());
+    const std::string error = deps_.save_settings(s.doc());
+    if (error.empty()) {
+        start_notice_.clear();
+        save_notice_.clear();
+    } else if (save_notice_.isEmpty()) {
+        save_notice_ = QStringLiteral("Ayarlar kaydedilemedi: ") + QString::fromStdString(error);
+    } else {
+        return;
+    }
+    show_notice();
+}
+
+void MainWindow::show_notice() {
+    QStringList lines;
+    for (const QString& text : {start_notice_, save_notice_})
+        if (!text.isEmpty()) lines << text;
+    notice->setText(lines.join(u'\n'));
+    notice->setVisible(!lines.isEmpty());
 }
 
 // ---- screen watch ----

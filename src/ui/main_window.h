@@ -112,6 +112,9 @@ public:
     QPushButton* start_btn;
     QTimer* ps_track;  // the console mode's 1500 ms follow timer
     StepBar* steps;
+    // What the user must know of the settings: a reset at start, a save that failed. Hidden
+    // while there is nothing to tell.
+    QLabel* notice;
     QStackedWidget* stack;
     DashboardPage* dash;
     std::unique_ptr<EngineChoices> engine_choices;  // the engine card's handlers and the quality download
@@ -194,11 +197,15 @@ private:
     void restart();
     void apply_engine_choices();
     void start_lan_viewer();
+    void show_notice();
 
     void stop_threads();
 
     MainWindowDeps deps_;
     bool closed_ = false;
+    QString start_notice_;  // until the first save that succeeds
+    QString save_notice_;   // the failure of the save run under way, said once
+    QString lan_error_;     // why the LAN viewer did not start with the window
     struct {
         bool watch = false, main = false, second = false;
     } stopped_;  // which threads had finished when they were last waited for

@@ -54,7 +54,7 @@ MainWindowDeps MainWindowDeps::program() {
     d.color_scheme = [] { return read_color_scheme(); };
     d.open_url = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     d.data_dir = config::paths().data_dir;
-    d.save_settings = [](const config::Json& s) { config::save_settings(s); };
+    d.save_settings = [](const config::Json& s) { return config::save_settings(s); };
     d.lan_server = [](int port) { return std::make_unique<remote::RemoteServer>(port); };
     d.watch_engines = watcher::screen_engines();
     return d;

@@ -47,7 +47,9 @@ struct MainWindowDeps {
     ColorSchemeReader color_scheme = [] { return std::optional<unsigned>(); };  // the desktop's preference
     std::function<void(const QUrl&)> open_url;   // the desktop's handler for a folder or a link
     std::filesystem::path data_dir;              // the settings, the log and the crash report
-    std::function<void(const config::Json&)> save_settings;
+    // Saves the document: empty when written, else the reason in Turkish.
+    std::function<std::string(const config::Json&)> save_settings;
+    QString start_notice;  // what the start-up has to tell (the settings reset), shown until a save succeeds
     std::function<std::unique_ptr<remote::RemoteServer>(int port)> lan_server;  // made stopped
     watcher::Engines watch_engines;  // the screen watcher's reader and capture
     // Console mode's window finder, screens and boxes; the window fills in the rest.

@@ -75,7 +75,9 @@ void RemotePage::refresh() {
     r_copy->setEnabled(on);
     r_open->setEnabled(on);
     const int n = deps_.server.client_count();
-    if (!on)
+    if (!on && t_remote->isChecked() && !start_error_.isEmpty())
+        r_clients->setText(QStringLiteral("Sunucu başlatılamadı: ") + start_error_);
+    else if (!on)
         r_clients->clear();
     else
         r_clients->setText(n > 0 ? QStringLiteral("Bağlı cihaz: %1").arg(n) : QStringLiteral("Henüz bağlı cihaz yok"));
@@ -86,7 +88,13 @@ void RemotePage::show_switched_on() {
     t_remote->setChecked(true);
 }
 
+void RemotePage::show_start_error(const QString& reason) {
+    start_error_ = reason;
+    refresh();
+}
+
 void RemotePage::on_remote(bool on) {
+    start_error_.clear();  // the switch's own start says what it meets
     deps_.s.section("remote").set("enabled", on);
     deps_.save_settings();
     if (!on) {

@@ -40,6 +40,9 @@ public:
 
     // Shows the switch on without running its handler (console mode started the server itself).
     void show_switched_on();
+    // Why the server, switched on in the settings, did not start with the program: shown under the
+    // address while the switch stays on and the server off.
+    void show_start_error(const QString& reason);
 
 public slots:
     // The texts and buttons from the server's state.
@@ -52,6 +55,7 @@ private slots:
 
 private:
     RemotePageDeps deps_;
+    QString start_error_;
 };
 
 // The help card's text, with the viewer's `port` in the firewall step.

@@ -77,11 +77,11 @@ const State& settled() {
 
 }  // namespace
 
-void init() {
+void init(const nlohmann::ordered_json& settings) {
     if (state()) return;
     ThemeSources sources;
     if (const QByteArray env = qgetenv("TIRVEN_THEME"); !env.isNull()) sources.env = env.toStdString();
-    sources.settings = [] { return config::load_settings(); };
+    sources.settings = [&settings] { return settings; };
     sources.color_scheme = [] { return read_color_scheme(); };
     init(choose_theme(sources), config::paths().root / "assets");
 }

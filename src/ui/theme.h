@@ -65,10 +65,11 @@ struct ThemeSources {
 // The theme for this run: TIRVEN_THEME when set and not empty, else the settings' "theme".
 QString choose_theme(const ThemeSources& sources);
 
-// Settles the theme, the colour map, ASSETS and the style sheet, and substitutes the interface
-// font. Once per process, on the GUI thread, after the application object exists and before any
-// window; later calls do nothing.
-void init();
+// Settles the theme (TIRVEN_THEME, or the "theme" of `settings`, the document the start-up read),
+// the colour map, ASSETS and the style sheet, and substitutes the interface font. Once per process,
+// on the GUI thread, after the application object exists and before any window; later calls do
+// nothing.
+void init(const nlohmann::ordered_json& settings);
 // The same with the theme given (for tests and tools); `assets` is the images' folder.
 void init(const QString& theme, const std::filesystem::path& assets);
 

@@ -400,3 +400,34 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+TEST(Startup, AnUnreadableSettingsFileIsReadOnceAndCopiedOnceAndOldTemporariesGo) {
+    tirven::testing::XvfbServer x(1280, 800);
+    Display d(x.display());
+    Install app;
+    app.generated_models();
+    const std::string broken = R"({"theme": "dark", "remote": 7})";  // a section that is no map
+    app.settings(broken);
+    const fs::path data = app.appdata / "Tirven";
+    tirven::testing::write_file(data / "settings.json.tmp.Ab3xYz", "{\"interval\"");  // a save cut short
+    tirven::testing::write_file(data / "notes.tmp.Ab3xYz", "not ours");
+    auto p = app.start(x.display());
+    std::optional<TopWindow> w;
+    ASSERT_TRUE(wait_until([&] { return (w = d.find(Display::main_window)).has_value(); }, std::chrono::milliseconds(40000)));
+    d.close(w->id);
+    EXPECT_EQ(finish(*p), 0) << app.errors();
+    const std::string log = app.log();
+    const auto count = [&](const std::string& part) {
+        long n = 0;
+        for (auto pos = log.find(part); pos != std::string::npos; pos = log.find(part, pos + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("ERROR root: ayar dosyası okunamadı, varsayılanlar kullanılıyor"), 1) << log;
+    EXPECT_EQ(count("okunamayan ayar dosyası saklandı: " + (data / "settings.json.bozuk").string()), 1) << log;
+    EXPECT_EQ(tirven::testing::read_file(data / "settings.json.bozuk"), broken);
+    EXPECT_EQ(count("INFO root: yarıda kalmış 1 ayar kaydı silindi"), 1) << log;
+    EXPECT_FALSE(fs::exists(data / "settings.json.tmp.Ab3xYz"));
+    EXPECT_TRUE(fs::exists(data / "notes.tmp.Ab3xYz"));
+    EXPECT_NE(tirven::testing::read_file(data / "settings.json").find("\"theme\": \"light\""), std::string::npos)
+        << "the defaults were saved at the close";
+}

@@ -312,19 +312,21 @@ TEST(SettingsSection, HandleSeesLaterChangesAndFallsBackOnWrongKinds) {
     EXPECT_DOUBLE_EQ(settings.top().get_real("interval"), 0.1);
     EXPECT_TRUE(overlay.get_bool("animations"));
 
-    // Numbers beyond an integer's range are clamped; NaN and infinities take the default.
+    // Numbers beyond the port's bounds (0 and 65536, no ports) are brought to them; NaN and
+    // infinities take the default.
     struct Case {
         Json value;
         long long as_int;
         double as_real;
     } cases[] = {
-        {1e300, std::numeric_limits<long long>::max(), 1e300},
-        {-1e300, std::numeric_limits<long long>::min(), -1e300},
-        {9223372036854775808.0, std::numeric_limits<long long>::max(), 9223372036854775808.0},
-        {18446744073709551615ull, std::numeric_limits<long long>::max(), 18446744073709551615.0},
-        {-9223372036854775807LL - 1, std::numeric_limits<long long>::min(), -9223372036854775808.0},
+        {1e300, 65536, 65536.0},
+        {-1e300, 0, 0.0},
+        {9223372036854775808.0, 65536, 65536.0},
+        {18446744073709551615ull, 65536, 65536.0},
+        {-9223372036854775807LL - 1, 0, 0.0},
         {8765.9, 8765, 8765.9},
-        {-3.7, -3, -3.7},
+        {-3.7, 0, 0.0},
+        {70000, 65536, 65536.0},
         {std::numeric_limits<double>::quiet_NaN(), 8765, 8765.0},
         {std::numeric_limits<double>::infinity(), 8765, 8765.0},
         {-std::numeric_limits<double>::infinity(), 8765, 8765.0},

@@ -100,7 +100,7 @@ struct Fakes {
         d.llm = &llm;
         d.open_url = [this](const QUrl& u) { opened.push_back(u); };
         d.data_dir = data.path();
-        d.save_settings = [this](const config::Json& s) { config::save_settings(s, settings_path); };
+        d.save_settings = [this](const config::Json& s) { return config::save_settings(s, settings_path); };
         // Servers of tests listen on the loopback interface only.
         d.lan_server = [](int port) {
             remote::ServerOptions loopback;

@@ -1,6 +1,6 @@
 # The main window's tests, in both themes.
 tirven_test(ui_main_window_test
-  SOURCES main_window_main.cpp main_window_test.cpp
+  SOURCES main_window_main.cpp main_window_test.cpp settings_window_test.cpp
   DEPS tirven::ui test_subtitle_window Qt6::Test
   XVFB OWN_MAIN)
 tirven_dark_tests(ui_main_window_test)

@@ -28,7 +28,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <clocale>
 #include <condition_variable>
 #include <mutex>
@@ -452,7 +451,8 @@ TEST(LineHandlers, HoldAndMaximumTimers) {
         double hold_s, max_s;
         int hold_ms, max_ms;  // -1: not running
     } rows[] = {
-        {0.5, 0, 500, -1}, {2.5, 4, 2500, 4000}, {1.25, 1.25, 1250, 1250}, {1e12, 1e300, INT_MAX, INT_MAX},
+        // Hand-edited huge times read as an hour, the settings' bound.
+        {0.5, 0, 500, -1}, {2.5, 4, 2500, 4000}, {1.25, 1.25, 1250, 1250}, {1e12, 1e300, 3600000, 3600000},
     };
     for (const auto& r : rows) {
         Window t(config::Json{{"overlay", {{"hold_s", r.hold_s}, {"max_s", r.max_s}, {"animations", false}}}});

@@ -106,7 +106,7 @@ TEST(ThemeInit, EnvironmentOverridesTheSavedChoiceForOneRun) {
 
     EXPECT_THROW(C(), std::logic_error);
     setenv("TIRVEN_THEME", "dark", 1);
-    init();
+    init(config::load_settings());
     unsetenv("TIRVEN_THEME");
 
     EXPECT_EQ(THEME(), "dark");

@@ -1,5 +1,7 @@
 #include "engine/marian_tok.h"
 
+#include "engine/model_error.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -13,17 +15,29 @@ void check(const sentencepiece::util::Status& status, const std::string& what) {
     if (!status.ok()) throw std::runtime_error(what + ": " + status.ToString());
 }
 
+// Runs `read` of `file`; whatever the library says of it goes to the log, the user's words up.
+template <typename F>
+void reading(const std::filesystem::path& file, F read) {
+    try {
+        read();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(broken_model_message(file, e.what()));
+    }
+}
+
 }  // namespace
 
 MarianTok::MarianTok(const std::filesystem::path& folder) {
-    check(src_.Load((folder / "source.spm").string()), (folder / "source.spm").string());
-    check(tgt_.Load((folder / "target.spm").string()), (folder / "target.spm").string());
-    const auto vocab_path = folder / "vocab.json";
-    std::ifstream in(vocab_path, std::ios::binary);
-    if (!in) throw std::runtime_error(vocab_path.string() + ": cannot be opened");
-    const auto vocab = nlohmann::json::parse(in);
-    if (!vocab.is_object()) throw std::runtime_error(vocab_path.string() + ": not a JSON object");
-    for (const auto& item : vocab.items()) vocab_.insert(item.key());
+    const auto source = folder / "source.spm", target = folder / "target.spm", vocab_path = folder / "vocab.json";
+    reading(source, [&] { check(src_.Load(source.string()), source.string()); });
+    reading(target, [&] { check(tgt_.Load(target.string()), target.string()); });
+    reading(vocab_path, [&] {
+        std::ifstream in(vocab_path, std::ios::binary);
+        if (!in) throw std::runtime_error(vocab_path.string() + ": cannot be opened");
+        const auto vocab = nlohmann::json::parse(in);
+        if (!vocab.is_object()) throw std::runtime_error(vocab_path.string() + ": not a JSON object");
+        for (const auto& item : vocab.items()) vocab_.insert(item.key());
+    });
 }
 
 std::vector<std::string> MarianTok::tokens(std::string_view text) const {

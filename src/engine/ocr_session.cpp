@@ -1,5 +1,7 @@
 #include "engine/ocr_session.h"
 
+#include "engine/model_error.h"
+
 namespace tirven::engine {
 namespace {
 
@@ -15,18 +17,22 @@ OrtModel::OrtModel(const std::filesystem::path& path, int intra_op_threads, bool
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         throw OcrError("OCR modeli bulunamadı: " + path.string());
+    Ort::SessionOptions options;
     try {
-        Ort::SessionOptions options;
         options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
         options.SetIntraOpNumThreads(intra_op_threads);
         options.SetInterOpNumThreads(1);
         if (use_dml) options.AppendExecutionProvider("DML");
+    } catch (const Ort::Exception& e) {
+        throw OcrError("OCR modeli yüklenemedi (" + path.string() + "): " + e.what());
+    }
+    try {
         session_ = Ort::Session(ort_env(), path.c_str(), options);
         Ort::AllocatorWithDefaultOptions allocator;
         input_name_ = session_.GetInputNameAllocated(0, allocator).get();
         output_name_ = session_.GetOutputNameAllocated(0, allocator).get();
     } catch (const Ort::Exception& e) {
-        throw OcrError("OCR modeli yüklenemedi (" + path.string() + "): " + e.what());
+        throw OcrError(broken_model_message(path, e.what()));
     }
 }
 

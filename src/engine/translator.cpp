@@ -1,6 +1,8 @@
 #include "engine/translator.h"
 
 #include "config/constants.h"
+#include "engine/model_error.h"
+#include "nmt/files.h"
 #include "nmt/runner.h"
 #include "text/prepare.h"
 #include "text/regex.h"
@@ -22,12 +24,21 @@ constexpr int MAX_BATCH_SIZE = 16;
 
 class RunnerModel : public PieceModel {
 public:
-    RunnerModel(const std::filesystem::path& model_dir, int threads) : runner_(model_dir, threads) {}
+    RunnerModel(const std::filesystem::path& model_dir, int threads) : runner_(load(model_dir, threads)) {}
     PieceBatch translate_batch(const PieceBatch& sources, const nmt::SearchOptions& options) override {
         return runner_.translate_batch(sources, options);
     }
 
 private:
+    // The library's words go to the log; the user reads which file is broken.
+    static nmt::Runner load(const std::filesystem::path& model_dir, int threads) {
+        try {
+            return nmt::Runner(model_dir, threads);
+        } catch (const nmt::FileError& e) {
+            throw std::runtime_error(broken_model_message(e.file(), e.what()));
+        }
+    }
+
     nmt::Runner runner_;
 };
 

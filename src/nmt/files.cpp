@@ -6,7 +6,7 @@
 namespace tirven::nmt {
 
 void fail(const std::filesystem::path& file, const std::string& what) {
-    throw std::runtime_error(file.string() + ": " + what);
+    throw FileError(file, what);
 }
 
 nlohmann::json read_json_object(const std::filesystem::path& file) {

@@ -2,6 +2,7 @@
 // Errors that name the file at fault, and the small readers that raise them.
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,18 @@
 
 namespace tirven::nmt {
 
-// Throws std::runtime_error "FILE: WHAT".
+// An error of one model file; what() is "FILE: WHAT".
+class FileError : public std::runtime_error {
+public:
+    FileError(std::filesystem::path file, const std::string& what)
+        : std::runtime_error(file.string() + ": " + what), file_(std::move(file)) {}
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    std::filesystem::path file_;
+};
+
+// Throws FileError.
 [[noreturn]] void fail(const std::filesystem::path& file, const std::string& what);
 
 // The JSON object that the file holds; fails when it cannot be opened or is not one.

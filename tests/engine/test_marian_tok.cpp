@@ -2,6 +2,8 @@
 #include "engine/marian_tok.h"
 
 #include "spm_fixture.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,37 @@ TEST_F(MarianTokTest, MissingOrBrokenFilesFailTheConstruction) {
         EXPECT_ANY_THROW(MarianTok{dir.path()}) << broken << " missing";
         testing::write_file(dir / broken, "{not json");
         EXPECT_ANY_THROW(MarianTok{dir.path()}) << broken << " unreadable";
+    }
+}
+
+// The user reads which file is broken and the command that fetches it again; the library's own
+// words ("[json.exception.parse_error.101] ...", "sentencepiece_processor.cc(...)") go to the log.
+TEST_F(MarianTokTest, ABrokenFileIsNamedInTurkishAndTheLibrarysWordsAreLogged) {
+    const struct {
+        const char* file;
+        const char* bytes;
+        const char* library;  // part of what the library says
+    } cases[] = {
+        {"source.spm", "not a model", "source.spm"},
+        {"target.spm", "\x0a\x05broken", "target.spm"},
+        {"vocab.json", "{not json", "json.exception.parse_error"},
+        {"vocab.json", "[1, 2]", "not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        testing::TempDir dir;
+        for (const auto* f : {"source.spm", "target.spm", "vocab.json"}) std::filesystem::copy(folder->path() / f, dir / f);
+        testing::write_file(dir / c.file, c.bytes);
+        testing::LogCapture log;
+        try {
+            MarianTok tok{dir.path()};
+            ADD_FAILURE() << c.file << " loaded";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "model dosyası bozuk: " + (dir / c.file).string() +
+                                                 ". Program klasöründe scripts/fetch-models komutunu çalıştır; dosyayı yeniden indirir.")
+                << c.file;
+        }
+        EXPECT_EQ(log.count("ERROR engine: model dosyası okunamadı: " + (dir / c.file).string() + ": "), 1) << c.file;
+        EXPECT_TRUE(log.contains(c.library)) << c.file;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/ocr_models.h"
 #include "engine/ocr_reader.h"
 #include "engine/strip_render.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 using namespace tirven::engine;
@@ -174,6 +175,21 @@ TEST(OcrEngine, MissingOrCorruptModelsAreClearErrors) {
     // A reader that can make no engine at all fails with the last error.
     set_ocr_model_dir(dir.path());
     EXPECT_THROW(Reader(1), OcrError);
+}
+
+TEST(OcrEngine, ACorruptModelIsNamedInTurkishAndTheRuntimesWordsAreLogged) {
+    const tirven::testing::TempDir dir;
+    const std::filesystem::path junk = dir / "det.onnx";
+    tirven::testing::write_file(junk, std::string(4096, '\x07'));
+    tirven::testing::LogCapture log;
+    try {
+        OcrEngine engine({{"Det.model_path", junk.string()}});
+        ADD_FAILURE() << "loaded";
+    } catch (const OcrError& e) {
+        EXPECT_EQ(std::string(e.what()), "model dosyası bozuk: " + junk.string() +
+                                             ". Program klasöründe scripts/fetch-models komutunu çalıştır; dosyayı yeniden indirir.");
+    }
+    EXPECT_EQ(log.count("ERROR engine: model dosyası okunamadı: " + junk.string() + ": "), 1);
 }
 
 TEST(OcrEngine, DirectMLIsRefusedOnLinux) {

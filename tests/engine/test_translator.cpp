@@ -6,6 +6,7 @@
 #include "nmt/runner.h"
 #include "platform/processes.h"
 #include "spm_fixture.h"
+#include "support/log_capture.h"
 #include "text/prepare.h"
 
 #include <gtest/gtest.h>
@@ -292,6 +293,29 @@ TEST_F(TranslatorTest, ModelFailureLeavesTheCall) {
 }
 
 // One spm model as both source.spm and target.spm, so that every piece of the generated model decodes.
+// A model file cut short: the user reads which file and what to do; the runner's words go to the log.
+TEST(TranslatorOnTinyModel, ABrokenModelFileIsNamedInTurkish) {
+    const auto python = nmt::testing::source_dir() / ".venv/bin/python";
+    if (!fs::exists(python)) GTEST_SKIP() << python << " is missing: run scripts/setup";
+    SpmFolder folder;
+    const auto model_dir = folder.path() / "model";
+    platform::run_captured({python.string(), (nmt::testing::source_dir() / "tests/engine/tiny_marian.py").string(),
+                            (folder.path() / "vocab.json").string(), model_dir.string(), "--seed", "7"},
+                           std::chrono::minutes(2));
+    fs::resize_file(model_dir / "model.bin", fs::file_size(model_dir / "model.bin") / 2);
+    testing::LogCapture log;
+    try {
+        Translator tr(folder.path(), model_dir, 1);
+        ADD_FAILURE() << "a model cut in half loaded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "model dosyası bozuk: " + (model_dir / "model.bin").string() +
+                                             ". Program klasöründe scripts/fetch-models komutunu çalıştır; dosyayı yeniden indirir.");
+    }
+    EXPECT_TRUE(log.contains("ERROR engine: model dosyası okunamadı: " + (model_dir / "model.bin").string() + ": " +
+                             (model_dir / "model.bin").string() + ": "))
+        << "the runner's own words";
+}
+
 TEST(TranslatorOnTinyModel, RunsTokenizerRunnerAndCleanUpTogether) {
     const auto python = nmt::testing::source_dir() / ".venv/bin/python";
     if (!fs::exists(python)) GTEST_SKIP() << python << " is missing: run scripts/setup";

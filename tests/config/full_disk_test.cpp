@@ -4,6 +4,7 @@
 // by design (/dev/full, a folder that is not there).
 #include "config/log.h"
 #include "config/settings.h"
+#include "support/namespaces.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +37,6 @@ std::string read_all(const fs::path& p) {
     return s.str();
 }
 
-bool write_text(const char* path, const std::string& text) {
-    const int fd = ::open(path, O_WRONLY);
-    if (fd < 0) return false;
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    return ok;
-}
-
 // Takes every free byte of the file system of `dir` but about `leave` bytes.
 void fill(const fs::path& dir, std::size_t leave) {
     const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
@@ -60,19 +53,11 @@ std::optional<std::string> on_small_tmpfs(const char* size, const std::function<
     TempDir dir;
     int out[2];
     if (::pipe(out) != 0) return std::nullopt;
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
     const pid_t pid = fork();
     if (pid == 0) {
         ::close(out[0]);
         std::string result = "\x01";  // no mount
-        bool ns = unshare(CLONE_NEWNS) == 0;
-        if (!ns && unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
-            write_text("/proc/self/setgroups", "deny");
-            ns = write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
-                 write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-        }
-        if (ns && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        if (tirven::testing::own_namespaces(CLONE_NEWNS) && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
             ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0)
             result = body(dir.path());
         [[maybe_unused]] const auto n = ::write(out[1], result.data(), result.size());

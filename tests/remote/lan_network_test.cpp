@@ -3,8 +3,6 @@
 // outside every private range (198.51.100.7), and foreign ranges that reach it but are not ours.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -17,31 +15,16 @@
 #include "remote/loopback_client.h"
 #include "remote/remote_server.h"
 #include "support/log_capture.h"
+#include "support/namespaces.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 bool g_network = false;
 
-bool write_text(const char* path, const std::string& text) {
-    const int fd = ::open(path, O_WRONLY);
-    if (fd < 0) return false;
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    return ok;
-}
-
-// Before any thread: a network and a host name of the process's own, as root or in a user namespace.
+// Before any thread: a network and a host name of the process's own.
 bool private_network() {
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
-    if (unshare(CLONE_NEWNET | CLONE_NEWUTS) != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWUTS) != 0) return false;
-        write_text("/proc/self/setgroups", "deny");
-        if (!write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-            return false;
-    }
+    if (!tirven::testing::own_namespaces(CLONE_NEWNET | CLONE_NEWUTS)) return false;
     if (sethostname("oyun-pc", 7) != 0) return false;
     for (const char* command : {
              "ip link set lo up",

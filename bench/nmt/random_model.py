@@ -1,7 +1,7 @@
 """A Marian checkpoint with random weights and the shapes of OPUS-MT tc-big (or smaller), with
 SentencePiece tokenizers trained on the benchmark data, for measuring without the real model:
 
-    python random_model.py OUT_DIR [--shape tc-big|mid] [--data FILE] [--end-bias B]
+    python random_model.py OUT_DIR [--shape tc-big|mid] [--data FILE] [--end-bias B] [--seed N]
 
 Writes OUT_DIR/hf (config.json, vocab.json, model.safetensors) and OUT_DIR/tok (source.spm,
 target.spm, vocab.json); convert OUT_DIR/hf with tirven-nmt-convert. The vocabulary is the
@@ -11,6 +11,7 @@ trained pieces filled up to the model's size, as in the real model's layout.
 import argparse
 import io
 import json
+import math
 import os
 import sys
 
@@ -26,6 +27,11 @@ SHAPES = {
     "tc-big": dict(d_model=1024, encoder_layers=6, decoder_layers=6, heads=16, ffn=4096, vocab=57059, positions=1024),
     "mid": dict(d_model=512, encoder_layers=6, decoder_layers=6, heads=8, ffn=2048, vocab=32000, positions=512),
 }
+# The end token's bias of each shape, for outputs of about 20 pieces (the median over the 36
+# subtitle lines of bench/ocr/make_strips.py with the program's search settings, seed 1: 22 for
+# tc-big, 23 for mid; 15 to 16 for mid with seeds 2 and 3). The lengths fall steeply with the bias:
+# for mid, 5.5 gives a median of 58 pieces and 6.5 one piece.
+END_BIAS = {"tc-big": 5.9, "mid": 5.8}
 
 
 def train(sentences, size):
@@ -68,7 +74,7 @@ def main():
     ap.add_argument("out")
     ap.add_argument("--shape", default="tc-big", choices=sorted(SHAPES))
     ap.add_argument("--data", default=os.path.join(TOP, "..", "shared", "data", "tatoeba-eng-tur", "sample.tsv"))
-    ap.add_argument("--end-bias", type=float, default=5.9)
+    ap.add_argument("--end-bias", type=float, help="default: the shape's (END_BIAS)")
     ap.add_argument("--seed", type=int, default=1)
     args = ap.parse_args()
     with open(args.data, encoding="utf-8") as f:
@@ -90,8 +96,14 @@ def main():
     for name, data in models.items():
         with open(os.path.join(tok, name), "wb") as f:
             f.write(data)
-    model_args = argparse.Namespace(
-        **shape, std=1.0, embedding_std=0.05, final_bias=False, end_bias=args.end_bias, seed=args.seed, torch=False)
+    end_bias = END_BIAS[args.shape] if args.end_bias is None else args.end_bias
+    # A logit is the sum of d_model products of a normalised state and an embedding: embeddings
+    # scaled by 1/sqrt(d_model) give the logits the same spread at every width, so that the end
+    # bias means the same in every shape (with tc-big's 0.05 at 512 wide, every output ended after
+    # one piece).
+    embedding_std = 0.05 * math.sqrt(1024 / shape["d_model"])
+    model_args = argparse.Namespace(**shape, std=1.0, embedding_std=embedding_std, final_bias=False, end_bias=end_bias,
+                                    seed=args.seed, torch=False)
     weights = marian_model.random_weights(model_args)
     # The end token's row is zero, so that its logit is the end bias alone: an output ends when
     # the repetition penalty has worn the best other logits down below it, after about 20 pieces
@@ -103,7 +115,7 @@ def main():
         json.dump({w: i for i, w in enumerate(words)}, f, ensure_ascii=False)
     # The mark of a random model, whose translations mean nothing against references.
     with open(os.path.join(tok, "random_model.json"), "w", encoding="utf-8") as f:
-        json.dump({"shape": args.shape, "end_bias": args.end_bias, "seed": args.seed}, f)
+        json.dump({"shape": args.shape, "end_bias": end_bias, "seed": args.seed}, f)
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@ namespace {
 struct Options {
     int threads = 1;
     bool detect = false;
+    int max_side = 1280;
     bool compare = false;
     fs::path models;
     tirven::engine::OcrParams params;
@@ -31,7 +32,7 @@ struct Options {
 };
 
 [[noreturn]] void usage() {
-    std::cerr << "usage: bench_ocr [--threads N] [--detect] [--compare] [--models DIR] [--param KEY=VALUE]... "
+    std::cerr << "usage: bench_ocr [--threads N] [--detect [--max-side N]] [--compare] [--models DIR] [--param KEY=VALUE]... "
                  "FILE.png...\n";
     std::exit(2);
 }
@@ -60,6 +61,8 @@ Options parse(int argc, char** argv) {
             o.threads = std::stoi(argv[++i]);
         else if (a == "--detect")
             o.detect = true;
+        else if (a == "--max-side" && i + 1 < argc)
+            o.max_side = std::stoi(argv[++i]);
         else if (a == "--compare")
             o.compare = true;
         else if (a == "--models" && i + 1 < argc)
@@ -126,7 +129,7 @@ int main(int argc, char** argv) {
         std::vector<tirven::OcrItem> items;
         std::vector<tirven::TextBox> boxes;
         if (o.detect)
-            boxes = reader.detect(img);
+            boxes = reader.detect(img, o.max_side);
         else
             items = reader.read(img);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -8,7 +8,13 @@ Hard set (--hard): 1920 x 220 strips as a game shows them, white or yellow text 
 an outline, a shadow or a semi-transparent box, over game scenery (foliage, brick, blinds, grass, lit
 windows, bright skies, landscapes); some frames upscaled from a lower resolution, some
 JPEG-compressed. Each strip's truth also holds the box of each true line (x0, y0, x1, y1).
-Usage: make_strips.py OUT_DIR [COUNT] [SEED] [--hard]
+Player set (--player): 1920 x 220 strips of a video player's subtitles, yellow or white sans text of
+40 to 80 px with a black outline (sometimes a shadow), over photograph-like scenery; the lines hold
+one-letter words ("a", "I") that a detector may box on their own.
+Dialogue set (--dialogue): a visual novel's dialogue box as a dragged strip of 220 to 340 rows, white
+DejaVu Sans of 30 to 36 px (33 px: a 22 px game font at 1920 x 1080) left-aligned in a dark
+translucent box, wrapped to two lines, sometimes under a name box.
+Usage: make_strips.py OUT_DIR [COUNT] [SEED] [--hard | --player | --dialogue]
 """
 import io
 import json
@@ -272,24 +278,133 @@ def render_hard(text_lines, rnd):
         buf = io.BytesIO()
         img.save(buf, "JPEG", quality=rnd.randint(35, 75))
         img = Image.open(io.BytesIO(buf.getvalue())).convert("RGB")
-    return img, {"style": style, "background": kind, "font": path.stem, "size": round(font.size / upscale),
+    return img, {"style": style, "background": kind, "colour": "yellow" if colour[2] < 150 else "white",
+                 "font": path.stem, "size": round(font.size / upscale),
                  "upscaled_from": w if upscale != 1.0 else None, "jpeg": jpeg, "boxes": boxes}
 
 
+# The player set: lines with one-letter words, and the sans fonts players default to.
+PLAYER_LINES = [
+    "It was a long night, and a cold one.", "I need a minute to think.", "Give me a second, please.",
+    "She had a plan, and a good one.", "What a day it has been!", "Take a look at this map.",
+    "He is a doctor, not a soldier.", "We have a problem here.", "Make a wish before it goes out.",
+    "There is a door at the end of a tunnel.", "I am not a child anymore.", "It's a trap! Get back!",
+    "You owe me a favour.", "Buy a ticket and wait for a train.", "Is that a threat?",
+    "I saw a light in the window.", "Just a little further now.", "I think I know a way out.",
+    "Was it a dream, or was it real?", "Wait a moment.", "Not a word to anyone.", "Once upon a time.",
+    "A storm is coming.", "I told you I was right.", "Do I look like a thief to you?",
+]
+PLAYER_FONTS = [FONT_DIR / "dejavu" / "DejaVuSans.ttf", FONT_DIR / "dejavu" / "DejaVuSans.ttf",
+                FONT_DIR / "dejavu" / "DejaVuSans-Bold.ttf", FONT_DIR / "liberation2" / "LiberationSans-Regular.ttf",
+                FONT_DIR / "dejavu" / "DejaVuSansCondensed.ttf"]
+PLAYER_COLOURS = {"yellow": (255, 255, 0), "white": (255, 255, 255), "gold": (250, 214, 60)}
+
+
+def render_player(text_lines, rnd):
+    """One line of a video player's subtitles at the bottom of a full-HD picture."""
+    text = text_lines[0]
+    colour = rnd.choice(["yellow", "yellow", "white", "gold"])
+    path = rnd.choice(PLAYER_FONTS)
+    font = ImageFont.truetype(str(path), rnd.randint(40, 80))
+    while font.getbbox(text)[2] > HARD_W - 60:
+        font = ImageFont.truetype(str(path), font.size - 2)
+    stroke = rnd.choice([2, 3, 4, 5])
+    img = scene(rnd.choice(["landscape", "sky", "foliage", "grass", "windows"]), HARD_W, HARD_H, rnd).convert("RGBA")
+    tw = font.getbbox(text)[2]
+    x, y = (HARD_W - tw) // 2, (HARD_H - font.size) // 2 - 10
+    shadow = rnd.random() < 0.4
+    if shadow:
+        layer = Image.new("RGBA", (HARD_W, HARD_H), (0, 0, 0, 0))
+        off = rnd.randint(2, 4)
+        ImageDraw.Draw(layer).text((x + off, y + off), text, font=font, fill=(0, 0, 0, 200), stroke_width=stroke,
+                                   stroke_fill=(0, 0, 0, 200))
+        img = Image.alpha_composite(img, layer.filter(ImageFilter.GaussianBlur(1.5)))
+    d = ImageDraw.Draw(img)
+    d.text((x, y), text, font=font, fill=PLAYER_COLOURS[colour], stroke_width=stroke, stroke_fill=(0, 0, 0))
+    box = list(d.textbbox((x, y), text, font=font))
+    return img.convert("RGB"), {"style": "outline+shadow" if shadow else "outline", "background": "scenery",
+                                "colour": colour, "font": path.stem, "size": font.size, "boxes": [box]}
+
+
+# The dialogue set: a visual novel's lines and speakers.
+DIALOGUE_LINES = [
+    "Professor Lind's lectures are usually interesting, but today my mind keeps drifting away.",
+    "As soon as the bell rings, I decide to wait for her outside the library.",
+    "If only I could give you a straight answer, but I'm still not sure myself.",
+    "Something in the way she smiled held back the words I wanted to say.",
+    "We should begin to pack before the others come back from the station.",
+    "I've been meaning to propose a trip to the coast for weeks now.",
+    "Let me give you a hand with those books, they look heavy.",
+    "The rain started just as we left the café, so we ran the whole way home.",
+    "She told me the club needs someone to draw the pictures for their game.",
+    "I can't help but wonder what would happen if I asked her right now.",
+    "Hey... Are you going home now? I could walk with you.",
+    "To be honest, I never thought I'd be the one to write the story.",
+    "When we reach the bridge, I stop and look back at the lights of the town.",
+    "It took me a while to notice that the lecture was already over.",
+]
+DIALOGUE_NAMES = ["Mira", "Me", "Jonah", "Aiko", "Professor Lind"]
+
+
+def render_dialogue(rnd):
+    """A dialogue box strip and its lines: the name (when there is one), then the wrapped text."""
+    text = rnd.choice(DIALOGUE_LINES)
+    size = rnd.choice([33, 33, 30, 36])
+    font = ImageFont.truetype(str(FONTS[0]), size)
+    lines, cur = [], ""
+    for word in text.split():
+        trial = (cur + " " + word).strip()
+        if font.getlength(trial) > 1116 and cur:
+            lines.append(cur)
+            cur = word
+        else:
+            cur = trial
+    lines.append(cur)
+    h = rnd.randint(220, 340)
+    img = scene(rnd.choice(SCENES), HARD_W, h, rnd).convert("RGBA")
+    layer = Image.new("RGBA", (HARD_W, h), (0, 0, 0, 0))
+    ld = ImageDraw.Draw(layer)
+    box_top = max(h - rnd.randint(190, 210), 72)  # room for the name box above
+    ld.rectangle([0, box_top, HARD_W, h], fill=(12, 12, 16, rnd.randint(150, 210)))
+    name = rnd.choice(DIALOGUE_NAMES) if rnd.random() < 0.5 else None
+    name_font = ImageFont.truetype(str(FONTS[0]), round(size * 30 / 22))
+    if name:
+        ld.rectangle([330, box_top - 60, 330 + name_font.getlength(name) + 80, box_top], fill=(12, 12, 16, 200))
+    img = Image.alpha_composite(img, layer)
+    d = ImageDraw.Draw(img)
+    if name:
+        d.text((370, box_top - 54), name, font=name_font, fill=(255, 196, 120))
+    x = 400 + rnd.random() * 4
+    y = box_top + rnd.randint(30, 50)
+    for line in lines:
+        d.text((x, y), line, font=font, fill=(255, 255, 255))
+        y += round(size * 1.2)
+    return img.convert("RGB"), ([name] if name else []) + lines, {
+        "style": "name+box" if name else "box", "background": "scenery", "colour": "white", "font": FONTS[0].stem,
+        "size": size, "height": h}
+
+
 def main():
-    args = [a for a in sys.argv[1:] if a != "--hard"]
-    hard = len(args) < len(sys.argv) - 1
+    sets = {"--hard", "--player", "--dialogue"}
+    args = [a for a in sys.argv[1:] if a not in sets]
+    kind = next((a for a in sys.argv[1:] if a in sets), "")
     out = Path(args[0])
-    count = int(args[1]) if len(args) > 1 else (80 if hard else 60)
+    count = int(args[1]) if len(args) > 1 else (60 if not kind else 80)
     rnd = random.Random(int(args[2]) if len(args) > 2 else 7)
     out.mkdir(parents=True, exist_ok=True)
     truth = {}
     for i in range(count):
-        n = 1 if rnd.random() < 0.5 else 2
-        lines = rnd.sample(LINES, n)
-        if rnd.random() < 0.3:
-            lines[0] = f"{rnd.choice(SPEAKERS)}: {lines[0]}"
-        img, info = (render_hard if hard else render)(lines, rnd)
+        if kind == "--dialogue":
+            img, lines, info = render_dialogue(rnd)
+        elif kind == "--player":
+            lines = [rnd.choice(PLAYER_LINES)]
+            img, info = render_player(lines, rnd)
+        else:
+            n = 1 if rnd.random() < 0.5 else 2
+            lines = rnd.sample(LINES, n)
+            if rnd.random() < 0.3:
+                lines[0] = f"{rnd.choice(SPEAKERS)}: {lines[0]}"
+            img, info = (render_hard if kind else render)(lines, rnd)
         name = f"strip_{i:03d}.png"
         img.save(out / name)
         truth[name] = {"lines": lines, **info}

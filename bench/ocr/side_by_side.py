@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Scores our reader (bench_ocr) and the reference pipeline (rapidocr_onnxruntime) side by side on
 the strips of make_strips.py, with the same models, parameter map and thread count: characters
-right, strips read exactly, the share of each true line's width that the boxes cover (hard set
-only, whose truth holds the lines' boxes) and the time per strip; then characters right by
-background and by text style.
+right, strips read exactly, the share of each true line's width that the boxes cover (sets whose
+truth holds the lines' boxes) and the time per strip; then characters right by background, by text
+style and by colour (where the truth has one).
 
 Usage: side_by_side.py STRIPS_DIR [--threads N] [--repeat N] [--bench PATH] [--models DIR] [--misses]
        [--only ours|reference] [--param KEY=VALUE]... [--ref KEY=VALUE]...
@@ -80,8 +80,9 @@ def score(truth, items, ms):
     for name, t in sorted(truth.items()):
         lines = join_lines(items.get(name, []))
         exact[name] = not tally.add(lines, t["lines"])
-        for key in ("background", "style"):
-            by_kind[f"{key}={t[key]}"].add(lines, t["lines"])
+        for key in ("background", "style", "colour"):
+            if key in t:
+                by_kind[f"{key}={t[key]}"].add(lines, t["lines"])
         if "boxes" in t:
             widths += covered_width(items.get(name, []), t["boxes"])
     row = {"chars_right": tally.char_accuracy(), "strips_exact": sum(exact.values()), "strips": len(truth),

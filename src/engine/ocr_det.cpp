@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <opencv2/imgproc.hpp>
 
 namespace tirven::engine {
@@ -39,6 +40,21 @@ double box_score(const cv::Mat& pred, const Quad& box) {
                                                 static_cast<int>(p.y - static_cast<float>(ymin)));
     cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{poly}, cv::Scalar(1));
     return cv::mean(pred(cv::Rect(xmin, ymin, mask.cols, mask.rows)), mask)[0];
+}
+
+// The rectangle around both quads along the longer one's direction (axis-aligned for upright boxes).
+Quad around(const Quad& a, const Quad& b) {
+    const Quad& longer = cv::norm(a[1] - a[0]) >= cv::norm(b[1] - b[0]) ? a : b;
+    const cv::Point2f along = longer[1] - longer[0];
+    const float length = static_cast<float>(cv::norm(along));
+    const cv::Point2f u = length > 0 ? along / length : cv::Point2f(1, 0), v(-u.y, u.x);
+    float s0 = std::numeric_limits<float>::max(), t0 = s0, s1 = -s0, t1 = -s0;
+    for (const Quad* q : {&a, &b})
+        for (const cv::Point2f& p : *q) {
+            const float s = p.dot(u), t = p.dot(v);
+            s0 = std::min(s0, s), s1 = std::max(s1, s), t0 = std::min(t0, t), t1 = std::max(t1, t);
+        }
+    return {s0 * u + t0 * v, s1 * u + t0 * v, s1 * u + t1 * v, s0 * u + t1 * v};
 }
 
 }  // namespace
@@ -160,6 +176,58 @@ std::vector<cv::Point2f> TextDetector::unclip(const std::array<cv::Point2f, 4>& 
     for (const auto& g : grown)
         for (const auto& p : g) points.emplace_back(static_cast<float>(p.X), static_cast<float>(p.Y));
     return points;
+}
+
+std::vector<Quad> TextDetector::join_line_parts(std::vector<Quad> boxes) {
+    auto joins = [](const Quad& a, const Quad& b) {
+        const QuadBounds p = bounds(a), q = bounds(b);
+        const float height = std::max(p.y1 - p.y0, q.y1 - q.y0);
+        const float offset = std::abs((p.y0 + p.y1) - (q.y0 + q.y1)) / 2;
+        const float gap = std::max(p.x0, q.x0) - std::min(p.x1, q.x1);
+        return offset < ROW_OFFSET * height && gap < JOIN_GAP * height;
+    };
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < boxes.size() && !joined; ++i)
+            for (std::size_t j = i + 1; j < boxes.size() && !joined; ++j) {
+                if (!joins(boxes[i], boxes[j])) continue;
+                boxes[i] = around(boxes[i], boxes[j]);
+                boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+                joined = true;
+            }
+    }
+    sort_boxes(boxes);
+    return boxes;
+}
+
+std::vector<Quad> TextDetector::widen_line_ends(std::vector<Quad> boxes, cv::Size image) {
+    const auto last_x = static_cast<float>(image.width - 1), last_y = static_cast<float>(image.height - 1);
+    std::vector<QuadBounds> all;
+    for (const Quad& q : boxes) all.push_back(bounds(q));
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const QuadBounds& b = all[i];
+        const float h = b.y1 - b.y0;
+        float left = std::min(END_MARGIN * h, b.x0), right = std::min(END_MARGIN * h, last_x - b.x1);
+        for (std::size_t j = 0; j < all.size(); ++j) {
+            const QuadBounds& o = all[j];
+            if (j == i || o.y1 < b.y0 + h / 4 || o.y0 > b.y1 - h / 4) continue;  // not beside it
+            if (o.x1 <= b.x0) left = std::min(left, b.x0 - o.x1);
+            if (o.x0 >= b.x1) right = std::min(right, o.x0 - b.x1);
+        }
+        // Along the box's own direction, for a tilted line.
+        Quad& q = boxes[i];
+        const cv::Point2f along = q[1] - q[0];
+        const float length = static_cast<float>(cv::norm(along));
+        if (length <= 0) continue;
+        const cv::Point2f u = along / length;
+        q[0] -= left * u, q[3] -= left * u;
+        q[1] += right * u, q[2] += right * u;
+        for (auto& p : q) {
+            p.x = std::clamp(p.x, 0.0f, last_x);
+            p.y = std::clamp(p.y, 0.0f, last_y);
+        }
+    }
+    return boxes;
 }
 
 void TextDetector::sort_boxes(std::vector<Quad>& boxes) {

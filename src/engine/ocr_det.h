@@ -47,6 +47,20 @@ public:
     std::vector<Quad> boxes_from_map(const cv::Mat& pred, cv::Size dest) const;
     // Top to bottom by the first corner; boxes less than 10 px apart vertically go left to right.
     static void sort_boxes(std::vector<Quad>& boxes);
+    // The boxes with the parts of one text line joined: the map often breaks a line at a word gap
+    // over a busy picture, and a part of one or two letters read alone comes out wrong ("a" as
+    // "na", "I" as nothing) while overlapping parts read the letters they share twice. Two boxes
+    // join when their centres lie within ROW_OFFSET of the taller one's height of each other and
+    // the gap between them is below JOIN_GAP of it (a speaker's name set apart by a wider gap stays
+    // a box of its own). Sorted as sort_boxes sorts.
+    static std::vector<Quad> join_line_parts(std::vector<Quad> boxes);
+    static constexpr float ROW_OFFSET = 0.25f;
+    static constexpr float JOIN_GAP = 0.25f;
+    // The boxes lengthened at both ends by END_MARGIN of their height, into free space only (up
+    // to a neighbour on the same row and the image's edge): the map misses a lone "I" or "a" at
+    // the start or end of a line, and cuts into a line's first letter.
+    static std::vector<Quad> widen_line_ends(std::vector<Quad> boxes, cv::Size image);
+    static constexpr float END_MARGIN = 0.3f;
 
 private:
     std::vector<cv::Point2f> unclip(const std::array<cv::Point2f, 4>& box) const;

@@ -36,8 +36,10 @@ std::vector<Quad> OcrEngine::detect(const cv::Mat& bgr) { return det_(bgr); }
 
 OcrResult OcrEngine::read(const cv::Mat& bgr) {
     OcrResult result;
-    const std::vector<Quad> boxes = det_(bgr);
+    std::vector<Quad> boxes = det_(bgr);
     if (boxes.empty()) return result;
+    if (settings_.whole_lines)
+        boxes = TextDetector::widen_line_ends(TextDetector::join_line_parts(std::move(boxes)), bgr.size());
     std::vector<cv::Mat> lines;
     lines.reserve(boxes.size());
     for (const Quad& box : boxes) lines.push_back(crop(bgr, box));

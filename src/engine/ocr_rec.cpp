@@ -37,18 +37,27 @@ TextRecognizer::TextRecognizer(const OcrSettings& settings, const std::filesyste
     chars_.push_back(" ");
 }
 
-Recognised TextRecognizer::decode(const float* probs, int steps, int classes, const std::vector<std::string>& chars) {
+Recognised TextRecognizer::decode(const float* probs, int steps, int classes, const std::vector<std::string>& chars,
+                                  double gap_space_min) {
     Recognised r;
     double sum = 0;
     int kept = 0;
     long prev = -1;
+    const long space = !chars.empty() && chars.back() == " " ? classes - 1 : -1;
+    bool after_letter = false;  // the last emitted class is neither the space nor missing
+    float gap_space = 0;        // the space's best probability since then
     for (int t = 0; t < steps; ++t) {
         const float* row = probs + static_cast<std::ptrdiff_t>(t) * classes;
         const long best = std::max_element(row, row + classes) - row;
         if (best != 0 && best != prev) {
+            if (best != space && after_letter && static_cast<double>(gap_space) >= gap_space_min) r.text += ' ';
             r.text += chars.at(static_cast<std::size_t>(best));
             sum += static_cast<double>(row[best]);
             ++kept;
+            after_letter = best != space;
+            gap_space = 0;
+        } else if (space >= 0) {
+            gap_space = std::max(gap_space, row[space]);
         }
         prev = best;
     }
@@ -99,7 +108,8 @@ std::vector<Recognised> TextRecognizer::operator()(const std::vector<cv::Mat>& l
         const float* probs = out.GetTensorData<float>();
         for (int b = 0; b < n; ++b)
             results[order[begin + static_cast<std::size_t>(b)]] =
-                decode(probs + static_cast<std::ptrdiff_t>(b) * steps * classes, steps, classes, chars_);
+                decode(probs + static_cast<std::ptrdiff_t>(b) * steps * classes, steps, classes, chars_,
+                       settings_.gap_space_min);
     }
     return results;
 }

@@ -29,8 +29,13 @@ public:
     // One result per BGR line image, in the given order; read in batches sorted by aspect ratio.
     std::vector<Recognised> operator()(const std::vector<cv::Mat>& lines);
 
-    // Greedy CTC decoding of probabilities (steps × classes): repeats merged, blanks (class 0) dropped.
-    static Recognised decode(const float* probs, int steps, int classes, const std::vector<std::string>& chars);
+    // Greedy CTC decoding of probabilities (steps × classes): repeats merged, blanks (class 0)
+    // dropped. The model often scores a word gap's space below the blank; between two characters
+    // a space (the last class, when it is " ") whose probability reaches `gap_space_min` at some
+    // step is kept (between the letters of one word it stays below 0.02 on rendered subtitles).
+    // The score counts the characters that won their steps only.
+    static Recognised decode(const float* probs, int steps, int classes, const std::vector<std::string>& chars,
+                             double gap_space_min);
 
 private:
     OcrSettings settings_;

@@ -103,7 +103,8 @@ engine::BgrFrame render_strip(const StripSpec& spec) {
             break;
         case Style::Plain: break;
         }
-        p.fillPath(path, spec.style == Style::Boxed ? QColor(255, 232, 110) : QColor(250, 250, 250));
+        const QColor fallback = spec.style == Style::Boxed ? QColor(255, 232, 110) : QColor(250, 250, 250);
+        p.fillPath(path, spec.colour.isValid() ? spec.colour : fallback);
         baseline += line_h;
     }
     p.end();

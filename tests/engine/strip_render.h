@@ -1,5 +1,6 @@
 #pragma once
 // Subtitle strips rendered with Qt's painter, as a game or video player would draw them.
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,7 @@ struct StripSpec {
     bool bold = false;
     int width = 1280;
     int height = 0;  // 0: fitted to the lines, at most 220
+    QColor colour{}; // invalid: pale yellow in a box, else near white
 };
 
 // A BGR strip with the lines centred one below the other. Needs a QGuiApplication.

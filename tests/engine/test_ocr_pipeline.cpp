@@ -21,6 +21,14 @@ namespace {
 
 Quad rect(float x0, float y0, float x1, float y1) { return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}; }
 
+void expect_bounds(const Quad& q, const QuadBounds& want, const std::string& what) {
+    const QuadBounds b = bounds(q);
+    EXPECT_NEAR(b.x0, want.x0, 0.01) << what;
+    EXPECT_NEAR(b.y0, want.y0, 0.01) << what;
+    EXPECT_NEAR(b.x1, want.x1, 0.01) << what;
+    EXPECT_NEAR(b.y1, want.y1, 0.01) << what;
+}
+
 }  // namespace
 
 TEST(OcrDetector, InputSizeFollowsTheLimitInMultiplesOf32) {
@@ -113,13 +121,99 @@ TEST(OcrRecognizer, GreedyCtcDecoding) {
     for (const Case& c : cases) {
         std::vector<float> probs(c.best.size() * chars.size(), 0.1f / 3);
         for (std::size_t t = 0; t < c.best.size(); ++t) probs[t * chars.size() + static_cast<std::size_t>(c.best[t])] = 0.9f;
-        const Recognised r = TextRecognizer::decode(probs.data(), static_cast<int>(c.best.size()), 4, chars);
+        const Recognised r = TextRecognizer::decode(probs.data(), static_cast<int>(c.best.size()), 4, chars, 0.05);
         EXPECT_EQ(r.text, c.text);
         EXPECT_NEAR(r.score, c.score, 1e-6);
     }
     // The score is the mean of the kept maxima.
     const std::vector<float> probs = {0.1f, 0.8f, 0.05f, 0.05f, 0.1f, 0.1f, 0.6f, 0.2f};
-    EXPECT_NEAR(TextRecognizer::decode(probs.data(), 2, 4, chars).score, 0.7, 1e-6);
+    EXPECT_NEAR(TextRecognizer::decode(probs.data(), 2, 4, chars, 0.05).score, 0.7, 1e-6);
+}
+
+TEST(OcrRecognizer, AWordGapsSpaceBelowTheBlankIsKept) {
+    // The model often scores the space of a word gap below the blank ("lecturesare").
+    const std::vector<std::string> chars = {"blank", "a", "b", " "};
+    struct Step {
+        int best;        // scored 0.6
+        float space = 0; // the space's probability when it is not the best
+    };
+    struct Case {
+        std::vector<Step> steps;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {{{1}, {0, 0.3f}, {2}}, "a b"},
+        {{{1}, {0, 0.05f}, {0}, {2}}, "a b"},       // at the minimum, at one step of the gap
+        {{{1}, {0, 0.049f}, {0, 0.04f}, {2}}, "ab"}, // below it: between letters of one word
+        {{{1}, {1, 0.3f}, {2}}, "a b"},              // on a repeat of the letter
+        {{{1}, {3}, {0, 0.3f}, {2}}, "a b"},         // a space the model gave is not doubled
+        {{{0, 0.3f}, {1}, {0, 0.3f}}, "a"},          // not before the first letter or after the last
+        {{{1}, {0, 0.3f}, {1}}, "a a"},              // a gap between two equal letters
+    };
+    for (const Case& c : cases) {
+        std::vector<float> probs;
+        for (const Step& s : c.steps) {
+            std::vector<float> row(chars.size(), 0.01f);
+            row[static_cast<std::size_t>(s.best)] = 0.6f;
+            if (s.best != 3 && s.space > 0) row[3] = s.space;
+            probs.insert(probs.end(), row.begin(), row.end());
+        }
+        const Recognised r = TextRecognizer::decode(probs.data(), static_cast<int>(c.steps.size()), 4, chars, 0.05);
+        EXPECT_EQ(r.text, c.text) << c.text;
+        EXPECT_NEAR(r.score, 0.6, 1e-6) << "an added space does not count in the score";
+    }
+}
+
+TEST(OcrDetector, JoinsThePartsOfALine) {
+    // Heights 40: centres within 10 px, gaps below 10 px (ROW_OFFSET and JOIN_GAP 0.25).
+    struct Case {
+        const char* what;
+        std::vector<Quad> boxes;
+        std::vector<QuadBounds> want;
+    };
+    const std::vector<Case> cases = {
+        {"a lone letter overlapping its neighbours", {rect(100, 50, 400, 90), rect(380, 58, 430, 86), rect(420, 50, 800, 90)},
+         {{100, 50, 800, 90}}},
+        {"a small gap", {rect(100, 50, 400, 90), rect(409, 52, 600, 92)}, {{100, 50, 600, 92}}},
+        {"a speaker's name set apart", {rect(100, 50, 200, 90), rect(212, 50, 600, 90)},
+         {{100, 50, 200, 90}, {212, 50, 600, 90}}},
+        {"two lines of a subtitle", {rect(100, 50, 600, 90), rect(120, 90, 580, 130)},
+         {{100, 50, 600, 90}, {120, 90, 580, 130}}},
+        {"a box off the row's middle", {rect(100, 50, 600, 90), rect(590, 62, 640, 102)},
+         {{100, 50, 600, 90}, {590, 62, 640, 102}}},
+        {"two rows, each of two parts", {rect(500, 100, 900, 140), rect(100, 100, 505, 140), rect(300, 40, 600, 80),
+                                         rect(590, 40, 700, 80)},
+         {{300, 40, 700, 80}, {100, 100, 900, 140}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Quad> joined = TextDetector::join_line_parts(c.boxes);
+        ASSERT_EQ(joined.size(), c.want.size()) << c.what;
+        for (std::size_t i = 0; i < joined.size(); ++i) expect_bounds(joined[i], c.want[i], c.what + std::to_string(i));
+    }
+}
+
+TEST(OcrDetector, WidensLineEndsIntoFreeSpace) {
+    // Height 40: 12 px at each end (END_MARGIN 0.3), less where a neighbour on the row or the
+    // edge is nearer.
+    const std::vector<Quad> boxes = {rect(5, 50, 300, 90), rect(306, 50, 900, 90), rect(400, 100, 1000, 140),
+                                     rect(200, 0, 240, 40)};
+    const std::vector<Quad> wide = TextDetector::widen_line_ends(boxes, {1005, 200});
+    const std::vector<QuadBounds> want = {
+        {0, 50, 306, 90},      // to the edge, to the neighbour
+        {300, 50, 912, 90},
+        {388, 100, 1004, 140}, // the box above does not stand beside it
+        {188, 0, 252, 40}};
+    ASSERT_EQ(wide.size(), want.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) expect_bounds(wide[i], want[i], std::to_string(i));
+    // A tilted line grows along its own direction.
+    const Quad tilted = {{{100, 100}, {400, 140}, {395, 180}, {95, 140}}};
+    const Quad t = TextDetector::widen_line_ends({tilted}, {1000, 1000})[0];
+    const cv::Point2f u = (tilted[1] - tilted[0]) / static_cast<float>(cv::norm(tilted[1] - tilted[0]));
+    const float margin = TextDetector::END_MARGIN * 80;  // the height of its bounds
+    EXPECT_NEAR(t[0].x, 100 - margin * u.x, 0.01);
+    EXPECT_NEAR(t[0].y, 100 - margin * u.y, 0.01);
+    EXPECT_NEAR(t[2].x, 395 + margin * u.x, 0.01);
+    EXPECT_NEAR(t[2].y, 180 + margin * u.y, 0.01);
 }
 
 TEST(OcrEngine, CropStraightensTiltedAndUprightsTallBoxes) {
@@ -144,6 +238,7 @@ TEST(OcrEngine, ParameterMapIsCheckedAndApplied) {
         {{"Global.use_cls", true}},
         {{"Det.limit_type", std::string("middle")}},
         {{"Det.limit_side_len", std::string("960")}},
+        {{"Det.whole_lines", 1}},
         {{"Det.unknown", 1}},
         {{"EngineConfig.onnxruntime.intra_op_num_threads", -1}},
     };
@@ -157,6 +252,9 @@ TEST(OcrEngine, ParameterMapIsCheckedAndApplied) {
     EXPECT_FALSE(s.use_dml);
     EXPECT_TRUE(OcrSettings::from(Reader::gpu_params(3)).use_dml);
     EXPECT_EQ(OcrSettings::from({{"Det.limit_side_len", 640.0}}).limit_side_len, 640);
+    EXPECT_TRUE(s.whole_lines);
+    EXPECT_FALSE(OcrSettings::from({{"Det.whole_lines", false}}).whole_lines);
+    EXPECT_EQ(OcrSettings::from({{"Rec.gap_space_min", 1}}).gap_space_min, 1.0);
 }
 
 TEST(OcrEngine, MissingOrCorruptModelsAreClearErrors) {
@@ -253,6 +351,39 @@ TEST_F(RealModels, ReadsSmallTextOfFullHdStripsOverFoliage) {
     for (const StripSpec& spec : strips) {
         const std::vector<OcrItem> items = reader_->read(render_strip(spec));
         EXPECT_EQ(lines_of(items), spec.lines) << spec.lines.join(" / ").toStdString();
+    }
+}
+
+TEST_F(RealModels, KeepsTheWordGapsOfADialogueBox) {
+    // A visual novel's 33 px DejaVu Sans in its dark box over a busy picture, the strip dragged
+    // over the box and read shrunk: the model scored these gaps' spaces below the blank ("topack",
+    // "buttoday").
+    for (const char* line : {"We should begin to pack before the others come back from the station.",
+                             "Professor Lind's lectures are usually interesting, but today my mind"}) {
+        StripSpec spec{{line}, "DejaVu Sans", 33, Style::Boxed, Backdrop::Busy, false, 1920, 257, QColor(255, 255, 255)};
+        EXPECT_EQ(lines_of(reader_->read(render_strip(spec))), spec.lines);
+    }
+}
+
+TEST_F(RealModels, ReadsTheOneLetterWordsOfPlayerSubtitles) {
+    // Over leaves the map leaves out a lone "I" at the start of a line, or gives it a box of its
+    // own that reads as nothing, and splits lines at word gaps.
+    struct Case {
+        const char* line;
+        int size;
+        Style style;
+        QColor colour;
+    };
+    const QColor white(255, 255, 255), yellow(255, 255, 0);
+    const std::vector<Case> cases = {
+        {"I need a minute to think.", 56, Style::Outline, white},  // read as "need a minute to think"
+        {"I need a minute to think.", 59, Style::Shadow, yellow},  // "Ineed a minute to think"
+        {"Just a little further now.", 56, Style::Outline, white},  // "just a little further now."
+        {"You owe me a favour.", 59, Style::Shadow, yellow},        // "You owe' me a favour."
+    };
+    for (const Case& c : cases) {
+        StripSpec spec{{c.line}, "DejaVu Sans", c.size, c.style, Backdrop::Leaves, false, 1920, 220, c.colour};
+        EXPECT_EQ(lines_of(reader_->read(render_strip(spec))), spec.lines) << c.size;
     }
 }
 

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
+#include <algorithm>
 #include <future>
 #include <stdexcept>
 
@@ -353,6 +356,58 @@ TEST(TranslatorOnTinyModel, RunsTokenizerRunnerAndCleanUpTogether) {
     tr.clear_cache();
     o.beam = 1;
     EXPECT_EQ(tr.translate("Hello there.").text, direct("Hello there."));
+}
+
+// The README's stand-in for the translation model: bench/nmt/random_model.py --shape mid over a
+// data file, converted by our converter, answers with Turkish-looking lines of subtitle length
+// (every answer was one piece when the shape took the big model's end bias).
+TEST(TranslatorOnStandInModel, MidShapeAnswersWithSubtitleLengths) {
+    const auto python = nmt::testing::source_dir() / ".venv/bin/python";
+    if (!fs::exists(python)) GTEST_SKIP() << python << " is missing: run scripts/setup";
+    const testing::TempDir dir;
+    const QStringList english = {
+        "We have to leave before the storm reaches the valley.", "Where were you last night?",
+        "Don't worry about me.", "The king's guard will be here by morning.",
+        "Keep your voice down, they can hear everything.", "That's not what I meant, and you know it.",
+        "Listen to me carefully. This is important.", "I can't believe you actually did it.",
+        "Is anyone there? Hello?", "Give me the key, and nobody gets hurt.", "Thank you. I won't forget this.",
+        "Why would she lie to us about the letter?", "Stay close. The forest is dangerous at night.",
+        "Come on, we don't have much time left!", "My father built this house with his own hands.",
+        "What are you waiting for? Go!", "Well, that could have gone better.",
+        "The doctor says she'll be fine in a few days."};
+    const QStringList turkish = {
+        "Fırtına vadiye ulaşmadan ayrılmalıyız.", "Dün gece neredeydin?", "Benim için endişelenme.",
+        "Kralın muhafızları sabaha burada olacak.", "Sesini alçalt, her şeyi duyabiliyorlar.",
+        "Demek istediğim bu değildi, sen de biliyorsun.", "Beni dikkatle dinle. Bu önemli.",
+        "Bunu gerçekten yaptığına inanamıyorum.", "Orada kimse var mı? Merhaba?",
+        "Anahtarı ver, kimse zarar görmesin.", "Teşekkürler. Bunu unutmayacağım.",
+        "Mektup hakkında bize neden yalan söylesin?", "Yakın dur. Orman geceleri tehlikelidir.",
+        "Hadi, fazla vaktimiz kalmadı!", "Babam bu evi kendi elleriyle yaptı.", "Neyi bekliyorsun? Git!",
+        "Eh, daha iyi gidebilirdi.", "Doktor birkaç gün içinde iyileşeceğini söylüyor."};
+    QString data;
+    for (qsizetype i = 0; i < english.size(); ++i) data += english[i] + "\t" + turkish[i] + "\n";
+    testing::write_file(dir / "data.tsv", data.toStdString());
+    const auto out = dir / "standin";
+    platform::run_captured({python.string(), (nmt::testing::source_dir() / "bench/nmt/random_model.py").string(),
+                            out.string(), "--shape", "mid", "--data", (dir / "data.tsv").string()},
+                           std::chrono::minutes(3));
+    platform::run_captured({NMT_CONVERT, (out / "hf").string(), (out / "ct2").string()}, std::chrono::minutes(3));
+    ASSERT_TRUE(fs::exists(out / "ct2" / "model.bin"));
+
+    Translator tr(out / "tok", out / "ct2", 2);
+    std::vector<qsizetype> words;
+    QSet<QString> distinct;
+    for (const QString& line : english) {
+        const QString t = tr.translate(line).text;
+        words.push_back(t.split(u' ', Qt::SkipEmptyParts).size());
+        distinct.insert(t);
+    }
+    std::sort(words.begin(), words.end());
+    const qsizetype median = words[words.size() / 2];
+    EXPECT_GE(median, 4);
+    EXPECT_LE(median, 40);
+    EXPECT_LE(std::count(words.begin(), words.end(), 1), english.size() / 6) << "one-word answers";
+    EXPECT_GE(distinct.size(), english.size() * 8 / 10);
 }
 
 }  // namespace

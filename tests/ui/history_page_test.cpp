@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <QStandardPaths>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -181,12 +182,13 @@ TEST(History, AFailedSaveKeepsTheOldFileAndIsLogged) {
     EXPECT_TRUE(log.contains("ERROR ui: geçmiş kaydedilemedi: "));
     EXPECT_TRUE(p.page.note->text().startsWith(QStringLiteral("Kaydedilemedi: dosyaya yazılamadı"))) << p.page.note->text().toStdString();
 
-    // A folder that is not there: the file cannot even be made.
+    // A folder that is not there: the file cannot even be made. A failure is not a confirmation: it
+    // stays, also after a confirmation that was about to fade.
+    p.page.copy_history();
     p.answer = QString::fromStdString((dir / "yok" / "g.txt").string());
     p.page.save_history();
     EXPECT_TRUE(p.page.note->text().startsWith(QStringLiteral("Kaydedilemedi: dosya açılamadı"))) << p.page.note->text().toStdString();
-    QTest::qWait(HistoryPage::NOTE_MS + 300);  // a failure is not a confirmation: it stays
-    EXPECT_FALSE(p.page.note->text().isEmpty());
+    for (const QTimer* t : p.page.findChildren<QTimer*>()) EXPECT_FALSE(t->isActive()) << "a timer would clear the failure";
     EXPECT_EQ(p.page.history().size(), 1u);
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;

@@ -11,7 +11,6 @@
 // grab's median, and one JSON line.
 #include "engine/grabber.h"
 #include "platform/capture_exclusion.h"
-#include "platform/xcb_reply.h"
 #include "support/desktop_process.h"
 #include "support/wait.h"
 #include "support/xvfb_server.h"
@@ -39,23 +38,6 @@ constexpr int W = 1920, H = 1080, STRIP_W = 1600, STRIP_H = 200;
 
 double now_ms() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-engine::BgrFrame picture(int w, int h, int seed) {
-    engine::BgrFrame f(h, w, CV_8UC3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            f.at<cv::Vec3b>(y, x) = {static_cast<uchar>(x + seed), static_cast<uchar>(y * 3 + seed),
-                                     static_cast<uchar>((x ^ y) + seed)};
-    return f;
-}
-
-bool compositing(xcb_connection_t* c) {
-    const char name[] = "_NET_WM_CM_S0";
-    const auto atom = platform::reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr));
-    const auto owner = platform::reply(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom ? atom->atom : XCB_NONE), nullptr));
-    return owner && owner->owner != XCB_NONE;
 }
 
 struct Stats {
@@ -113,7 +95,7 @@ int main(int argc, char** argv) {
     std::optional<tt::DesktopProcess> xcompmgr;
     if (compositor) {
         xcompmgr.emplace(std::vector<std::string>{"xcompmgr"}, tt::DesktopProcess::Output::Discarded);
-        if (!tt::wait_until([&] { return compositing(c); })) {
+        if (!tt::wait_until([&] { return tt::compositing(c); })) {
             std::fprintf(stderr, "xcompmgr did not start\n");
             return 1;
         }
@@ -122,12 +104,12 @@ int main(int argc, char** argv) {
     const int left = (W - STRIP_W) / 2;
     const int root_y = 40, full_y = 300, three_y = 700;
     std::vector<std::unique_ptr<tt::PixelWindow>> windows;
-    windows.push_back(std::make_unique<tt::PixelWindow>(c, 0, 0, picture(W, H, 1)));  // the game
+    windows.push_back(std::make_unique<tt::PixelWindow>(c, 0, 0, tt::pattern(W, H, 1)));  // the game
     for (int i = 0; i < 3; ++i)  // three windows over the third strip, overlapping
         windows.push_back(std::make_unique<tt::PixelWindow>(c, left - 40 + i * 520, three_y - 30 + i * 20,
-                                                            picture(640, STRIP_H + 60, 40 + i * 30)));
+                                                            tt::pattern(640, STRIP_H + 60, 40 + i * 30)));
     for (const int y : {full_y, three_y}) {  // our overlays, as "over" stands: 8 px wider each side, 5 above
-        windows.push_back(std::make_unique<tt::PixelWindow>(c, left - 8, y - 5, picture(STRIP_W + 16, STRIP_H + 8, 200)));
+        windows.push_back(std::make_unique<tt::PixelWindow>(c, left - 8, y - 5, tt::pattern(STRIP_W + 16, STRIP_H + 8, 200)));
         platform::CaptureExclusion::instance().add(windows.back()->id());
     }
 

@@ -16,10 +16,6 @@ struct TopWindow {
     uint8_t depth = 0;
     bool viewable = false;  // mapped, and so on the screen
     bool drawn = false;     // an input-output window: it has pixels
-
-    bool meets(int left, int top, int w, int h) const {
-        return x < left + w && left < x + width && y < top + h && top < y + height;
-    }
 };
 
 // The children of `root`, lowest first; a window that went away while it was asked about is left

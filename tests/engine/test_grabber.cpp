@@ -14,20 +14,11 @@ using tirven::engine::Grabber;
 using tirven::testing::DisplayScope;
 using tirven::testing::PixelWindow;
 using tirven::testing::XvfbServer;
+using tirven::testing::pattern;
 
 namespace {
 
 constexpr int SCREEN_W = 640, SCREEN_H = 480;
-
-// A pattern in which every pixel and every channel differs from its neighbours.
-BgrFrame pattern(int w, int h, int seed) {
-    BgrFrame f(h, w, CV_8UC3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            f.at<cv::Vec3b>(y, x) = {static_cast<uchar>(x * 7 + seed), static_cast<uchar>(y * 11 + seed),
-                                     static_cast<uchar>(x * 3 + y * 5 + 128)};
-    return f;
-}
 
 bool equal(const cv::Mat& a, const cv::Mat& b) {
     return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;

@@ -27,19 +27,12 @@ using tirven::testing::DisplayScope;
 using tirven::testing::LogCapture;
 using tirven::testing::PixelWindow;
 using tirven::testing::XvfbServer;
+using tirven::testing::compositing;
+using tirven::testing::pattern;
 
 namespace {
 
 constexpr int SCREEN_W = 640, SCREEN_H = 480;
-
-BgrFrame pattern(int w, int h, int seed) {
-    BgrFrame f(h, w, CV_8UC3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            f.at<cv::Vec3b>(y, x) = {static_cast<uchar>(x * 7 + seed), static_cast<uchar>(y * 11 + seed * 3),
-                                     static_cast<uchar>(x * 3 + y * 5 + seed * 5)};
-    return f;
-}
 
 // The screen that the windows make, painted lowest first: what a capture without ours shows.
 class Picture {
@@ -63,18 +56,6 @@ long differing(const cv::Mat& a, const cv::Mat& b) {
     cv::Mat grey;
     cv::transform(d, grey, cv::Matx13f(1, 1, 1));
     return cv::countNonZero(grey);
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    const auto r = tirven::platform::reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr));
-    return r ? r->atom : XCB_NONE;
-}
-
-bool compositing(xcb_connection_t* c) {
-    const auto r = tirven::platform::reply(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(c, "_NET_WM_CM_S0")), nullptr));
-    return r && r->owner != XCB_NONE;
 }
 
 // A desktop with a full-screen picture at the bottom; with a compositing manager when the

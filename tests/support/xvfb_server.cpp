@@ -112,21 +112,28 @@ void PixelWindow::raise() {
     sync();
 }
 
-void PixelWindow::unmap() {
-    xcb_unmap_window(c_, id_);
-    sync();
-}
-
-void PixelWindow::map() {
-    xcb_map_window(c_, id_);
-    sync();
-}
-
 PixelWindow::~PixelWindow() {
     xcb_destroy_window(c_, id_);
     sync();
 }
 
 void PixelWindow::sync() { platform::round_trip(c_); }
+
+engine::BgrFrame pattern(int w, int h, int seed) {
+    engine::BgrFrame f(h, w, CV_8UC3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            f.at<cv::Vec3b>(y, x) = {static_cast<uchar>(x * 7 + seed), static_cast<uchar>(y * 11 + seed * 3),
+                                     static_cast<uchar>(x * 3 + y * 5 + seed * 5)};
+    return f;
+}
+
+bool compositing(xcb_connection_t* c) {
+    const char name[] = "_NET_WM_CM_S0";
+    const auto atom = platform::reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr));
+    const auto owner = platform::reply(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom ? atom->atom : XCB_NONE), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
 
 }  // namespace tirven::testing

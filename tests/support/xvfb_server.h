@@ -51,13 +51,18 @@ public:
     // Each returns once the server has handled it.
     void move_to(int x, int y);
     void raise();
-    void unmap();
-    void map();
 
 private:
     void sync();
     xcb_connection_t* c_;
     xcb_window_t id_ = 0;
 };
+
+// A picture in which every pixel differs from its neighbours, and from the pixel at the same place
+// of a pattern of another seed.
+engine::BgrFrame pattern(int w, int h, int seed);
+
+// True when a compositing manager holds the screen's selection (_NET_WM_CM_S0).
+bool compositing(xcb_connection_t* c);
 
 }  // namespace tirven::testing

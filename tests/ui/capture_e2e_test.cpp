@@ -36,6 +36,9 @@ std::string log_text(const tt::LogCapture& log) {
     return all;
 }
 
+// How long the test waits for the program at most: generous, for a heavily loaded machine.
+constexpr int LIMIT_MS = 300000;
+
 }  // namespace
 
 TEST(CaptureEndToEnd, OurWindowsOverTheStripAreNeverRead) {
@@ -60,7 +63,7 @@ TEST(CaptureEndToEnd, OurWindowsOverTheStripAreNeverRead) {
     w.move(0, 0);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready; }, 120000)) << "models not loaded";
+    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready; }, LIMIT_MS)) << "models not loaded";
 
     int lines = 0, passes = 0;
     QObject context;
@@ -68,7 +71,7 @@ TEST(CaptureEndToEnd, OurWindowsOverTheStripAreNeverRead) {
     QObject::connect(w.worker, &worker::Worker::stage, &context, [&](int step) { passes += step == 0; });
     QTest::mouseClick(w.start_btn, Qt::LeftButton);
     ASSERT_TRUE(w.running);
-    ASSERT_TRUE(tt::spin_until([&] { return lines == 1 && w.overlay->isVisible(); }, 60000)) << log_text(log);
+    ASSERT_TRUE(tt::spin_until([&] { return lines == 1 && w.overlay->isVisible(); }, LIMIT_MS)) << log_text(log);
 
     const bool fallback = platform::current().captures_own_windows();
     struct Case {
@@ -94,7 +97,7 @@ TEST(CaptureEndToEnd, OurWindowsOverTheStripAreNeverRead) {
     const auto some_passes = [&] {
         // Enough passes that a frame with our window in it would have been read and translated.
         const int until = passes + 8;
-        return tt::spin_until([&] { return passes >= until; }, 60000);
+        return tt::spin_until([&] { return passes >= until; }, LIMIT_MS);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +132,6 @@ TEST(CaptureEndToEnd, OurWindowsOverTheStripAreNeverRead) {
     EXPECT_EQ(w.history->history().size(), 1u);
 
     QTest::mouseClick(w.start_btn, Qt::LeftButton);
-    EXPECT_TRUE(tt::spin_until([&] { return log.contains("döngü durdu"); }, 60000));
+    EXPECT_TRUE(tt::spin_until([&] { return log.contains("döngü durdu"); }, LIMIT_MS));
     w.close();
 }

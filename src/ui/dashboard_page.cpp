@@ -171,6 +171,17 @@ QWidget* DashboardPage::engine_card(const config::Settings& s, const engine::Llm
     return card;
 }
 
+void DashboardPage::offer_gpu(bool available) {
+    const int gpu = dev->findData(QStringLiteral("gpu"));
+    if (available || gpu < 0) return;
+    const QSignalBlocker quiet(dev);
+    const bool chosen = dev->currentIndex() == gpu;
+    dev->removeItem(gpu);
+    if (chosen) dev->setCurrentIndex(0);
+    const QString why = QStringLiteral("Bu kurulumdaki ONNX Runtime ekran kartını desteklemiyor; yazı okuma işlemcide çalışır.");
+    dev_note->setText(dev_note->text().isEmpty() ? why : why + u'\n' + dev_note->text());
+}
+
 QWidget* DashboardPage::settings_card() {
     auto* card = new Card(QStringLiteral("Mevcut ayarlar"));
     QVBoxLayout* lay = card->lay();

@@ -50,6 +50,10 @@ public:
     QPushButton* area_btn;
     QLabel* int_lbl;
 
+    // Without a graphics-card provider for text recognition, "Ekran kartı" is not offered (a
+    // stored "gpu" stays stored and shows the first entry) and the note says why. Runs no handler.
+    void offer_gpu(bool available);
+
 signals:
     // "−" and "+" of the interval: the step in seconds.
     void interval_step(double seconds);

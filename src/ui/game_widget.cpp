@@ -33,8 +33,8 @@ GameWidget::GameWidget(Deps deps)
                   | Qt::X11BypassWindowManagerHint),
       deps_(std::move(deps)),
       dot_(new QLabel(QStringLiteral("●"))),
-      state_(label(QStringLiteral("Hazır"), {}, false, Qt::PlainText)),
-      ms_(label(QStringLiteral("— ms"), names::MUTED, false, Qt::PlainText)),
+      state_(label({}, {}, false, Qt::PlainText)),
+      ms_(label(QStringLiteral("Henüz çeviri yok"), names::MUTED, false, Qt::PlainText)),
       go_(new QPushButton(QStringLiteral("Başlat"))),
       close_(new QPushButton(QStringLiteral("✕"))),
       area_(new QPushButton(QStringLiteral("Alan seç"))) {
@@ -69,13 +69,18 @@ GameWidget::GameWidget(Deps deps)
     connect(close_, &QPushButton::clicked, this, &QWidget::hide);
     connect(go_, &QPushButton::clicked, this, [this] { deps_.toggle(); });
     connect(area_, &QPushButton::clicked, this, [this] { deps_.pick_capture_area(); });
+    refresh();
 }
 
 void GameWidget::refresh() {
-    const bool on = deps_.running();
-    dot_->setStyleSheet(QStringLiteral("color:") + C()[on ? "accent2" : "ok"]);
-    state_->setText(on ? QStringLiteral("Çeviri çalışıyor") : QStringLiteral("Durdu"));
+    const RunState state = deps_.state();
+    const StateLook shown = look(state);
+    dot_->setStyleSheet(QStringLiteral("color:") + shown.colour);
+    state_->setText(shown.text);
+    const bool on = state == RunState::Running;
     go_->setText(on ? QStringLiteral("Durdur") : QStringLiteral("Başlat"));
+    area_->setEnabled(!on);
+    area_->setToolTip(on ? QStringLiteral("Çeviri çalışırken alan değiştirilemez; önce durdur.") : QString());
 }
 
 void GameWidget::set_ms(double total_ms) {

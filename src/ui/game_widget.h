@@ -1,7 +1,9 @@
 #pragma once
-// The small panel over the game: run state, last translation time, start/stop and area buttons.
+// The small panel over the game: the program's state, last translation time, start/stop and area
+// buttons.
 // On top and never focused, but it takes clicks and can be dragged anywhere.
 #include "platform/platform.h"
+#include "ui/run_state.h"
 
 #include <QLabel>
 #include <QPoint>
@@ -20,7 +22,7 @@ class GameWidget : public QWidget {
 public:
     // What the panel reads and calls of the main window, and the desktop services.
     struct Deps {
-        std::function<bool()> running;  // a translation run is on
+        std::function<RunState()> state;  // of the main window
         std::function<void()> toggle;   // start or stop a run
         std::function<void()> pick_capture_area;
         platform::Platform& platform;
@@ -45,7 +47,8 @@ public:
     QPushButton* area_button() const { return area_; }
 
 public slots:
-    // Dot, state and button from the main window's run state; also while hidden.
+    // Dot, state and buttons from the main window's state, also while hidden: "Alan seç" is off
+    // during a run, which it could not change.
     void refresh();
     // The total time of the last translated line.
     void set_ms(double total_ms);

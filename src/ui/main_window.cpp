@@ -26,6 +26,7 @@
 #include "ui/status_badge.h"
 #include "ui/step_bar.h"
 #include "ui/theme.h"
+#include "ui/wheel_guard.h"
 #include "watcher/screen_watcher.h"
 #include "worker/thread_exit.h"
 #include "worker/worker.h"
@@ -54,6 +55,9 @@
 
 namespace tirven::ui {
 namespace {
+
+// How long the close gives the second region's thread after everything else (see closeEvent).
+constexpr int SECOND_THREAD_WAIT_MS = 500;
 
 const log::Logger& ui_log() {
     return log::get("ui");
@@ -146,7 +150,7 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
     wthread->start();
 
     game = std::make_unique<GameWidget>(GameWidget::Deps{
-        [this] { return running; }, [this] { toggle(); },
+        [this] { return state_; }, [this] { toggle(); },
         [this] { pick_area(QStringLiteral("capture")); },
         deps_.layers.platform});
     new CaptureExclusionFilter({this, overlay.get(), overlay2.get(), popups.get(), picker.get(), dragger.get(), game.get()},
@@ -176,7 +180,7 @@ MainWindow::MainWindow(config::Settings settings, MainWindowDeps deps) : s(std::
         HotkeyFilter::Callbacks{{1, [this] { toggle(); }}, {2, [g = game.get()] { g->toggle_visible(); }}});
     QCoreApplication::instance()->installNativeEventFilter(hotkey.get());
     apply_engine_choices();
-    badge->set(QStringLiteral("Model yükleniyor…"), C()["accent2"]);
+    set_state(RunState::Loading);
     emit load_models();
 }
 
@@ -271,6 +275,7 @@ void MainWindow::make_console_mode() {
 
 void MainWindow::apply_engine_choices() {
     has_gpu = deps_.gpu_available();
+    dash->offer_gpu(has_gpu);
     const config::SettingsSection top = s.top();
     worker->use_gpu = top.get_text("ocr_device") == "gpu" && has_gpu;
     worker->mt_engine = config::QUALITY_MODE ? QString::fromStdString(top.get_text("mt_engine")) : QStringLiteral("fast");
@@ -288,6 +293,7 @@ void MainWindow::build() {
     lay->addWidget(side_bar());
     lay->addWidget(content_column(), 1);
     fit_combos();
+    guard_wheel(this);
     go(0);
 }
 
@@ -505,10 +511,9 @@ void MainWindow::start() {
     start_btn->setText(QStringLiteral("Çeviriyi durdur"));
     dash->area_btn->setEnabled(false);
     steps->set_running(true);
-    badge->set(QStringLiteral("Çalışıyor"), C()["accent2"]);
+    set_state(RunState::Running);
     dash->en_line->setText(QStringLiteral("Altyazı bekleniyor…"));
     emit start_loop();
-    game->refresh();
 }
 
 void MainWindow::stop() {
@@ -531,7 +536,14 @@ void MainWindow::stop() {
 void MainWindow::refresh_idle_state() {
     start_btn->setEnabled(models_ready);
     if (!models_ready || running) return;
-    badge->set(QStringLiteral("Hazır"), C()["ok"]);
+    set_state(RunState::Ready);
+}
+
+void MainWindow::set_state(RunState state) {
+    state_ = state;
+    const StateLook shown = look(state);
+    badge->set(shown.text, shown.colour);
+    game->refresh();
 }
 
 void MainWindow::on_ready(const worker::ReadyReport& info) {
@@ -547,7 +559,7 @@ void MainWindow::on_ready(const worker::ReadyReport& info) {
 }
 
 void MainWindow::on_failed(const QString& msg) {
-    badge->set(QStringLiteral("Hata"), C()["err"]);
+    set_state(RunState::Failed);
     // A load that failed for want of a model names every missing one and how to fetch it.
     const QStringList missing = !models_ready && deps_.missing_models ? deps_.missing_models() : QStringList();
     dash->e_state->setText(dot_line(C()["err"], missing.isEmpty() ? msg : missing_models_text(missing)));
@@ -659,6 +671,7 @@ void MainWindow::on_picked(const QRect& logical, const QList<int>& phys) {
     save_settings();
     showNormal();
     activateWindow();
+    show_lines_again();
     if (start_after_pick && pick_target == QStringLiteral("capture")) {
         start_after_pick = false;
         start();
@@ -671,6 +684,12 @@ void MainWindow::on_pick_cancel() {
     if (pick_target == QStringLiteral("custom")) appearance->on_custom_pick_cancel();
     showNormal();
     activateWindow();
+    show_lines_again();
+}
+
+void MainWindow::show_lines_again() {
+    for (overlay::Overlay* o : {overlay.get(), overlay2.get()})
+        if (!o->segments().isEmpty() && !o->isVisible()) o->relayout();
 }
 
 // ---- settings on the dashboard ----
@@ -802,9 +821,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     game->close();
     remote->stop();
     stopped_.main = worker::finish_thread(thread);
-    // The second region's thread was asked to quit first and is not waited for: one stuck in a
-    // pass is left, and the start-up ends the process at once.
-    stopped_.second = worker::finish_thread(thread2, 0);
+    // The second region's thread was asked to quit first; an idle one has ended by now, or does
+    // within a moment. One stuck in a pass is not waited for: it is left, and the start-up ends
+    // the process at once.
+    stopped_.second = worker::finish_thread(thread2, SECOND_THREAD_WAIT_MS);
     QWidget::closeEvent(event);
     QCoreApplication::quit();
 }

@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "ui/history_page.h"
 #include "ui/main_window_deps.h"
+#include "ui/run_state.h"
 #include "worker/reports.h"
 
 #include <QPointer>
@@ -173,9 +174,13 @@ private slots:
     void on_cleared();
     void on_picked(const QRect& logical, const QList<int>& phys);
     void on_pick_cancel();
+    // The lines that stepped aside for a pick, on show again.
+    void show_lines_again();
     void on_second_failed(const QString& msg);
     void on_watch_failed(const QString& msg);
     void refresh_idle_state();
+    // The state on the badge and the in-game panel.
+    void set_state(RunState state);
     void update_area_lbl();
     void update_area2_lbl();
     void update_interval_lbl();
@@ -202,6 +207,7 @@ private:
     void stop_threads();
 
     MainWindowDeps deps_;
+    RunState state_ = RunState::Loading;
     bool closed_ = false;
     QString start_notice_;  // until the first save that succeeds
     QString save_notice_;   // the failure of the save run under way, said once

@@ -6,6 +6,7 @@
 #include "ui/object_names.h"
 #include "ui/page_helpers.h"
 #include "ui/toggle.h"
+#include "ui/wheel_guard.h"
 
 #include <QColor>
 #include <QGridLayout>
@@ -14,7 +15,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <climits>
@@ -37,19 +37,6 @@ struct Entry {
     const char* data;
 };
 
-// A wheel turned over the page scrolls it: the box takes the wheel only once it has the focus.
-// (A theme change restarts the program.)
-class FocusWheelCombo : public QComboBox {
-public:
-    FocusWheelCombo() { setFocusPolicy(Qt::StrongFocus); }
-
-protected:
-    void wheelEvent(QWheelEvent* e) override {
-        if (hasFocus()) QComboBox::wheelEvent(e);
-        else e->ignore();  // on to the scroll area
-    }
-};
-
 // Scrolls vertically only, so it is never narrower than what it holds: the controls at the right
 // edge are not cut off when the interface font is wider than the one the page was laid out for.
 class VerticalScrollArea : public QScrollArea {
@@ -61,8 +48,8 @@ public:
     }
 };
 
-QComboBox* combo(std::initializer_list<Entry> entries, const std::string& stored, QComboBox* c = nullptr) {
-    if (!c) c = new QComboBox;
+QComboBox* combo(std::initializer_list<Entry> entries, const std::string& stored) {
+    auto* c = new QComboBox;
     for (const Entry& e : entries) c->addItem(QString::fromUtf8(e.text), QString::fromUtf8(e.data));
     c->setCurrentIndex(initial_index(*c, QString::fromStdString(stored)));
     return c;
@@ -188,6 +175,7 @@ PcPage::PcPage(const config::Settings& s) {
 
     outer->addWidget(scroll, 5);
     outer->addWidget(preview_card(), 2);
+    guard_wheel(this);
 }
 
 QGridLayout* PcPage::make_card(QVBoxLayout* col, const QString& title) {
@@ -311,7 +299,7 @@ void PcPage::other_card(QVBoxLayout* col, const config::Settings& s) {
 
     // "system" follows the desktop's colour-scheme preference here.
     theme_box = combo({{"Açık (mavi-beyaz)", "light"}, {"Koyu", "dark"}, {"Sisteme uy", "system"}},
-                      top.get_text("theme"), new FocusWheelCombo);
+                      top.get_text("theme"));
     row(form, QStringLiteral("Uygulama teması"), theme_box, QStringLiteral("Değiştirince program kendini yeniden başlatır."));
 
     t_top = new Toggle(s.section("overlay").get_bool("always_on_top"));

@@ -4,6 +4,7 @@
 #include "ui/game_widget.h"
 #include "ui/object_names.h"
 #include "ui/page_helpers.h"
+#include "ui/run_state.h"
 #include "ui/status_badge.h"
 #include "ui/step_bar.h"
 #include "ui/theme.h"
@@ -91,10 +92,10 @@ TEST(Gallery, WidgetsInTheThemeInForce) {
         toggles->addWidget(t);
     grid->addLayout(toggles, 2, 2, 1, 2);
     auto* badge = new StatusBadge;
-    badge->set(QStringLiteral("Hazır — model yüklendi"), C()["ok"]);
+    badge->set(look(RunState::Ready).text, look(RunState::Ready).colour);
     grid->addWidget(badge, 3, 0, 1, 2);
     auto* loading = new StatusBadge;
-    loading->set(QStringLiteral("Model yükleniyor…"), C()["accent2"]);
+    loading->set(look(RunState::Loading).text, look(RunState::Loading).colour);
     grid->addWidget(loading, 3, 2, 1, 2);
     controls->lay()->addLayout(grid);
     lay->addWidget(controls);
@@ -105,8 +106,7 @@ TEST(Gallery, WidgetsInTheThemeInForce) {
     EXPECT_TRUE(save(root, QStringLiteral("widgets")));
 
     platform::NullPlatform none;
-    bool running = true;
-    GameWidget panel({[&] { return running; }, [] {}, [] {}, none});
+    GameWidget panel({[] { return RunState::Running; }, [] {}, [] {}, none});
     panel.set_ms(287.6);
     panel.toggle_visible();
     ASSERT_TRUE(testing::spin_until([&] { return panel.isVisible(); }, 10000));

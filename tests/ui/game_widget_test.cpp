@@ -45,7 +45,7 @@ TEST(GamePanel, LastTimeRoundsHalvesToEven) {
 class GamePanelX11 : public ::testing::Test {
 protected:
     GamePanelX11()
-        : panel_({[this] { return running_; }, [this] { ++toggles_; }, [this] { ++picks_; }, platform_}) {}
+        : panel_({[this] { return state_; }, [this] { ++toggles_; }, [this] { ++picks_; }, platform_}) {}
 
     xcb_window_t id() { return static_cast<xcb_window_t>(panel_.winId()); }
     void show() {
@@ -67,7 +67,7 @@ protected:
         x_.sync();
     }
 
-    bool running_ = false;
+    RunState state_ = RunState::Ready;
     int toggles_ = 0;
     int picks_ = 0;
     testing::RecordingPlatform platform_;
@@ -78,26 +78,41 @@ protected:
 TEST_F(GamePanelX11, StartsHiddenWithItsFirstTexts) {
     EXPECT_FALSE(panel_.isVisible());
     EXPECT_EQ(panel_.state()->text(), "Hazır");
-    EXPECT_EQ(panel_.ms()->text(), "— ms");
+    EXPECT_EQ(panel_.ms()->text(), "Henüz çeviri yok");
     EXPECT_EQ(panel_.go()->text(), "Başlat");
     EXPECT_EQ(panel_.go()->objectName(), "primary");
-    EXPECT_TRUE(panel_.dot()->styleSheet().isEmpty());
+    EXPECT_EQ(panel_.dot()->styleSheet(), "color:" + C()["accent2"]);
     EXPECT_EQ(panel_.width(), 270);
     EXPECT_TRUE(platform_.calls.empty());
 }
 
-TEST_F(GamePanelX11, RefreshFollowsTheRunAlsoWhileHidden) {
-    running_ = true;
+TEST_F(GamePanelX11, RefreshFollowsTheStateAlsoWhileHidden) {
+    const struct {
+        RunState state;
+        const char *text, *colour, *button;
+        bool area;
+    } rows[] = {
+        {RunState::Loading, "Model yükleniyor…", "warn", "Başlat", true},
+        {RunState::Running, "Çeviri çalışıyor", "ok", "Durdur", false},
+        {RunState::Failed, "Hata", "err", "Başlat", true},
+        {RunState::Ready, "Hazır", "accent2", "Başlat", true},
+    };
+    for (const auto& r : rows) {
+        state_ = r.state;
+        panel_.refresh();
+        EXPECT_EQ(panel_.dot()->styleSheet(), "color:" + C()[r.colour]) << r.text;
+        EXPECT_EQ(panel_.state()->text(), QString::fromUtf8(r.text));
+        EXPECT_EQ(panel_.go()->text(), QString::fromUtf8(r.button)) << r.text;
+        EXPECT_EQ(panel_.area_button()->isEnabled(), r.area) << r.text;
+        EXPECT_EQ(look(r.state).text, QString::fromUtf8(r.text));  // the side bar's badge says the same
+    }
+    state_ = RunState::Running;
     panel_.refresh();
-    EXPECT_EQ(panel_.dot()->styleSheet(), "color:" + C()["accent2"]);
-    EXPECT_EQ(panel_.state()->text(), "Çeviri çalışıyor");
-    EXPECT_EQ(panel_.go()->text(), "Durdur");
-    running_ = false;
+    state_ = RunState::Ready;
     panel_.set_ms(287.6);
     show();  // refreshes before it shows
-    EXPECT_EQ(panel_.dot()->styleSheet(), "color:" + C()["ok"]);
-    EXPECT_EQ(panel_.state()->text(), "Durdu");
-    EXPECT_EQ(panel_.go()->text(), "Başlat");
+    EXPECT_EQ(panel_.state()->text(), "Hazır");
+    EXPECT_TRUE(panel_.area_button()->isEnabled());
     EXPECT_EQ(panel_.ms()->text(), "Son çeviri: 288 ms");
 }
 
@@ -144,10 +159,15 @@ TEST_F(GamePanelX11, ButtonsWorkWithoutTakingTheFocus) {
     x_.click(centre(panel_.close_button()).x(), centre(panel_.close_button()).y());
     ASSERT_TRUE(spin_until([&] { return !panel_.isVisible(); }, 10000));
     EXPECT_EQ(x_.focus(), game);
-    running_ = true;
+    state_ = RunState::Running;
     show();
     EXPECT_EQ(panel_.pos(), at);
     EXPECT_EQ(panel_.state()->text(), "Çeviri çalışıyor");
+    // During a run "Alan seç" is off: a click on it picks nothing.
+    x_.click(centre(panel_.area_button()).x(), centre(panel_.area_button()).y());
+    x_.click(centre(panel_.go()).x(), centre(panel_.go()).y());
+    ASSERT_TRUE(spin_until([&] { return toggles_ == 2; }, 10000));
+    EXPECT_EQ(picks_, 1);
 }
 
 }  // namespace

@@ -291,6 +291,7 @@ TEST(MainWindowDashboard, EngineCardFromTheSettings) {
         const char* dev;
         const char* mtq;
         bool game;
+        bool provider = true;  // the OCR runtime has a graphics-card provider
     } rows[] = {
         {config::Json::object(), "Otomatik (önerilen)", "Hızlı (her bilgisayar)", true},
         {{{"ocr_device", "gpu"}, {"game_first", 0}}, "Ekran kartı", "Hızlı (her bilgisayar)", false},
@@ -298,13 +299,21 @@ TEST(MainWindowDashboard, EngineCardFromTheSettings) {
          "Kaliteli (ekran kartı)", false},
         {{{"game_first", 1}}, "Otomatik (önerilen)", "Hızlı (her bilgisayar)", true},
         {{{"game_first", nullptr}}, "Otomatik (önerilen)", "Hızlı (her bilgisayar)", false},
+        // No provider: "Ekran kartı" is not offered, the stored choice stays, the note says why.
+        {{{"ocr_device", "gpu"}}, "Otomatik (önerilen)", "Hızlı (her bilgisayar)", true, false},
+        {config::Json::object(), "Otomatik (önerilen)", "Hızlı (her bilgisayar)", true, false},
     };
     for (const auto& r : rows) {
         Fakes f;
+        f.gpu = r.provider;
         ui::MainWindow w(settings_with(r.changes), f.deps());
         EXPECT_EQ(w.dash->dev->currentText(), QString::fromUtf8(r.dev)) << r.changes.dump();
         EXPECT_EQ(w.dash->mtq->currentText(), QString::fromUtf8(r.mtq)) << r.changes.dump();
         EXPECT_EQ(w.dash->t_game->isChecked(), r.game) << r.changes.dump();
+        EXPECT_EQ(w.dash->dev->findText(QStringLiteral("Ekran kartı")) >= 0, r.provider) << r.changes.dump();
+        EXPECT_EQ(w.dash->dev_note->text().contains(QStringLiteral("ekran kartını desteklemiyor")), !r.provider)
+            << r.changes.dump();
+        EXPECT_EQ(w.s.top().get("ocr_device"), config::merge(config::defaults(), r.changes)["ocr_device"]);
         EXPECT_FALSE(std::filesystem::exists(f.settings_path));  // building saves nothing
     }
     Fakes f;

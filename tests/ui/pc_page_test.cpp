@@ -2,6 +2,7 @@
 // preview's markup, and each handler with a real overlay, dragger and page, and faked dialogs,
 // area pick and translator.
 #include "main_window_fixture.h"
+#include "overlay/x11_client.h"
 
 #include "overlay/overlay.h"
 #include "overlay/position_dragger.h"
@@ -198,18 +199,56 @@ TEST(PcPageBuild, UnknownStoredValuesShowTheFirstEntryAndStayStored) {
     EXPECT_FALSE(null_region.page.t_region2->isChecked());
 }
 
-TEST(PcPageBuild, TheThemeBoxTakesTheWheelOnlyWithTheFocus) {
-    Harness h;
-    h.page.resize(900, 600);
-    h.page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.page));
-    QComboBox* box = h.page.theme_box;
-    const QPoint at(box->width() / 2, box->height() / 2);
-    QWheelEvent down(at, box->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(box, &down);
-    EXPECT_EQ(box->currentIndex(), 0);
-    EXPECT_FALSE(down.isAccepted());  // on to the page's scroll area
-    EXPECT_EQ(h.s.top().get_text("theme"), "light");
+// A wheel turned over a combo box or slider scrolls the page, real wheel clicks through XTest,
+// until the control has the focus; the wheel never gives it the focus.
+TEST(PcPageWheel, AWheelOverAControlScrollsThePageUntilItHasTheFocus) {
+    Fakes f;
+    ui::MainWindow w(settings_with(), f.deps());
+    w.resize(1040, 680);
+    w.move(0, 0);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.go(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.pc->graphicsEffect() == nullptr; }, 5000));
+    auto* scroll = w.pc->findChild<QScrollArea*>();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    tirven::testing::X11Client x;
+    const struct {
+        const char* name;
+        QWidget* control;
+        std::function<int()> value;
+    } cases[] = {
+        {"Konum", w.pc->pos, [&] { return w.pc->pos->currentIndex(); }},
+        {"Kutu nereyi kaplasın", w.pc->bgm, [&] { return w.pc->bgm->currentIndex(); }},
+        {"Opaklık", w.pc->opacity_w->slider, [&] { return w.pc->opacity_w->slider->value(); }},
+        {"Köşe yuvarlaklığı", w.pc->radius_w->slider, [&] { return w.pc->radius_w->slider->value(); }},
+        {"Uygulama teması", w.pc->theme_box, [&] { return w.pc->theme_box->currentIndex(); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.control->focusPolicy(), Qt::StrongFocus) << c.name;
+        // The control near the top of the view, with room to scroll on.
+        bar->setValue(std::max(0, c.control->mapTo(scroll->widget(), QPoint(0, 0)).y() - 60));
+        const int at = bar->value(), value = c.value();
+        const std::string saved = tirven::testing::read_file(f.settings_path);
+        ASSERT_LT(at, bar->maximum()) << c.name;
+        const QPoint centre = c.control->mapToGlobal(c.control->rect().center());
+        x.click(centre.x(), centre.y(), 5);  // one notch down
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > at; }, 5000)) << c.name;
+        EXPECT_EQ(c.value(), value) << c.name;
+        EXPECT_FALSE(c.control->hasFocus()) << c.name;
+        EXPECT_EQ(tirven::testing::read_file(f.settings_path), saved) << c.name;
+    }
+    // With the focus (Tab), the control takes the wheel and the page stays.
+    QSlider* opacity = w.pc->opacity_w->slider;
+    bar->setValue(std::max(0, opacity->mapTo(scroll->widget(), QPoint(0, 0)).y() - 60));
+    w.activateWindow();
+    opacity->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opacity->hasFocus(); }, 5000));
+    const int at = bar->value();
+    const QPoint centre = opacity->mapToGlobal(opacity->rect().center());
+    x.click(centre.x(), centre.y(), 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opacity->value() != 95; }, 5000));
+    EXPECT_EQ(bar->value(), at);
 }
 
 // ---- handlers ----

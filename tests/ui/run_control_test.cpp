@@ -3,6 +3,7 @@
 #include "main_window_fixture.h"
 
 #include "overlay/overlay.h"
+#include "overlay/position_dragger.h"
 #include "overlay/region_picker.h"
 #include "remote/loopback_client.h"
 #include "support/log_capture.h"
@@ -11,6 +12,7 @@
 #include "ui/history_page.h"
 #include "ui/pc_page.h"
 #include "ui/toggle.h"
+#include "ui/run_state.h"
 #include "ui/run_values.h"
 #include "ui/second_region.h"
 #include "ui/status_badge.h"
@@ -160,6 +162,14 @@ TEST(RunControl, StartAndStopFollowTheStateTable) {
     Fakes f;
     ui::MainWindow w{config::Settings(doc), f.deps()};
     ASSERT_TRUE(wait_ready(w));
+    // The badge and the panel say the same, in the same colour; "Alan seç" only while stopped.
+    const auto shows = [&](ui::RunState state) {
+        const ui::StateLook want = ui::look(state);
+        return w.badge->text()->text() == want.text && w.badge->dot()->styleSheet().contains(want.colour) &&
+               w.game->state()->text() == want.text && w.game->dot()->styleSheet().contains(want.colour) &&
+               w.game->area_button()->isEnabled() == (state != ui::RunState::Running);
+    };
+    EXPECT_TRUE(shows(ui::RunState::Ready));
     EXPECT_EQ(w.badge->text()->text(), QStringLiteral("Hazır"));
     const int gen = w.worker->gen;
 
@@ -175,9 +185,9 @@ TEST(RunControl, StartAndStopFollowTheStateTable) {
     EXPECT_TRUE(w.start_btn->isEnabled());
     EXPECT_FALSE(w.dash->area_btn->isEnabled());
     EXPECT_TRUE(w.steps->active());
-    EXPECT_EQ(w.badge->text()->text(), QStringLiteral("Çalışıyor"));
+    EXPECT_EQ(w.badge->text()->text(), QStringLiteral("Çeviri çalışıyor"));
     EXPECT_EQ(w.dash->en_line->text(), QStringLiteral("Altyazı bekleniyor…"));
-    EXPECT_EQ(w.game->state()->text(), QStringLiteral("Çeviri çalışıyor"));
+    EXPECT_TRUE(shows(ui::RunState::Running));
 
     emit w.worker->line(report({seg(QStringLiteral("Merhaba"))}, 1));
     EXPECT_TRUE(w.overlay->isVisible());
@@ -195,8 +205,7 @@ TEST(RunControl, StartAndStopFollowTheStateTable) {
     EXPECT_TRUE(w.dash->area_btn->isEnabled());
     EXPECT_FALSE(w.steps->active());
     EXPECT_EQ(w.badge->text()->text(), QStringLiteral("Hazır"));
-    // The panel is refreshed once the stop has returned.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.game->state()->text() == QStringLiteral("Durdu"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(ui::RunState::Ready); }, 5000));
     EXPECT_EQ(w.history->history().size(), 1u);  // runs leave the history alone
 }
 
@@ -346,6 +355,53 @@ TEST(AreaPick, TheStripIsNotPickedDuringARunButTheOtherAreasAre) {
     emit t.w.picker->picked(QRect(10, 20, 300, 100), {10, 20, 300, 100});
     EXPECT_EQ(t.w.s.section("overlay").get("custom_rect"), config::Json({10, 20, 300, 100}));
     EXPECT_FALSE(t.w.overlay->isVisible());
+}
+
+// The Turkish lines on show step aside for the picker and the dragger and come back when they
+// close, whichever way; the next English line need not come first.
+TEST(AreaPick, TheLinesOnShowComeBackWhenThePickerOrTheDraggerCloses) {
+    enum class End { Picked, Cancelled, Placed, DragCancelled };
+    const struct {
+        const char* name;
+        const char* target;  // of the pick; none: the dragger
+        End end;
+    } rows[] = {
+        {"second area picked", "capture2", End::Picked},
+        {"second area cancelled", "capture2", End::Cancelled},
+        {"custom area cancelled", "custom", End::Cancelled},
+        {"dragger placed", nullptr, End::Placed},
+        {"dragger cancelled", nullptr, End::DragCancelled},
+    };
+    for (const auto& r : rows) {
+        Window t(config::Json{{"rect", STRIP}, {"region2", true}, {"rect2", {200, 100, 600, 80}},
+                              {"overlay", {{"hold_s", 0}, {"animations", false}}}});
+        auto& w = t.w;
+        w.toggle();
+        emit w.worker->line(report({seg(QStringLiteral("ana satır"))}, 1));
+        emit w.worker2->line(report({seg(QStringLiteral("görev"))}, 1));
+        ASSERT_TRUE(w.overlay->isVisible() && w.overlay2->isVisible()) << r.name;
+        if (r.target) {
+            w.pick_area(QString::fromLatin1(r.target));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.picker->isVisible(); }, 5000)) << r.name;
+            EXPECT_FALSE(w.overlay->isVisible()) << r.name;
+            if (r.end == End::Picked) emit w.picker->picked(QRect(10, 10, 200, 50), {10, 10, 200, 50});
+            else emit w.picker->cancelled();
+        } else {
+            w.pc->drag_btn->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.dragger->isVisible(); }, 5000)) << r.name;
+            EXPECT_FALSE(w.overlay->isVisible()) << r.name;
+            w.dragger->hide();
+            if (r.end == End::Placed) emit w.dragger->placed(QRect(300, 200, 600, 120));
+            else emit w.dragger->cancelled();
+        }
+        EXPECT_TRUE(w.overlay->isVisible()) << r.name;
+        EXPECT_EQ(w.overlay->text(), QStringLiteral("ana satır")) << r.name;
+        if (r.end != End::Picked) {  // a new second area starts its region afresh
+            EXPECT_TRUE(w.overlay2->isVisible()) << r.name;
+            EXPECT_EQ(w.overlay2->text(), QStringLiteral("görev")) << r.name;
+        }
+        w.toggle();
+    }
 }
 
 // ---- lines ----

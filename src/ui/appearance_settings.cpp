@@ -192,7 +192,7 @@ void AppearanceSettings::on_fast(bool v) {
 // ---- preview ----
 
 void AppearanceSettings::update_sample() {
-    d_.page.sample->setText(preview_html(d_.s.section("overlay"), C()["accent2"]));
+    d_.page.sample->setText(d_.page.sample_html(d_.s.section("overlay"), C()["accent2"]));
     d_.page.sample->setStyleSheet(QString::fromLatin1(PREVIEW_STYLE));
 }
 

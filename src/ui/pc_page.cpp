@@ -9,7 +9,8 @@
 #include "ui/wheel_guard.h"
 
 #include <QColor>
-#include <QGridLayout>
+#include <QFontMetrics>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -62,11 +63,11 @@ QPushButton* swatch() {
     return b;
 }
 
-// Two controls side by side, margins 0 unless `default_margins`.
-QWidget* pair(QWidget* a, QWidget* b, bool default_margins = false) {
+// Two controls side by side.
+QWidget* pair(QWidget* a, QWidget* b) {
     auto* w = new QWidget;
     auto* lay = new QHBoxLayout(w);
-    if (!default_margins) lay->setContentsMargins(0, 0, 0, 0);
+    lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(a);
     lay->addWidget(b);
     return w;
@@ -102,11 +103,11 @@ double slider_value(int pos, double scale) {
     return pyfmt::round_to(pos * scale, 2);
 }
 
-QString preview_html(const config::SettingsSection& o, const QString& accent) {
+QString preview_html(const config::SettingsSection& o, const QString& accent, double max_px) {
     const QString alpha = num(pyfmt::fixed(static_cast<double>(o.get_int("background")) / 100.0, 2));
     const QColor bg(QString::fromStdString(o.get_text("bg_color")));
     const int r = bg.isValid() ? bg.red() : 0, g = bg.isValid() ? bg.green() : 0, b = bg.isValid() ? bg.blue() : 0;
-    const double size = std::max(14.0, static_cast<double>(o.get_int("font_px")) * 0.75);
+    const double size = std::min(std::max(14.0, static_cast<double>(o.get_int("font_px")) * 0.75), max_px);
     const bool cover = o.get_text("bg_mode") == "cover";
     QString previous;
     if (o.get_bool("show_previous"))
@@ -137,7 +138,11 @@ SliderRow::SliderRow(int lo, int hi, double val, Format fmt, double scale, int w
     slider->setValue(slider_position(val, scale));
     slider->setFixedWidth(width);
     value_label = label(fmt_(val), names::MUTED);
-    value_label->setMinimumWidth(64);
+    value_label->ensurePolished();  // the style sheet's font
+    int widest = value_label->fontMetrics().horizontalAdvance(value_label->text());
+    for (int p = lo; p <= hi; ++p)
+        widest = std::max(widest, value_label->fontMetrics().horizontalAdvance(fmt_(slider_value(p, scale))));
+    value_label->setFixedWidth(std::max(64, widest + 4));
     lay->addWidget(slider);
     lay->addWidget(value_label);
     connect(slider, &QSlider::valueChanged, this, &SliderRow::on_moved);
@@ -152,7 +157,7 @@ void SliderRow::on_moved(int pos) {
 // ---- page ----
 
 PcPage::PcPage(const config::Settings& s) {
-    auto* outer = new QHBoxLayout(this);
+    auto* outer = outer_ = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(16);
 
@@ -162,7 +167,7 @@ PcPage::PcPage(const config::Settings& s) {
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("scrollInner"));
     inner->setAutoFillBackground(false);
-    auto* col = new QVBoxLayout(inner);
+    auto* col = col_ = new QVBoxLayout(inner);
     col->setContentsMargins(0, 0, 16, 0);
     col->setSpacing(16);
     const config::SettingsSection o = s.section("overlay");
@@ -174,31 +179,77 @@ PcPage::PcPage(const config::Settings& s) {
     scroll->setWidget(inner);
 
     outer->addWidget(scroll, 5);
-    outer->addWidget(preview_card(), 2);
+    preview = preview_card();
+    outer->addWidget(preview, 0, Qt::AlignTop);
     guard_wheel(this);
 }
 
-QGridLayout* PcPage::make_card(QVBoxLayout* col, const QString& title) {
+bool PcPage::preview_beside(int page_width) {
+    return page_width >= CARDS_MIN_WIDTH + 16 + PREVIEW_WIDTH;
+}
+
+void PcPage::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    place_preview();
+}
+
+void PcPage::place_preview() {
+    const bool beside = preview_beside(width());
+    if (beside == beside_) return;
+    beside_ = beside;
+    if (beside) {
+        col_->removeWidget(preview);
+        outer_->addWidget(preview, 0, Qt::AlignTop);
+        preview->setFixedWidth(PREVIEW_WIDTH);
+    } else {
+        outer_->removeWidget(preview);
+        col_->insertWidget(0, preview);
+        preview->setMinimumWidth(0);
+        preview->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+}
+
+QString PcPage::sample_html(const config::SettingsSection& o, const QString& accent) const {
+    // The widest pieces that the sample cannot break: a long word, and the speaker with the
+    // first word after its two fixed spaces.
+    QFont f = sample->font();
+    f.setPixelSize(100);
+    f.setWeight(QFont::DemiBold);
+    const QFontMetrics fm(f);
+    int widest = 1;
+    for (const QString& piece : {QStringLiteral("söylemeliydin."), QStringLiteral("söyleyeceğini"),
+                                 QStringLiteral("Tavin\u00A0\u00A0Bunu")})
+        widest = std::max(widest, fm.horizontalAdvance(piece));
+    // The label's own padding (16 px a side), the table's cell padding, and a margin.
+    const double room = sample->width() - 32 - 2 * static_cast<double>(std::max<long long>(0, o.get_int("padding"))) - 8;
+    return preview_html(o, accent, std::max(6.0, std::floor(room * 100.0 / widest)));
+}
+
+QVBoxLayout* PcPage::make_card(QVBoxLayout* col, const QString& title) {
     auto* card = new Card(title);
-    auto* form = new QGridLayout;
-    form->setHorizontalSpacing(16);
-    form->setVerticalSpacing(14);
-    form->setColumnStretch(0, 1);
+    auto* form = new QVBoxLayout;
+    form->setSpacing(14);
     card->lay()->addLayout(form);
     col->addWidget(card);
     return form;
 }
 
-void PcPage::row(QGridLayout* form, const QString& t, QWidget* widget, const QString& hint) {
-    // The grid's rows so far; an empty grid still counts one row of nothing.
-    const int r = form->count() == 0 ? 0 : form->rowCount();
+QVBoxLayout* PcPage::row(QVBoxLayout* form, const QString& t, QWidget* widget, const QString& hint) {
+    auto* line = new QHBoxLayout;
+    line->setSpacing(16);
+    // The text takes the free width, wrapped where it is narrow; the control hugs the right edge.
     auto* box = new QVBoxLayout;
     box->setSpacing(0);
-    // Wrapped where the substitute font makes a row text too wide for the column.
     box->addWidget(label(t, {}, true));
-    if (!hint.isEmpty()) box->addWidget(label(hint, names::MUTED, true));
-    form->addLayout(box, r, 0);
-    form->addWidget(widget, r, 1, Qt::AlignRight | Qt::AlignVCenter);
+    line->addLayout(box, 1);
+    line->addWidget(widget, 0, Qt::AlignRight | Qt::AlignVCenter);
+    auto* whole = new QVBoxLayout;
+    whole->setSpacing(2);
+    whole->addLayout(line);
+    // The hint runs under both, over the card's whole width.
+    if (!hint.isEmpty()) whole->addWidget(label(hint, names::MUTED, true));
+    form->addLayout(whole);
+    return box;
 }
 
 SliderRow* PcPage::slider(const char* key, bool integer, int lo, int hi, double val, SliderRow::Format fmt,
@@ -217,7 +268,7 @@ void PcPage::connect_switch(Toggle* t, const char* key) {
 }
 
 void PcPage::text_card(QVBoxLayout* col, const config::SettingsSection& o) {
-    QGridLayout* form = make_card(col, QStringLiteral("Yazı"));
+    QVBoxLayout* form = make_card(col, QStringLiteral("Yazı"));
 
     t_enabled = new Toggle(o.get_bool("enabled"));
     connect_switch(t_enabled, "enabled");
@@ -262,7 +313,7 @@ void PcPage::text_card(QVBoxLayout* col, const config::SettingsSection& o) {
 }
 
 void PcPage::box_card(QVBoxLayout* col, const config::SettingsSection& o) {
-    QGridLayout* form = make_card(col, QStringLiteral("Arka plan kutusu"));
+    QVBoxLayout* form = make_card(col, QStringLiteral("Arka plan kutusu"));
 
     bgm = combo({{"Yalnızca yazının arkası", "text"}, {"Seçtiğim alanın tamamı", "cover"}}, o.get_text("bg_mode"));
     connect(bgm, &QComboBox::currentIndexChanged, this,
@@ -284,7 +335,7 @@ void PcPage::box_card(QVBoxLayout* col, const config::SettingsSection& o) {
 }
 
 void PcPage::time_card(QVBoxLayout* col, const config::SettingsSection& o) {
-    QGridLayout* form = make_card(col, QStringLiteral("Ekranda kalma süresi"));
+    QVBoxLayout* form = make_card(col, QStringLiteral("Ekranda kalma süresi"));
     hold_w = slider("hold_s", false, 0, 20, o.get_real("hold_s"), hold_text, 0.5);
     row(form, QStringLiteral("Altyazı kaybolduktan sonra"), hold_w,
         QStringLiteral("Orijinal altyazı kalktıktan sonra çeviri bu kadar daha ekranda kalır."));
@@ -294,7 +345,7 @@ void PcPage::time_card(QVBoxLayout* col, const config::SettingsSection& o) {
 }
 
 void PcPage::other_card(QVBoxLayout* col, const config::Settings& s) {
-    QGridLayout* form = make_card(col, QStringLiteral("Diğer"));
+    QVBoxLayout* form = make_card(col, QStringLiteral("Diğer"));
     const config::SettingsSection top = s.top();
 
     // "system" follows the desktop's colour-scheme preference here.
@@ -311,9 +362,10 @@ void PcPage::other_card(QVBoxLayout* col, const config::Settings& s) {
         QStringLiteral("Altyazıdan başka sabit bir yazı yeri varsa (görev yazısı, sohbet kutusu, telsiz) onu da ayrıca "
                        "çevirir. Kendi çeviri kutusu o alanın üstünde çıkar."));
 
+    // The size goes under the row text: however long, it moves no control.
     area2_lbl = label({}, names::MUTED, false, Qt::PlainText);
     area2_btn = new QPushButton(QStringLiteral("İkinci alanı seç"));
-    row(form, QStringLiteral("İkinci alanın yeri"), pair(area2_lbl, area2_btn, true));
+    row(form, QStringLiteral("İkinci alanın yeri"), area2_btn)->addWidget(area2_lbl);
 
     t_watch = new Toggle(s.section("watch").get_bool("enabled"));
     row(form, QStringLiteral("Ekranda beliren yazıları da çevir"), t_watch,
@@ -331,7 +383,9 @@ QWidget* PcPage::preview_card() {
     sample->setAlignment(Qt::AlignCenter);
     sample->setWordWrap(true);
     sample->setMinimumHeight(150);
-    card->lay()->addWidget(sample);
+    // Of fixed width: the sample scales to it (sample_html) instead of widening the page.
+    sample->setFixedWidth(PREVIEW_WIDTH - 36);
+    card->lay()->addWidget(sample, 0, Qt::AlignHCenter);
     card->lay()->addWidget(label(QStringLiteral("Katman tıklamaları engellemez ve ekran yakalamaya görünmez; böylece "
                                                 "kendi çevirisini tekrar okumaz."),
                                  names::MUTED, true));
@@ -339,7 +393,7 @@ QWidget* PcPage::preview_card() {
                                                 "modunda bazı oyunlar katmanı gizler."),
                                  names::MUTED, true));
     card->lay()->addStretch(1);
-    card->setMaximumWidth(330);
+    card->setFixedWidth(PREVIEW_WIDTH);
     return card;
 }
 

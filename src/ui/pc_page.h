@@ -13,7 +13,7 @@
 
 #include <functional>
 
-class QGridLayout;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace tirven::ui {
@@ -33,13 +33,15 @@ int slider_position(double v, double scale);
 double slider_value(int pos, double scale);
 
 // The rich text of the appearance preview for the overlay section `o`; `accent` colours the
-// speaker. Colours that QColor cannot read never reach the markup.
-QString preview_html(const config::SettingsSection& o, const QString& accent);
+// speaker. The sample's font is the overlay's scaled by 0.75 (at least 14 px), and never above
+// `max_px`. Colours that QColor cannot read never reach the markup.
+QString preview_html(const config::SettingsSection& o, const QString& accent, double max_px = 1e9);
 // The preview label's fixed backdrop.
 inline constexpr const char* PREVIEW_STYLE =
     "background: qlineargradient(x1:0,y1:0,x2:1,y2:1, stop:0 #3a4a5c, stop:1 #6b5a48);border-radius:10px; padding: 16px;";
 
-// A slider with its value label; `slider` is the slider itself.
+// A slider with its value label; `slider` is the slider itself. The label is as wide as the widest
+// text of the range, so the slider never moves as the value changes.
 class SliderRow : public QWidget {
     Q_OBJECT
 public:
@@ -67,6 +69,16 @@ class PcPage : public QWidget {
 public:
     // Every control takes its state from `s` (and its "overlay" section); building saves nothing.
     explicit PcPage(const config::Settings& s);
+
+    static constexpr int PREVIEW_WIDTH = 300;  // the preview card's, whatever the font size
+    static constexpr int CARDS_MIN_WIDTH = 560;  // the cards' column beside the preview at least
+    // Whether the preview stands beside the cards on a page `page_width` wide; else it heads
+    // their column.
+    static bool preview_beside(int page_width);
+
+    // The preview's markup for `o`, its sample scaled so that its longest word fits the card.
+    QString sample_html(const config::SettingsSection& o, const QString& accent) const;
+    QWidget* preview;  // the preview card
 
     // Card "Yazı".
     Toggle* t_enabled;
@@ -98,6 +110,9 @@ public:
     // The preview card.
     QLabel* sample;
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 signals:
     // A switch, slider or combo of the overlay section: the key and the new value (bool, integer,
     // double or text).
@@ -107,10 +122,13 @@ private slots:
     void on_font_auto(bool on);
 
 private:
-    // A card appended to the column, with its grid of rows.
-    QGridLayout* make_card(QVBoxLayout* col, const QString& title);
-    // One row: its text (and hint) on the left, the control at the right.
-    void row(QGridLayout* form, const QString& t, QWidget* widget, const QString& hint = {});
+    // A card appended to the column, with its column of rows.
+    QVBoxLayout* make_card(QVBoxLayout* col, const QString& title);
+    // One row: its text on the left, the control at the right, the hint below both over the
+    // card's whole width. Returns the column of the text, for a second line under it.
+    QVBoxLayout* row(QVBoxLayout* form, const QString& t, QWidget* widget, const QString& hint = {});
+    // Puts the preview beside the cards or at the head of their column, as the width allows.
+    void place_preview();
     // A slider whose every value goes to overlay_setting(key), as an integer with `integer`.
     SliderRow* slider(const char* key, bool integer, int lo, int hi, double val, SliderRow::Format fmt,
                       double scale = 1.0);
@@ -121,6 +139,10 @@ private:
     void time_card(QVBoxLayout* col, const config::SettingsSection& o);
     void other_card(QVBoxLayout* col, const config::Settings& s);
     QWidget* preview_card();
+
+    QHBoxLayout* outer_;
+    QVBoxLayout* col_;
+    bool beside_ = true;
 };
 
 }  // namespace tirven::ui

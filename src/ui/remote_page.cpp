@@ -8,8 +8,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 
 namespace tirven::ui {
@@ -28,8 +30,15 @@ QString remote_help_text(int port) {
 }
 
 RemotePage::RemotePage(RemotePageDeps deps) : deps_(std::move(deps)) {
-    auto* lay = new QHBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
+    // The cards scroll where the window is too low for the help text.
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    style_page_scroll(scroll);
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("scrollInner"));
+    auto* lay = new QHBoxLayout(inner);
+    lay->setContentsMargins(0, 0, 16, 0);
     lay->setSpacing(16);
 
     auto* connection = new Card(QStringLiteral("Bağlantı"));
@@ -59,6 +68,8 @@ RemotePage::RemotePage(RemotePageDeps deps) : deps_(std::move(deps)) {
 
     lay->addWidget(connection, 1);
     lay->addWidget(help, 1);
+    scroll->setWidget(inner);
+    page->addWidget(scroll);
 
     connect(t_remote, &Toggle::toggled, this, &RemotePage::on_remote);
     connect(r_copy, &QPushButton::clicked, this, &RemotePage::copy_address);

@@ -166,7 +166,7 @@ TEST(PcPageBuild, DefaultsShowOnEveryControlAndNothingIsSaved) {
     EXPECT_EQ(p.color_btn->size(), QSize(64, 30));
     EXPECT_TRUE(p.color_btn->text().isEmpty());
     EXPECT_EQ(p.drag_btn->toolTip(), QStringLiteral("Sürükle"));
-    EXPECT_EQ(p.sample->text(), ui::preview_html(w.s.section("overlay"), ui::C()["accent2"]));
+    EXPECT_EQ(p.sample->text(), p.sample_html(w.s.section("overlay"), ui::C()["accent2"]));
     EXPECT_EQ(p.sample->styleSheet(), QString::fromLatin1(ui::PREVIEW_STYLE));
     QTest::qWait(ui::AppearanceSettings::SAVE_EVERY_MS + 50);
     EXPECT_FALSE(std::filesystem::exists(f.settings_path));
@@ -226,14 +226,16 @@ TEST(PcPageWheel, AWheelOverAControlScrollsThePageUntilItHasTheFocus) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.control->focusPolicy(), Qt::StrongFocus) << c.name;
-        // The control near the top of the view, with room to scroll on.
+        // The control near the top of the view; a notch down, or up where the page ends.
         bar->setValue(std::max(0, c.control->mapTo(scroll->widget(), QPoint(0, 0)).y() - 60));
+        QCoreApplication::processEvents();
         const int at = bar->value(), value = c.value();
+        const bool down = at < bar->maximum();
+        ASSERT_TRUE(down || at > 0) << c.name;
         const std::string saved = tirven::testing::read_file(f.settings_path);
-        ASSERT_LT(at, bar->maximum()) << c.name;
         const QPoint centre = c.control->mapToGlobal(c.control->rect().center());
-        x.click(centre.x(), centre.y(), 5);  // one notch down
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > at; }, 5000)) << c.name;
+        x.click(centre.x(), centre.y(), down ? 5 : 4);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return down ? bar->value() > at : bar->value() < at; }, 5000)) << c.name;
         EXPECT_EQ(c.value(), value) << c.name;
         EXPECT_FALSE(c.control->hasFocus()) << c.name;
         EXPECT_EQ(tirven::testing::read_file(f.settings_path), saved) << c.name;
@@ -282,7 +284,7 @@ TEST(PcPageHandlers, EachControlStoresItsValueOfItsKind) {
     EXPECT_EQ(o["font_px"], 44);
     EXPECT_EQ(h.page.opacity_w->value_label->text(), QStringLiteral("Kapalı"));
     // The preview follows each change; the overlay holds no line and stays hidden.
-    EXPECT_EQ(h.page.sample->text(), ui::preview_html(h.o(), ui::C()["accent2"]));
+    EXPECT_EQ(h.page.sample->text(), h.page.sample_html(h.o(), ui::C()["accent2"]));
     EXPECT_FALSE(h.ov.isVisible());
     h.page.t_fauto->click();
     EXPECT_FALSE(h.page.font_w->slider->isEnabled());

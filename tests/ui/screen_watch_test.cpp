@@ -3,11 +3,15 @@
 #include "engine/ocr_models.h"
 #include "main_window_fixture.h"
 #include "overlay/popup_layer.h"
+#include "ui/ps_dialog.h"
 #include "support/log_capture.h"
 #include "watcher/screen_engines.h"
 #include "watcher/screen_watcher.h"
 
+#include <QColorDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -218,4 +222,73 @@ TEST(ScreenWatch, TheRealPopupLayerStaysOverTheTextWithoutFlicker) {
     w.stop_watcher();
     ASSERT_TRUE(tt::spin_until([&] { return reports.size() >= 3; }, 60000));
     EXPECT_EQ(reports.back().items, 0);
+}
+
+// Tirven's own windows on the desktop (the main window, the PlayStation dialog, a colour dialog)
+// beside a window of English text: popups come only over the English, never over our Turkish, and a
+// popup ends within two scans once its English has gone.
+TEST(ScreenWatch, PopupsOnlyOverTheEnglishAndGoneWithinTwoScansOfIt) {
+    REQUIRE_OCR_MODELS();
+    const QString english = QStringLiteral("Mission briefing starts now.");
+    const QRect text_rect(0, 650, 1280, 150);  // below our windows on the 1280 × 800 screen
+    tt::SubtitleWindow text_window({text_rect.x(), text_rect.y(), text_rect.width(), text_rect.height()});
+    text_window.show_lines({});
+    int scan_now = 0, remove_at = 0;  // GUI thread only
+    tt::LogCapture log;
+    tt::Fakes f;
+    ui::MainWindowDeps deps = f.deps();
+    deps.watch_engines = watcher::screen_engines();
+    deps.watch_engines.make_capture = [&] {
+        return std::make_unique<StagedScreen>(&text_window, [&](int scan) {
+            scan_now = scan;
+            const bool shown = scan >= 3 && (remove_at == 0 || scan < remove_at);
+            text_window.show_lines(shown ? QStringList{english} : QStringList{});
+        });
+    };
+    ui::MainWindow w(tt::settings_with({{"watch", {{"enabled", true}, {"interval", 0.05}}}}), deps);
+    w.setGeometry(0, 0, 900, 600);
+    w.show();
+    ui::PsDialog ps(QStringLiteral("http://192.168.1.20:8765"), &w);
+    ps.move(700, 40);
+    ps.show();
+    QColorDialog colours(QColor(0x7D, 0xB8, 0xFF), &w);
+    colours.setOption(QColorDialog::DontUseNativeDialog);
+    colours.move(60, 20);
+    colours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowExposed(&ps) && QTest::qWaitForWindowExposed(&colours));
+    for (const QWidget* ours : {static_cast<QWidget*>(&w), static_cast<QWidget*>(&ps), static_cast<QWidget*>(&colours)})
+        ASSERT_FALSE(ours->frameGeometry().intersects(text_rect)) << ours->metaObject()->className() << " " << ours->frameGeometry().bottom();
+    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready; }, 60000));
+
+    struct Report {
+        int scan;
+        QList<worker::PopupItem> items;
+    };
+    std::vector<Report> reports;
+    QObject::connect(w.watcher, &watcher::ScreenWatcher::show, &w, [&](const QList<worker::PopupItem>& items) {
+        reports.push_back({scan_now, items});
+        if (!items.isEmpty() && remove_at == 0) remove_at = scan_now + 1;  // the English goes from the next scan
+    });
+    w.running = true;
+    w.start_watcher();
+    const auto watcher_log = [&] {
+        std::string all;
+        for (const auto& l : log.lines())
+            if (l.find("ekran") != std::string::npos) all += l + '\n';
+        return all;
+    };
+    ASSERT_TRUE(tt::spin_until([&] { return !reports.empty(); }, 120000)) << "no popup\n" << watcher_log();
+    QDir().mkpath(QStringLiteral("screenshots"));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("screenshots/watcher_own_windows.png"));
+    ASSERT_TRUE(tt::spin_until([&] { return reports.size() >= 2; }, 60000)) << "the popup stayed\n" << watcher_log();
+
+    ASSERT_EQ(reports[0].items.size(), 1);
+    EXPECT_TRUE(text_rect.contains(reports[0].items[0].rect)) << "a popup over our own window";
+    EXPECT_TRUE(reports[1].items.isEmpty());
+    EXPECT_LE(reports[1].scan - remove_at + 1, 2) << "scans without the English before the popup ended";
+    w.running = false;
+    w.stop_watcher();
+    ASSERT_TRUE(tt::spin_until([&] { return reports.size() >= 3; }, 60000));
+    for (const Report& r : reports)
+        for (const auto& item : r.items) EXPECT_TRUE(text_rect.contains(item.rect));
 }

@@ -41,7 +41,8 @@ constexpr int LIMIT_MS = 300000;
 
 }  // namespace
 
-TEST(CaptureEndToEnd, OurWindowsOverTheStripAreNeverRead) {
+// CAPTURE_SUITE names the build: CaptureEndToEnd, ...Composited or ...Fallback.
+TEST(CAPTURE_SUITE, OurWindowsOverTheStripAreNeverRead) {
     REQUIRE_OCR_MODELS();
     const QString line = QStringLiteral("We have to leave before the storm.");
     const tt::TinyModels models(line.toStdString() + "\n");

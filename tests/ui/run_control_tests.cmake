@@ -30,10 +30,17 @@ target_compile_definitions(ui_run_e2e_test PRIVATE TIRVEN_SOURCE_DIR_DEFAULT="${
 # Our own windows over the strip are never read: under openbox, with xcompmgr, and the fallback
 # without composition.
 foreach(variant plain composited fallback)
+  set(suite CaptureEndToEnd)
+  if(variant STREQUAL "composited")
+    set(suite CaptureEndToEndComposited)
+  elseif(variant STREQUAL "fallback")
+    set(suite CaptureEndToEndFallback)
+  endif()
   tirven_test(ui_capture_e2e_${variant}_test
     SOURCES capture_e2e_main.cpp capture_e2e_test.cpp ${PROJECT_SOURCE_DIR}/tests/platform/openbox_session.cpp
     DEPS tirven::ui test_xvfb test_subtitle_window Qt6::Test
     XVFB OWN_MAIN)
   target_compile_definitions(ui_capture_e2e_${variant}_test PRIVATE TIRVEN_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}"
-    CAPTURE_COMPOSITOR=$<STREQUAL:${variant},composited> CAPTURE_FALLBACK=$<STREQUAL:${variant},fallback>)
+    CAPTURE_COMPOSITOR=$<STREQUAL:${variant},composited> CAPTURE_FALLBACK=$<STREQUAL:${variant},fallback>
+    CAPTURE_SUITE=${suite})
 endforeach()

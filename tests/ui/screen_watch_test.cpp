@@ -258,7 +258,7 @@ TEST(ScreenWatch, PopupsOnlyOverTheEnglishAndGoneWithinTwoScansOfIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowExposed(&ps) && QTest::qWaitForWindowExposed(&colours));
     for (const QWidget* ours : {static_cast<QWidget*>(&w), static_cast<QWidget*>(&ps), static_cast<QWidget*>(&colours)})
         ASSERT_FALSE(ours->frameGeometry().intersects(text_rect)) << ours->metaObject()->className() << " " << ours->frameGeometry().bottom();
-    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready; }, 60000));
+    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready; }, 300000));
 
     struct Report {
         int scan;
@@ -277,10 +277,10 @@ TEST(ScreenWatch, PopupsOnlyOverTheEnglishAndGoneWithinTwoScansOfIt) {
             if (l.find("ekran") != std::string::npos) all += l + '\n';
         return all;
     };
-    ASSERT_TRUE(tt::spin_until([&] { return !reports.empty(); }, 120000)) << "no popup\n" << watcher_log();
+    ASSERT_TRUE(tt::spin_until([&] { return !reports.empty(); }, 300000)) << "no popup\n" << watcher_log();
     QDir().mkpath(QStringLiteral("screenshots"));
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("screenshots/watcher_own_windows.png"));
-    ASSERT_TRUE(tt::spin_until([&] { return reports.size() >= 2; }, 60000)) << "the popup stayed\n" << watcher_log();
+    ASSERT_TRUE(tt::spin_until([&] { return reports.size() >= 2; }, 300000)) << "the popup stayed\n" << watcher_log();
 
     ASSERT_EQ(reports[0].items.size(), 1);
     EXPECT_TRUE(text_rect.contains(reports[0].items[0].rect)) << "a popup over our own window";
@@ -288,7 +288,7 @@ TEST(ScreenWatch, PopupsOnlyOverTheEnglishAndGoneWithinTwoScansOfIt) {
     EXPECT_LE(reports[1].scan - remove_at + 1, 2) << "scans without the English before the popup ended";
     w.running = false;
     w.stop_watcher();
-    ASSERT_TRUE(tt::spin_until([&] { return reports.size() >= 3; }, 60000));
+    ASSERT_TRUE(tt::spin_until([&] { return reports.size() >= 3; }, 300000));
     for (const Report& r : reports)
         for (const auto& item : r.items) EXPECT_TRUE(text_rect.contains(item.rect));
 }

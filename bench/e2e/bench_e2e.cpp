@@ -11,6 +11,7 @@
 // medians of its parts (the wait from the line's appearance to the capture that saw it, the
 // capture, OCR, text and translation), the latency to the painted overlay with the display part
 // (from the line report to the painted frame), and one JSON line of the same figures.
+#include "../quantile.h"
 #include "config/constants.h"
 #include "engine/grabber.h"
 #include "engine/ocr_engine.h"
@@ -36,6 +37,7 @@
 #include <thread>
 
 using namespace tirven;
+using bench::quantile;
 
 namespace {
 
@@ -165,14 +167,6 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
-
-double quantile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    const double pos = q * double(v.size() - 1);
-    const auto lo = std::size_t(pos);
-    const auto hi = std::min(lo + 1, v.size() - 1);
-    return v[lo] + (v[hi] - v[lo]) * (pos - double(lo));
-}
 
 std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std::filesystem::path& model,
                         double& interval_ms) {

@@ -6,20 +6,20 @@
 
 namespace tirven::worker {
 
-Engines screen_engines(std::function<std::shared_ptr<LineTranslator>()> make_fast) {
+Engines screen_engines(std::function<std::shared_ptr<LineTranslator>()> make_fast, engine::LlmConfig& llm) {
     Engines e;
     e.make_grabber = [](const Rect& rect) { return std::make_unique<ScreenSource>(rect); };
     e.make_reader = [](std::optional<int> threads, bool use_gpu) {
         return std::make_shared<OcrTextReader>(threads, use_gpu);
     };
     e.make_fast = std::move(make_fast);
-    e.make_quality = [](std::shared_ptr<LineTranslator> fallback) -> std::shared_ptr<LineTranslator> {
-        auto quality = std::make_shared<engine::LLMTranslator>();
+    e.make_quality = [&llm](std::shared_ptr<LineTranslator> fallback) -> std::shared_ptr<LineTranslator> {
+        auto quality = std::make_shared<engine::LLMTranslator>(llm);
         quality->set_fallback(std::move(fallback));
         return quality;
     };
-    e.quality_installed = [] { return engine::llm_config().llm_installed(); };
-    e.quality_model_name = [] { return QString::fromStdString(engine::llm_config().llm_model_name()); };
+    e.quality_installed = [&llm] { return llm.llm_installed(); };
+    e.quality_model_name = [&llm] { return QString::fromStdString(llm.llm_model_name()); };
     return e;
 }
 

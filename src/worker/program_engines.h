@@ -2,6 +2,7 @@
 // The program's engines for a worker: the X11 grabber, the OCR reader, the neural translator and
 // the quality translator over the language-model server.
 #include "engine/grabber.h"
+#include "engine/llm_config.h"
 #include "engine/ocr_reader.h"
 #include "worker/ports.h"
 
@@ -27,8 +28,10 @@ private:
     engine::Reader reader_;
 };
 
-// Engines whose fast translator comes from `make_fast`; the rest are the program's.
-Engines screen_engines(std::function<std::shared_ptr<LineTranslator>()> make_fast);
+// Engines whose fast translator comes from `make_fast` and whose quality translator serves the
+// files of `llm`; the rest are the program's.
+Engines screen_engines(std::function<std::shared_ptr<LineTranslator>()> make_fast,
+                       engine::LlmConfig& llm = engine::llm_config());
 
 // The program's engines: screen_engines() with the neural translator of the model folders.
 Engines program_engines();

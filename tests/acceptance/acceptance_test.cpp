@@ -8,6 +8,7 @@
 #include "engine/ocr_models.h"
 #include "engine/translator.h"
 #include "support/desktop_process.h"
+#include "support/private_network.h"
 #include "overlay/x11_client.h"
 #include "platform/openbox_session.h"
 #include "remote/headless_chromium.h"
@@ -23,9 +24,6 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -131,17 +129,6 @@ QString overlay_line(const std::vector<Segment>& line, const std::vector<QString
     return out;
 }
 
-// A private network namespace with only loopback up, so the LAN viewer's server (which listens
-// on every address of the machine) is reachable on 127.0.0.1 alone.
-bool private_network() {
-    if (unshare(CLONE_NEWNET) != 0) return false;
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool up = ioctl(fd, SIOCGIFFLAGS, &ifr) == 0 && (ifr.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &ifr) == 0);
-    close(fd);
-    return up;
-}
 bool g_private_network = false;
 
 }  // namespace
@@ -380,7 +367,7 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (!::testing::GTEST_FLAG(list_tests)) g_private_network = private_network();
+    if (!::testing::GTEST_FLAG(list_tests)) g_private_network = tt::private_network();
     // Listing the tests at build time needs no display.
     if (::testing::GTEST_FLAG(list_tests) || !g_private_network) return RUN_ALL_TESTS();
     tirven::testing::DesktopSession desktop(true, SCREEN_W, SCREEN_H);

@@ -4,6 +4,7 @@
 
 #include "support/log_capture.h"
 #include "support/loopback_port.h"
+#include "support/proc_stat.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -21,36 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::LogCapture;
+using testing::ended;
+using testing::thread_nices;
 using testing::TempDir;
 using testing::free_loopback_port;
 using testing::wait_until;
 using namespace std::chrono_literals;
-
-// The fields of /proc/<pid>[/task/<tid>]/stat after the command name, from the state on.
-std::vector<std::string> stat_fields(const fs::path& stat) {
-    std::ifstream in(stat);
-    std::string line;
-    std::getline(in, line);
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) return {};
-    std::istringstream rest(line.substr(close + 2));
-    std::vector<std::string> fields;
-    for (std::string f; rest >> f;) fields.push_back(f);
-    return fields;
-}
-
-// Ended: no longer in /proc, or a zombie that nobody has reaped yet.
-bool ended(int pid) {
-    const auto f = stat_fields("/proc/" + std::to_string(pid) + "/stat");
-    return f.empty() || f[0] == "Z";
-}
-
-std::vector<int> thread_nices(int pid) {
-    std::vector<int> nices;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
-        nices.push_back(std::stoi(stat_fields(task.path() / "stat").at(16)));
-    return nices;
-}
 
 // The real services, with the calls noted and the clean-up replaceable.
 class WatchedProcesses : public platform::Processes {

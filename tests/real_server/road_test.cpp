@@ -124,8 +124,11 @@ TEST_F(RealServer, TheDraftIsShownFirstAndTheServersAnswerReplacesIt) {
         // The history keeps one entry where the line and its refinement repeat the last one.
         EXPECT_LE(w.history->history().size(), before + 1);
         EXPECT_EQ(w.history->history().back().tr, tr);
-        for (const ui::HistoryEntry& e : w.history->history())
-            if (e.en == en) EXPECT_EQ(e.tr, tr) << "the refinement replaces the draft's entry";
+        for (const ui::HistoryEntry& e : w.history->history()) {
+            if (e.en == en) {
+                EXPECT_EQ(e.tr, tr) << "the refinement replaces the draft's entry";
+            }
+        }
         ASSERT_TRUE(viewer.read_until([&](const std::string& in) {
             const auto at_draft = in.find(viewer_segs(draft), stream_from);
             return at_draft != std::string::npos && in.find(viewer_segs(tr), at_draft + 1) != std::string::npos;

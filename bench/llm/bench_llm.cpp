@@ -6,8 +6,9 @@
 // first "ok" of "/health" and to the end of the construction (which includes its warm-up line).
 // Then 20 subtitle lines, each translated once by the quality translator (one chat request, no
 // fallback) and once by the fast translator (the program's model folders, or the given ones; a
-// converted bench/nmt/random_model.py folder for --random-model): median and p90 of each. Prints
-// a line per subtitle line, then one JSON line.
+// converted bench/nmt/random_model.py folder for --random-model; after a warm-up line like the
+// quality translator's): median and p90 of each, and the lines whose request failed (their
+// English kept). Prints a line per subtitle line, then one JSON line.
 #include "../quantile.h"
 #include "config/constants.h"
 #include "engine/llm_translator.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     std::printf("server: health ok after %.2f s, ready (with its warm-up line) after %.2f s\n", health_s, ready_s);
 
     engine::Translator fast(tok, model);
+    fast.translate_many({QStringLiteral("Hello, how are you?")});  // as the quality translator's warm-up
     std::vector<double> quality_ms, fast_ms;
     int kept_english = 0;
     for (const QString& line : LINES) {

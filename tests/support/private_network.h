@@ -1,9 +1,10 @@
 #pragma once
 // A network namespace of the process's own with only loopback up: servers of the program that
-// listen on every address, or on a fixed port, meet nobody else's there. Needs root; call it
-// before any thread starts. Processes started afterwards share it.
+// listen on every address, or on a fixed port, meet nobody else's there. Call it before any
+// thread starts; processes started afterwards share it.
+#include "support/namespaces.h"
+
 #include <net/if.h>
-#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,9 +13,9 @@
 
 namespace tirven::testing {
 
-// False when the namespace cannot be made (not root) or loopback cannot be brought up.
+// False when the namespace cannot be made or loopback cannot be brought up.
 inline bool private_network() {
-    if (unshare(CLONE_NEWNET) != 0) return false;
+    if (!own_namespaces(CLONE_NEWNET)) return false;
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     ifreq ifr{};
     std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);

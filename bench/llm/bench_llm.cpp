@@ -13,6 +13,7 @@
 #include "config/constants.h"
 #include "engine/llm_translator.h"
 #include "engine/translator.h"
+#include "support/loopback_port.h"
 #include "text/prepare.h"
 
 #include <nlohmann/json.hpp>
@@ -26,11 +27,6 @@
 #include <iostream>
 #include <random>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace tirven;
 using bench::quantile;
@@ -63,18 +59,6 @@ const QStringList LINES = {
 };
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 // The seconds from `start` to the first "ok" of "/health", polled every 10 ms on its own thread.
 class HealthClock {
@@ -140,7 +124,7 @@ int main(int argc, char** argv) {
     fs::copy_file(server, config.paths().server);
     fs::create_symlink(fs::absolute(gguf), config.paths().model);
     { std::FILE* mark = std::fopen(config.paths().server_mark().c_str(), "w"); if (mark) std::fclose(mark); }
-    config.port = free_port();
+    config.port = tirven::testing::free_loopback_port();
     config.game_first = game_first;
 
     const auto start = Clock::now();

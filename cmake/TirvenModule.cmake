@@ -1,11 +1,31 @@
-# tirven_module(<name> SOURCES ... [DEPS ...]) makes the static library tirven_<name>
-# with include root src/, so headers are included as "<module>/<file>.h".
+# tirven_module(<name> SOURCES ... [DEPS ...]) makes the static library tirven_<name>. Its headers are
+# included as "<name>/<file>.h" through an include root of its own (see tirven_include_root), which
+# travels with target_link_libraries: a module sees its own headers and those of the modules it links,
+# never the rest of src/.
 set(TIRVEN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wconversion -Wno-sign-conversion)
+
+# tirven_include_root(<module> <variable>) sets <variable> to the folder build/include/<module>, which
+# holds only the link <module> → src/<module>.
+function(tirven_include_root module variable)
+  set(root ${PROJECT_BINARY_DIR}/include/${module})
+  set(target ${PROJECT_SOURCE_DIR}/src/${module})
+  set(link ${root}/${module})
+  if(IS_SYMLINK ${link})
+    file(READ_SYMLINK ${link} current)
+  endif()
+  if(NOT current STREQUAL target)
+    file(MAKE_DIRECTORY ${root})
+    file(REMOVE ${link})
+    file(CREATE_LINK ${target} ${link} SYMBOLIC)
+  endif()
+  set(${variable} ${root} PARENT_SCOPE)
+endfunction()
 
 function(tirven_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
   add_library(tirven_${name} STATIC ${M_SOURCES})
-  target_include_directories(tirven_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  tirven_include_root(${name} root)
+  target_include_directories(tirven_${name} PUBLIC ${root})
   target_compile_options(tirven_${name} PRIVATE ${TIRVEN_WARNINGS})
   target_link_libraries(tirven_${name} PUBLIC ${M_DEPS})
   add_library(tirven::${name} ALIAS tirven_${name})
@@ -13,13 +33,14 @@ endfunction()
 
 # tirven_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [XVFB] [OWN_MAIN]) makes a GoogleTest
 # executable registered with CTest; XVFB tests need an X display and run each on a private one;
-# OWN_MAIN tests bring their own main() (to make a Qt application first). Tests run in the build
-# folder, with the checkout in the environment variable TIRVEN_SOURCE_DIR.
+# OWN_MAIN tests bring their own main() (to make a Qt application first). A test sees the headers of
+# the modules it links and the test helpers under tests/ ("support/<file>.h", "<module>/<file>.h").
+# Tests run in the build folder, with the checkout in the environment variable TIRVEN_SOURCE_DIR.
 function(tirven_test name)
   cmake_parse_arguments(T "XVFB;OWN_MAIN" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${TIRVEN_WARNINGS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
   if(NOT T_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)

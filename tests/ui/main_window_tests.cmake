@@ -8,7 +8,7 @@ tirven_dark_tests(ui_main_window_test)
 # The closing with a loop that does not stop in time, in a process of its own.
 add_executable(main_window_close_helper close_helper.cpp)
 target_compile_options(main_window_close_helper PRIVATE ${TIRVEN_WARNINGS})
-target_include_directories(main_window_close_helper PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+target_include_directories(main_window_close_helper PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(main_window_close_helper PRIVATE tirven::ui)
 add_dependencies(ui_main_window_test main_window_close_helper)
 

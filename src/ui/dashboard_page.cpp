@@ -5,6 +5,7 @@
 #include "ui/object_names.h"
 #include "ui/page_helpers.h"
 #include "ui/toggle.h"
+#include "worker/mt_engine.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +26,14 @@ QComboBox* combo(std::initializer_list<Item> items, const QString& stored) {
     auto* c = new QComboBox;
     for (const Item& it : items) c->addItem(QString::fromUtf8(it.text), QString::fromUtf8(it.data));
     c->setCurrentIndex(initial_index(*c, stored));
+    return c;
+}
+
+// The translation engines' entries, with the stored one current.
+QComboBox* mt_engine_combo(worker::MtEngine stored) {
+    auto* c = new QComboBox;
+    for (const worker::MtEngineEntry& e : worker::mt_engines()) c->addItem(QString::fromUtf8(e.label));
+    c->setCurrentIndex(static_cast<int>(stored));
     return c;
 }
 
@@ -123,7 +132,7 @@ QWidget* DashboardPage::engine_card(const config::Settings& s, const engine::Llm
     lay->addLayout(row(label(QStringLiteral("Yazı okuma birimi")), dev));
 
     auto* quality_caption = label(QStringLiteral("Çeviri kalitesi"));
-    mtq = combo({{"Hızlı (her bilgisayar)", "fast"}, {"Kaliteli (ekran kartı)", "quality"}}, text_setting(s, "mt_engine"));
+    mtq = mt_engine_combo(worker::read_mt_engine(s.top()));
     lay->addLayout(row(quality_caption, mtq));
 
     mdl = combo({{"Otomatik (boş belleğe göre)", "auto"},

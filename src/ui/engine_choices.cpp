@@ -4,6 +4,7 @@
 #include "ui/dashboard_page.h"
 #include "ui/object_names.h"
 #include "ui/toggle.h"
+#include "worker/mt_engine.h"
 
 #include <QStandardItemModel>
 #include <QStyle>
@@ -28,6 +29,9 @@ void enable_item(QComboBox* c, int row, bool on) {
     if (auto* items = qobject_cast<QStandardItemModel*>(c->model()))
         if (QStandardItem* item = items->item(row)) item->setEnabled(on);
 }
+
+// The dashboard's engine entries are the engine table's rows.
+constexpr int QUALITY_ROW = static_cast<int>(worker::MtEngine::Quality);
 
 const QString NEXT_START = QStringLiteral("Değişiklik program yeniden açılınca uygulanır.");
 const QString OFFER_IDLE = QStringLiteral("Kaliteli modu indir");  // the dashboard's own text
@@ -72,13 +76,13 @@ void EngineChoices::quality_hint() {
     const QString vram = num(pyfmt::general(v));
     QString note;
     if (d_.llm_installed()) {
-        enable_item(dash.mtq, 1, true);
+        enable_item(dash.mtq, QUALITY_ROW, true);
         dash.dl_btn->hide();
         note = v != 0 ? QStringLiteral("Kaliteli mod kurulu. Ekran kartı belleği: ") + vram + QStringLiteral(" GB.")
                       : QStringLiteral("Kaliteli mod kurulu.");
     } else {
         const int n = engine::LLM_MIN_VRAM;
-        enable_item(dash.mtq, 1, false);
+        enable_item(dash.mtq, QUALITY_ROW, false);
         if (v >= n) {
             const QString g = QString::number(pyfmt::round_half_even(indirici::total_gb(d_.plan())));
             note = QStringLiteral("Ekran kartın (") + vram + QStringLiteral(" GB) kaliteli modu çalıştırabilir. Bir kez indirmen "
@@ -102,7 +106,7 @@ void EngineChoices::quality_hint() {
 
 // ---- choices for the next start ----
 
-void EngineChoices::store(const char* key, config::Json value, const QString& note) {
+void EngineChoices::store(std::string_view key, config::Json value, const QString& note) {
     d_.s.top().set(key, std::move(value));
     d_.save();
     d_.dash.dev_note->setText(note);
@@ -113,7 +117,8 @@ void EngineChoices::on_device() {
 }
 
 void EngineChoices::on_mt_engine() {
-    store("mt_engine", d_.dash.mtq->currentData().toString().toStdString(), NEXT_START);
+    const auto engine = static_cast<worker::MtEngine>(d_.dash.mtq->currentIndex());
+    store(worker::MT_ENGINE_KEY, std::string(worker::mt_engine_entry(engine).setting), NEXT_START);
 }
 
 void EngineChoices::on_llm_model() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace tirven::ui {
@@ -65,7 +66,7 @@ public slots:
     void on_dl_msg(const QString& text, bool finished);
 
 private:
-    void store(const char* key, config::Json value, const QString& note);
+    void store(std::string_view key, config::Json value, const QString& note);
     // The button's look: "primary" while it offers the download, plain while it cancels.
     void set_button(const QString& text, bool primary);
 

@@ -278,7 +278,7 @@ void MainWindow::apply_engine_choices() {
     dash->offer_gpu(has_gpu);
     const config::SettingsSection top = s.top();
     worker->use_gpu = top.get_text("ocr_device") == "gpu" && has_gpu;
-    worker->mt_engine = config::QUALITY_MODE ? QString::fromStdString(top.get_text("mt_engine")) : QStringLiteral("fast");
+    worker->mt_engine = config::QUALITY_MODE ? worker::read_mt_engine(top) : worker::MtEngine::Fast;
     deps_.llm->llm_pref = top.get_text("llm_model");
     deps_.llm->game_first = top.get_bool("game_first");
     watcher->use_gpu = has_gpu;

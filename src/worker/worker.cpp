@@ -111,27 +111,14 @@ void Worker::load() {
         wlog().info(QStringLiteral("OCR hazır (%1)").arg(reader_->device()));
         auto fast = engines_.make_fast();
         fast_translator_.store(fast);
-        translator_.store(fast);
-        QString mt = QStringLiteral("OPUS-MT (işlemci)");
-        if (mt_engine == QLatin1String("quality")) {
-            if (!engines_.quality_installed()) {
-                mt = QStringLiteral("OPUS-MT (kaliteli mod kurulu değil)");
-            } else {
-                try {
-                    translator_.store(engines_.make_quality(fast));
-                    mt = engines_.quality_model_name() + QStringLiteral(" (ekran kartı)");
-                } catch (const std::exception& e) {
-                    wlog().exception("kaliteli mod açılamadı, hızlı moda dönülüyor");
-                    mt = QStringLiteral("OPUS-MT (kaliteli mod açılamadı: ") + QString::fromUtf8(e.what()) + u')';
-                    translator_.store(fast);
-                }
-            }
-        }
+        translator_.store(fast);  // until the chosen engine has started
+        const LoadedTranslator loaded = mt_engine_entry(mt_engine).load(engines_, fast);
+        translator_.store(loaded.translator);
         const double seconds = clock_.now() - start;
         wlog().info(QStringLiteral("çeviri modeli hazır (%1 sn, %2 iş parçacığı)")
                         .arg(QString::fromStdString(pyfmt::fixed(seconds, 1)))
                         .arg(translator()->threads()));
-        emit ready(ReadyReport{seconds, fast->threads(), reader_->device(), mt});
+        emit ready(ReadyReport{seconds, fast->threads(), reader_->device(), loaded.mt});
     } catch (const std::exception& e) {
         wlog().exception("model yüklenemedi");
         emit failed(QStringLiteral("Model yüklenemedi: ") + QString::fromUtf8(e.what()));

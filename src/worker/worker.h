@@ -2,6 +2,7 @@
 // The translation worker: loads the models and runs the capture → recognition → translation loop
 // of one strip on its own thread, reporting through queued signals.
 #include "text/segment.h"
+#include "worker/mt_engine.h"
 #include "worker/ports.h"
 #include "worker/quality_pool.h"
 #include "worker/reports.h"
@@ -51,7 +52,7 @@ public:
     Control<bool> active{wake_, false};
     Control<int> gen{wake_, 0};
     bool use_gpu = false;           // written only before load_models / the first run
-    QString mt_engine = QStringLiteral("fast");
+    MtEngine mt_engine = MtEngine::Fast;
     int draft_ms = 300;
 
     // The translators, published safely for the GUI and watcher threads.

@@ -187,7 +187,7 @@ TEST(EngineChoicesHint, ChoicesAreStoredForTheNextStartWithTheirNotes) {
     w.dash->dev->setCurrentIndex(2);
     w.dash->mtq->setCurrentIndex(1);
     EXPECT_FALSE(w.worker->use_gpu);
-    EXPECT_EQ(w.worker->mt_engine, QStringLiteral("fast"));
+    EXPECT_EQ(w.worker->mt_engine, worker::MtEngine::Fast);
     EXPECT_NE(tirven::testing::read_file(f.settings_path).find("\"mt_engine\": \"quality\""), std::string::npos);
 }
 

@@ -168,7 +168,7 @@ TEST(MainWindowBuild, EngineChoicesReachTheWorkerWatcherAndEngine) {
 
     Fakes f;
     ui::MainWindow w(settings_with({{"mt_engine", "quality"}, {"llm_model", "12b"}, {"game_first", false}}), f.deps());
-    EXPECT_EQ(w.worker->mt_engine, QStringLiteral("quality"));
+    EXPECT_EQ(w.worker->mt_engine, worker::MtEngine::Quality);
     EXPECT_EQ(f.llm.llm_pref, "12b");
     EXPECT_FALSE(f.llm.game_first);
 
@@ -178,7 +178,12 @@ TEST(MainWindowBuild, EngineChoicesReachTheWorkerWatcherAndEngine) {
     doc.erase("mt_engine");
     ui::MainWindow plain{config::Settings(doc), g.deps()};
     EXPECT_TRUE(g.llm.game_first);
-    EXPECT_EQ(plain.worker->mt_engine, QStringLiteral("fast"));
+    EXPECT_EQ(plain.worker->mt_engine, worker::MtEngine::Fast);
+
+    // The stored text is compared exactly: the word with a capital is no engine's.
+    Fakes h;
+    ui::MainWindow capital(settings_with({{"mt_engine", "Quality"}}), h.deps());
+    EXPECT_EQ(capital.worker->mt_engine, worker::MtEngine::Fast);
 }
 
 TEST(MainWindowBuild, LanViewerPortOutOfRangeIsLoggedAndTheWindowBuilt) {
@@ -298,6 +303,7 @@ TEST(MainWindowDashboard, EngineCardFromTheSettings) {
         {{{"ocr_device", "tpu"}, {"mt_engine", "quality"}, {"game_first", ""}}, "Otomatik (önerilen)",
          "Kaliteli (ekran kartı)", false},
         {{{"game_first", 1}}, "Otomatik (önerilen)", "Hızlı (her bilgisayar)", true},
+        {{{"mt_engine", "Quality"}}, "Otomatik (önerilen)", "Hızlı (her bilgisayar)", true},
         {{{"game_first", nullptr}}, "Otomatik (önerilen)", "Hızlı (her bilgisayar)", false},
         // No provider: "Ekran kartı" is not offered, the stored choice stays, the note says why.
         {{{"ocr_device", "gpu"}}, "Otomatik (önerilen)", "Hızlı (her bilgisayar)", true, false},
@@ -314,6 +320,7 @@ TEST(MainWindowDashboard, EngineCardFromTheSettings) {
         EXPECT_EQ(w.dash->dev_note->text().contains(QStringLiteral("ekran kartını desteklemiyor")), !r.provider)
             << r.changes.dump();
         EXPECT_EQ(w.s.top().get("ocr_device"), config::merge(config::defaults(), r.changes)["ocr_device"]);
+        EXPECT_EQ(w.s.top().get("mt_engine"), config::merge(config::defaults(), r.changes)["mt_engine"]);
         EXPECT_FALSE(std::filesystem::exists(f.settings_path));  // building saves nothing
     }
     Fakes f;

@@ -190,7 +190,7 @@ struct Harness {
     }
 
     void run(std::vector<Shot> shots) {
-        if (llm) w->mt_engine = QStringLiteral("quality");
+        if (llm) w->mt_engine = worker::MtEngine::Quality;
         script.shots = std::move(shots);
         script.next = 0;
         w->load();

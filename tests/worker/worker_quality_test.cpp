@@ -22,7 +22,7 @@ struct QualityHarness : Harness {
         w->draft_ms = 150;
     }
     void load_quality() {
-        w->mt_engine = "quality";
+        w->mt_engine = worker::MtEngine::Quality;
         w->load();
     }
     // One line straight through the translation step, as the loop hands it over.
@@ -38,7 +38,7 @@ TEST(WorkerQuality, LoadUsesTheQualityTranslatorWithTheFastOneBeside) {
     QualityHarness h(0ms);
     worker::ReadyReport ready;
     QObject::connect(h.w.get(), &worker::Worker::ready, [&](const worker::ReadyReport& r) { ready = r; });
-    h.w->mt_engine = "quality";
+    h.w->mt_engine = worker::MtEngine::Quality;
     h.w->load();
     EXPECT_EQ(ready.mt, "Gemma 4 12B (ekran kartı)");
     EXPECT_EQ(ready.threads, 2);
@@ -51,15 +51,15 @@ TEST(WorkerQuality, LoadUsesTheQualityTranslatorWithTheFastOneBeside) {
 
 TEST(WorkerQuality, ReadyTexts) {
     struct Case {
-        const char* engine;
+        worker::MtEngine engine;
         bool installed;
         bool fails;
         const char* mt;
     } cases[] = {
-        {"fast", true, false, "OPUS-MT (işlemci)"},
-        {"Quality", true, false, "OPUS-MT (işlemci)"},
-        {"quality", false, false, "OPUS-MT (kaliteli mod kurulu değil)"},
-        {"quality", true, true, "OPUS-MT (kaliteli mod açılamadı: çeviri sunucusu 150 sn içinde hazır olmadı)"},
+        {worker::MtEngine::Fast, true, false, "OPUS-MT (işlemci)"},
+        {worker::MtEngine::Quality, false, false, "OPUS-MT (kaliteli mod kurulu değil)"},
+        {worker::MtEngine::Quality, true, true,
+         "OPUS-MT (kaliteli mod açılamadı: çeviri sunucusu 150 sn içinde hazır olmadı)"},
     };
     for (const auto& c : cases) {
         worker::Engines e;
@@ -79,9 +79,9 @@ TEST(WorkerQuality, ReadyTexts) {
         QObject::connect(&w, &worker::Worker::ready, [&](const worker::ReadyReport& r) { ready = r; });
         tt::LogCapture logs;
         w.load();
-        EXPECT_EQ(ready.mt.toStdString(), c.mt) << c.engine;
+        EXPECT_EQ(ready.mt.toStdString(), c.mt) << c.mt;
         EXPECT_EQ(ready.ocr_device, "CPU");
-        EXPECT_EQ(logs.contains("ERROR worker: kaliteli mod açılamadı, hızlı moda dönülüyor"), c.fails) << c.engine;
+        EXPECT_EQ(logs.contains("ERROR worker: kaliteli mod açılamadı, hızlı moda dönülüyor"), c.fails) << c.mt;
         if (c.fails) {
             EXPECT_EQ(w.translator(), fast);
         }
@@ -91,7 +91,7 @@ TEST(WorkerQuality, ReadyTexts) {
 TEST(WorkerQuality, AfterShutdownNoQualityJobIsTaken) {
     // Shut down before the first quality line had made the pool: no pool may be made afterwards.
     QualityHarness h(0ms);
-    h.w->mt_engine = "quality";
+    h.w->mt_engine = worker::MtEngine::Quality;
     h.w->load();
     h.w->shutdown();
     const std::vector<worker::Source> srcs{{std::nullopt, "Hello there.", "Hello there."}};
@@ -102,7 +102,7 @@ TEST(WorkerQuality, AfterShutdownNoQualityJobIsTaken) {
 TEST(WorkerQuality, ShutdownWhileTheFirstQualityLineMakesThePool) {
     for (int round = 0; round < 50; ++round) {
         QualityHarness h(0ms);
-        h.w->mt_engine = "quality";
+        h.w->mt_engine = worker::MtEngine::Quality;
         h.w->load();
         const std::vector<worker::Source> srcs{{std::nullopt, "Hello there.", "Hello there."}};
         auto line = std::async(std::launch::async, [&] {

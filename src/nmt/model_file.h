@@ -2,6 +2,7 @@
 // The variables file "model.bin" of a converted model folder: a version, the name
 // and revision of the model specification, named typed arrays and name aliases.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -29,7 +30,9 @@ struct Variable {
 
     std::size_t count() const;
     bool is_scalar() const { return shape.empty(); }
+    // The values as T, a type of the stored width.
     template <class T> std::span<const T> as() const {
+        assert(sizeof(T) == dtype_size(type));
         return {reinterpret_cast<const T*>(bytes->data()), bytes->size() / sizeof(T)};
     }
 };

@@ -1,6 +1,7 @@
 #include "nmt/search.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cmath>
 #include <limits>
@@ -82,6 +83,9 @@ void best_indices(std::span<const float> scores, std::size_t count, std::vector<
 
 void process_logits(std::span<float> logits, std::span<const int> history, int step, int end_id,
                     const SearchOptions& opts) {
+    assert(end_id >= 0 && static_cast<std::size_t>(end_id) < logits.size());
+    assert(std::all_of(history.begin(), history.end(),
+                       [&](int t) { return t >= 0 && static_cast<std::size_t>(t) < logits.size(); }));
     if (step < opts.min_decoding_length) logits[end_id] = kBanned;
     if (opts.repetition_penalty != 1.f) {
         // Each token seen once, in a buffer kept from call to call.
@@ -106,6 +110,8 @@ void process_logits(std::span<float> logits, std::span<const int> history, int s
 
 std::vector<Hypothesis> search(StepModel& model, int sources, int start_id, int end_id, const SearchOptions& opts) {
     const int vocabulary = model.vocabulary_size();
+    assert(sources >= 0);
+    assert(start_id >= 0 && start_id < vocabulary && end_id >= 0 && end_id < vocabulary);
     const int beam = std::max(1, opts.beam);
     std::vector<Hypothesis> best(static_cast<std::size_t>(sources));
     std::vector<std::vector<Hypothesis>> finished(static_cast<std::size_t>(sources));
@@ -129,6 +135,7 @@ std::vector<Hypothesis> search(StepModel& model, int sources, int start_id, int 
     for (int step = 0; step < opts.max_decoding_length && !rows.empty(); ++step) {
         for (std::size_t r = 0; r < rows.size(); ++r) source_of[r] = rows[r].source;
         model.step(step, ids, parents, source_of, logits);
+        assert(logits.size() == rows.size() * static_cast<std::size_t>(vocabulary));
         greedy.resize(rows.size());
         const auto row_count = static_cast<std::ptrdiff_t>(rows.size());
 #pragma omp parallel for if (row_count > 1)

@@ -4,6 +4,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -37,6 +38,7 @@ void onednn_on_this_thread_only() { omp_set_num_threads(1); }
 void attend_head(const float* q, std::size_t q_stride, const float* k, const float* v, std::size_t kv_stride,
                  std::size_t queries, std::size_t keys, std::size_t padded, std::size_t head_dim, float* out,
                  std::size_t out_stride, std::vector<float>& weights) {
+    assert(keys <= padded);
     weights.resize(queries * padded);
     const float scale = 1.f / std::sqrt(static_cast<float>(head_dim));
     sgemm(true, queries, padded, head_dim, scale, q, q_stride, k, kv_stride, weights.data(), padded);
@@ -72,7 +74,10 @@ void Transformer::embed(const Embeddings& table, const Variable& positions, std:
     const auto* w = table.weight.as<std::int8_t>().data();
     const auto* s = table.scale.as<float>().data();
     const auto* p = positions.as<float>().data();
+    assert(position.size() == ids.size());
     for (std::size_t r = 0; r < ids.size(); ++r) {
+        assert(ids[r] >= 0 && static_cast<std::size_t>(ids[r]) < table.weight.shape.at(0));
+        assert(position[r] >= 0 && static_cast<std::size_t>(position[r]) < positions.shape.at(0));
         const auto id = static_cast<std::size_t>(ids[r]);
         const float* pos = p + static_cast<std::size_t>(position[r]) * d;
         float* o = out + r * d;
@@ -152,6 +157,7 @@ void Transformer::encode(const std::vector<std::vector<int>>& sources) {
     cache_.resize(m_.decoder.size());
     capacity_ = 0;
     cache_rows_ = 0;
+    steps_ = 0;
 }
 
 void Transformer::step(int step, std::span<const int> ids, std::span<const int> parents, std::span<const int> sources,
@@ -160,6 +166,16 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
     const auto rows = ids.size();
     const auto t = static_cast<std::size_t>(step);
     check_position(m_.decoder_positions, t);
+    // The rows as search.h states them: row r continues row parents[r] of the previous step,
+    // which left cache_rows_ rows in the cache, and translates source sources[r] of encode().
+    assert(cache_.size() == m_.decoder.size() && "encode() before the first step");
+    assert(step == steps_ && "the steps since encode(), one after the other");
+    assert(sources.size() == rows);
+    assert(step == 0 ? parents.empty() : parents.size() == rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+        assert(sources[r] >= 0 && static_cast<std::size_t>(sources[r]) < source_length_.size());
+        assert(step == 0 || (parents[r] >= 0 && static_cast<std::size_t>(parents[r]) < cache_rows_));
+    }
 
     // Reorder the cached keys and values to follow the rows' parents, growing as needed. The
     // cache is not zeroed, so positions past the step take no memory until they are written.
@@ -264,6 +280,7 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
     }
     logits.resize(rows * static_cast<std::size_t>(vocabulary_size()));
     apply(m_.projection, x_.data(), rows, logits.data(), scratch_);
+    ++steps_;
 }
 
 }  // namespace tirven::nmt

@@ -33,8 +33,9 @@ private:
     std::size_t padded_ = 0;  // longest source of the batch: the reference pads to it
     std::vector<std::vector<float>> memory_;  // per decoder layer: encoder keys and values [tokens, 2d]
     std::vector<std::unique_ptr<float[]>> cache_;  // per decoder layer: [rows, capacity, 2d]
-    int capacity_ = 0;
-    std::size_t cache_rows_ = 0;
+    int capacity_ = 0;                             // positions each cached row has room for
+    std::size_t cache_rows_ = 0;                   // rows of the last step
+    int steps_ = 0;                                // steps since encode(): the positions cached
     std::vector<std::size_t> moved_;  // rows that take another row's keys and values
     std::vector<float> reorder_;
     std::vector<std::pair<std::size_t, std::size_t>> groups_;  // first row and row count per source

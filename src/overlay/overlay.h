@@ -57,10 +57,8 @@ public:
     bool closing() const { return closing_; }
     const QVariantAnimation& fade() const { return fade_; }
     const QVariantAnimation& slide() const { return slide_; }
-    // What the layout prepared: the box and the text block's left offset and top.
+    // The box the layout prepared.
     std::optional<QRectF> box() const { return box_; }
-    int text_left() const { return docs_ ? docs_->pad : 0; }
-    int text_top() const { return docs_ ? docs_->top : 0; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -60,7 +60,6 @@ public:
     std::shared_ptr<LineTranslator> fast_translator() const { return fast_translator_.load(); }
     // The main worker's translators, shared by the second-region worker.
     void share_translators(const Worker& main);
-    long long line_id() const { return line_id_.load(); }
     const QSet<QString>& known() const { return known_; }
 
     // Translates one line: at once on the fast path, or through the quality pool with a draft.

@@ -128,11 +128,11 @@ int main(int argc, char** argv) {
     config.game_first = game_first;
 
     const auto start = Clock::now();
-    std::unique_ptr<engine::LLMTranslator> quality;
+    std::unique_ptr<engine::LlmTranslator> quality;
     double health_s = 0;
     {
         HealthClock health(config.port, start);
-        quality = std::make_unique<engine::LLMTranslator>(config);
+        quality = std::make_unique<engine::LlmTranslator>(config);
         health_s = health.seconds();
     }
     const double ready_s = seconds_since(start);

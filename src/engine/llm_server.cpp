@@ -81,7 +81,7 @@ std::vector<std::string> server_arguments(const std::filesystem::path& server, c
     return args;
 }
 
-LLMTranslator::LLMTranslator(LlmConfig& config, const LlmServerTiming& timing, platform::Processes& processes) {
+LlmTranslator::LlmTranslator(LlmConfig& config, const LlmServerTiming& timing, platform::Processes& processes) {
     const auto server = config.paths().server;
     kill_stale_servers(server.parent_path(), processes);
     const auto model = config.llm_model_path(true);
@@ -101,9 +101,9 @@ LLMTranslator::LLMTranslator(LlmConfig& config, const LlmServerTiming& timing, p
     engine_log().info("kaliteli mod hazır (" + pyfmt::fixed(took.count(), 1) + " sn)");
 }
 
-LLMTranslator::~LLMTranslator() = default;
+LlmTranslator::~LlmTranslator() = default;
 
-void LLMTranslator::wait_ready(const LlmServerTiming& timing) {
+void LlmTranslator::wait_ready(const LlmServerTiming& timing) {
     const auto t0 = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - t0 < timing.ready_limit) {
         if (!proc_->running()) throw std::runtime_error("çeviri sunucusu kapandı (ekran kartı belleği yetmemiş olabilir)");
@@ -119,7 +119,7 @@ void LLMTranslator::wait_ready(const LlmServerTiming& timing) {
     throw std::runtime_error("çeviri sunucusu " + std::to_string(limit) + " sn içinde hazır olmadı");
 }
 
-void LLMTranslator::close() noexcept {
+void LlmTranslator::close() noexcept {
     if (proc_) proc_->kill();
 }
 

@@ -79,19 +79,19 @@ bool incomplete(const QString& text) {
     return !cps.empty() && QChar::isLetter(cps.back());
 }
 
-LLMTranslator::LLMTranslator(std::unique_ptr<LlmClient> client) : client_(std::move(client)) {}
+LlmTranslator::LlmTranslator(std::unique_ptr<LlmClient> client) : client_(std::move(client)) {}
 
-void LLMTranslator::set_fallback(std::shared_ptr<TranslatorApi> fallback) {
+void LlmTranslator::set_fallback(std::shared_ptr<TranslatorApi> fallback) {
     std::lock_guard lock(mutex_);
     fallback_ = std::move(fallback);
 }
 
-nlohmann::json LLMTranslator::get(const std::string& path) {
+nlohmann::json LlmTranslator::get(const std::string& path) {
     const auto body = client_->get(path);
     return nlohmann::json::parse(body.empty() ? std::string("{}") : body);
 }
 
-QString LLMTranslator::complete(const QString& text) {
+QString LlmTranslator::complete(const QString& text) {
     const auto answer = nlohmann::json::parse(client_->post_chat(chat_request_body(chat_messages(text, context_))));
     const auto& message = answer.at("choices").at(0).at("message");
     if (!message.is_object()) throw std::runtime_error("the answer's message is not an object");
@@ -108,7 +108,7 @@ QString LLMTranslator::complete(const QString& text) {
     return out;
 }
 
-Translation LLMTranslator::translate_many(const QStringList& texts) {
+Translation LlmTranslator::translate_many(const QStringList& texts) {
     std::lock_guard lock(mutex_);
     if (clear_pending_.exchange(false)) cache_.clear();
     const auto t0 = std::chrono::steady_clock::now();

@@ -61,16 +61,16 @@ void kill_stale_servers(const std::filesystem::path& server_folder, platform::Pr
 std::vector<std::string> server_arguments(const std::filesystem::path& server, const std::filesystem::path& model,
                                           int port, bool game_first);
 
-class LLMTranslator : public TranslatorApi {
+class LlmTranslator : public TranslatorApi {
 public:
     // Starts the server of `config` with a key for this run, waits until it answers "/health"
     // with "ok" and translates a warm-up line. Throws std::runtime_error when it cannot start,
     // ends while starting or is not ready in time.
-    explicit LLMTranslator(LlmConfig& config = llm_config(), const LlmServerTiming& timing = {},
+    explicit LlmTranslator(LlmConfig& config = llm_config(), const LlmServerTiming& timing = {},
                            platform::Processes& processes = platform::processes());
     // Over a server that someone else runs: no process, no warm-up.
-    explicit LLMTranslator(std::unique_ptr<LlmClient> client);
-    ~LLMTranslator() override;
+    explicit LlmTranslator(std::unique_ptr<LlmClient> client);
+    ~LlmTranslator() override;
 
     Translation translate_many(const QStringList& texts) override;
     int threads() const override { return 0; }

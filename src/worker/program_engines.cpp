@@ -14,7 +14,7 @@ Engines screen_engines(std::function<std::shared_ptr<LineTranslator>()> make_fas
     };
     e.make_fast = std::move(make_fast);
     e.make_quality = [&llm](std::shared_ptr<LineTranslator> fallback) -> std::shared_ptr<LineTranslator> {
-        auto quality = std::make_shared<engine::LLMTranslator>(llm);
+        auto quality = std::make_shared<engine::LlmTranslator>(llm);
         quality->set_fallback(std::move(fallback));
         return quality;
     };

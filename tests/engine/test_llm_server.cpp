@@ -93,7 +93,7 @@ TEST(ServerArguments, FourteenOrTwentyTwoWithGameFirst) {
 
 TEST_F(ServerTest, StartsWithAKeyForThisRunAndWarmsUp) {
     standin({{"mode", "ready"}, {"ready_ms", 300}});
-    LLMTranslator tr(config, timing, processes);
+    LlmTranslator tr(config, timing, processes);
 
     const auto r = record();
     EXPECT_EQ(r["args"].get<std::vector<std::string>>(), server_arguments(paths.server, paths.model, config.port, false));
@@ -147,7 +147,7 @@ TEST_F(ServerTest, HealthWaitByMode) {
         config.port = free_loopback_port();
         std::string error;
         try {
-            LLMTranslator tr(config, timing, processes);
+            LlmTranslator tr(config, timing, processes);
         } catch (const std::runtime_error& e) {
             error = e.what();
         }
@@ -166,7 +166,7 @@ TEST_F(ServerTest, HealthWaitByMode) {
 TEST_F(ServerTest, GameFirstLowersEveryThreadAndLogsTheGraphicsFailure) {
     config.game_first = true;
     standin({{"mode", "ready"}, {"ready_ms", 200}});
-    LLMTranslator tr(config, timing, processes);
+    LlmTranslator tr(config, timing, processes);
     EXPECT_EQ(record()["args"].size(), 22u);
     EXPECT_EQ(processes.calls, (std::vector<std::string>{"cpu", "cpu", "gpu"}));
     const auto nices = thread_nices(tr.server_pid());
@@ -178,7 +178,7 @@ TEST_F(ServerTest, GameFirstLowersEveryThreadAndLogsTheGraphicsFailure) {
 
 TEST_F(ServerTest, MissingExecutableFailsTheStart) {
     fs::remove(paths.server);
-    EXPECT_THROW(LLMTranslator(config, timing, processes), std::system_error);
+    EXPECT_THROW(LlmTranslator(config, timing, processes), std::system_error);
 }
 
 TEST_F(ServerTest, StaleServersInsideTheFolderAreKilled) {
@@ -273,7 +273,7 @@ TEST(ChatOverHttp, BadAnswersAreLoggedAndTheFallbackAnswers) {
     EXPECT_THROW(probe.post_chat("{}"), std::runtime_error) << "a chat without the key is refused";
 
     LogCapture logs;
-    LLMTranslator tr(std::make_unique<CurlLlmClient>(port, "run-key", CurlLlmClient::Timeouts{1s, 1s}));
+    LlmTranslator tr(std::make_unique<CurlLlmClient>(port, "run-key", CurlLlmClient::Timeouts{1s, 1s}));
     tr.set_fallback(std::make_shared<FakeFast>());
     int n = 0;
     for (const auto& c : cases) {

@@ -57,7 +57,7 @@ protected:
     LlmTranslatorTest() {
         auto c = std::make_unique<ScriptedClient>();
         client = c.get();
-        tr = std::make_unique<LLMTranslator>(std::move(c));
+        tr = std::make_unique<LlmTranslator>(std::move(c));
     }
     void with_fallback() {
         fast = std::make_shared<FakeFast>();
@@ -68,7 +68,7 @@ protected:
 
     LogCapture logs;
     ScriptedClient* client = nullptr;
-    std::unique_ptr<LLMTranslator> tr;
+    std::unique_ptr<LlmTranslator> tr;
     std::shared_ptr<FakeFast> fast;
 };
 
@@ -157,7 +157,7 @@ TEST_F(LlmTranslatorTest, RoutingBorderIsHalfOfTheQueue) {
     for (const auto& c : cases) {
         auto fresh = std::make_unique<ScriptedClient>();
         client = fresh.get();
-        tr = std::make_unique<LLMTranslator>(std::move(fresh));
+        tr = std::make_unique<LlmTranslator>(std::move(fresh));
         // No fallback while the queue is filled, so every line goes to the model.
         for (const auto& l : c.before) one(l);
         with_fallback();
@@ -255,7 +255,7 @@ TEST_F(LlmTranslatorTest, AnswersAreCleanedOrRejected) {
     for (const auto& c : cases) {
         auto fresh = std::make_unique<ScriptedClient>();
         fresh->reply = [&](const nlohmann::json&) { return answer_with(c.content); };
-        tr = std::make_unique<LLMTranslator>(std::move(fresh));
+        tr = std::make_unique<LlmTranslator>(std::move(fresh));
         with_fallback();
         const auto before = logs.lines().size();
         const QString want = c.want.empty() ? "hızlı(" + QString(c.line) + ")" : QString::fromStdString(c.want);
@@ -282,7 +282,7 @@ TEST_F(LlmTranslatorTest, BrokenAnswersAreLoggedAndTheFallbackAnswers) {
     for (const char* reply : broken) {
         auto fresh = std::make_unique<ScriptedClient>();
         fresh->reply = [&](const nlohmann::json&) { return std::string(reply); };
-        tr = std::make_unique<LLMTranslator>(std::move(fresh));
+        tr = std::make_unique<LlmTranslator>(std::move(fresh));
         with_fallback();
         const auto before = logs.lines().size();
         EXPECT_EQ(one("Hello."), "hızlı(Hello.)") << reply;

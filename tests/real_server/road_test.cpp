@@ -60,7 +60,7 @@ TEST_F(RealServer, TheDraftIsShownFirstAndTheServersAnswerReplacesIt) {
     ui::MainWindowDeps d = f.deps();
     d.engines = worker::screen_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); }, config);
     d.engines.make_quality = [&](std::shared_ptr<worker::LineTranslator> fallback) -> std::shared_ptr<worker::LineTranslator> {
-        auto quality = std::make_shared<engine::LLMTranslator>(config, tt::patient_timing());
+        auto quality = std::make_shared<engine::LlmTranslator>(config, tt::patient_timing());
         quality->set_fallback(std::move(fallback));
         return quality;
     };
@@ -150,7 +150,7 @@ TEST_F(RealServer, TheDraftIsShownFirstAndTheServersAnswerReplacesIt) {
 
     QTest::mouseClick(w.start_btn, Qt::LeftButton);
     EXPECT_FALSE(w.running);
-    const int pid = std::static_pointer_cast<engine::LLMTranslator>(w.worker->translator())->server_pid();
+    const int pid = std::static_pointer_cast<engine::LlmTranslator>(w.worker->translator())->server_pid();
     w.close();
     EXPECT_TRUE(tt::spin_until([&] { return tt::ended(pid); }, 20000)) << "the server ends with the window";
 }

@@ -155,7 +155,7 @@ class ServerRun {
 public:
     ServerRun(LlmConfig& config, bool game_first) : config_(config) {
         config.game_first = game_first;
-        tr = std::make_unique<LLMTranslator>(config, testing::patient_timing());
+        tr = std::make_unique<LlmTranslator>(config, testing::patient_timing());
         tr->set_fallback(std::make_shared<MarkedFast>());
     }
     ~ServerRun() {
@@ -170,7 +170,7 @@ public:
     int pid() const { return tr->server_pid(); }
     std::string key() const { return key_of(pid()); }
 
-    std::unique_ptr<LLMTranslator> tr;
+    std::unique_ptr<LlmTranslator> tr;
 
 private:
     LlmConfig& config_;
@@ -255,7 +255,7 @@ TEST_F(RealServer, AWrongKeyIsRefusedAndTheFastTranslatorAnswers) {
     }
 
     const auto errors = logs.count("ERROR engine: kaliteli çeviri başarısız");
-    LLMTranslator wrong(std::make_unique<CurlLlmClient>(config.port, "wrong"));
+    LlmTranslator wrong(std::make_unique<CurlLlmClient>(config.port, "wrong"));
     wrong.set_fallback(std::make_shared<MarkedFast>());
     EXPECT_EQ(wrong.translate(QStringLiteral("Move!")).text, QStringLiteral("hızlı(Move!)"));
     EXPECT_EQ(logs.count("ERROR engine: kaliteli çeviri başarısız"), errors + 1);
@@ -281,7 +281,7 @@ TEST_F(RealServer, AServerEndedDuringARequestGivesTheFallbackAtOnce) {
 TEST_F(RealServer, AnAnswerSlowerThanTheTimeOutGivesTheFallbackAndFreesTheSlot) {
     ServerRun run(config, true);
     // A client whose chat time-out (1 s) is shorter than the seconds the server needs for the long line.
-    LLMTranslator hasty(std::make_unique<CurlLlmClient>(config.port, run.key(), CurlLlmClient::Timeouts{2s, 1s}));
+    LlmTranslator hasty(std::make_unique<CurlLlmClient>(config.port, run.key(), CurlLlmClient::Timeouts{2s, 1s}));
     hasty.set_fallback(std::make_shared<MarkedFast>());
     const auto errors = logs.count("ERROR engine: kaliteli çeviri başarısız");
     const QString line = long_line();

@@ -103,10 +103,10 @@ int main(int argc, char** argv) {
         }
     }
     const Model model = Model::load(argv[1]);
-    constexpr std::size_t kRows = 2, kSource = 12;
+    constexpr std::size_t ROWS = 2, SOURCE_TOKENS = 12;
     std::vector<std::uint8_t> buffer(std::size_t{1} << 30);
     std::fill(buffer.begin(), buffer.end(), std::uint8_t{1});
-    const double bytes = step_bytes(model, kRows, static_cast<std::size_t>(steps) / 2, kSource + 1);
+    const double bytes = step_bytes(model, ROWS, static_cast<std::size_t>(steps) / 2, SOURCE_TOKENS + 1);
 
     nlohmann::json summary = nlohmann::json::array();
     for (int threads : thread_counts) {
@@ -119,12 +119,12 @@ int main(int argc, char** argv) {
             bandwidth = std::max(bandwidth, read_bandwidth(buffer, threads));
             Transformer transformer(model);
             std::vector<int> source;
-            for (std::size_t i = 0; i < kSource; ++i) source.push_back(static_cast<int>(3 + i * 7));
+            for (std::size_t i = 0; i < SOURCE_TOKENS; ++i) source.push_back(static_cast<int>(3 + i * 7));
             source.push_back(model.eos);
             const auto encode_start = clock_type::now();
             transformer.encode({source});
             encode_ms = std::min(encode_ms, ms_since(encode_start));
-            std::vector<int> ids(kRows, model.start), parents, sources(kRows, 0);
+            std::vector<int> ids(ROWS, model.start), parents, sources(ROWS, 0);
             std::vector<float> logits;
             std::vector<double> times;
             for (int s = 0; s < steps; ++s) {
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
                 transformer.step(s, ids, parents, sources, logits);
                 times.push_back(ms_since(start));
                 parents = {0, 1};
-                for (std::size_t r = 0; r < kRows; ++r) ids[r] = static_cast<int>(5 + (s * 13 + r * 101) % 1000);
+                for (std::size_t r = 0; r < ROWS; ++r) ids[r] = static_cast<int>(5 + (s * 13 + r * 101) % 1000);
             }
             step_ms = std::min(step_ms, median(times));
         }

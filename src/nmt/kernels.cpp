@@ -17,7 +17,7 @@ namespace tirven::nmt {
 
 namespace {
 
-constexpr std::size_t kWidth = 8;
+constexpr std::size_t WIDTH = 8;
 
 // Cephes' single-precision exponential on 8 lanes, with fused multiply-adds.
 inline __m256 exp8(__m256 x) {
@@ -57,13 +57,13 @@ inline float max8(__m256 v) {
 
 // The first n < 8 values, the other lanes zero.
 inline __m256 load_part(const float* p, std::size_t n) {
-    alignas(32) float tmp[kWidth] = {};
+    alignas(32) float tmp[WIDTH] = {};
     std::copy(p, p + n, tmp);
     return _mm256_load_ps(tmp);
 }
 
 inline void store_part(__m256 v, float* p, std::size_t n) {
-    alignas(32) float tmp[kWidth];
+    alignas(32) float tmp[WIDTH];
     _mm256_store_ps(tmp, v);
     std::copy(tmp, tmp + n, p);
 }
@@ -78,7 +78,7 @@ inline __m256 activate(__m256 v, Activation act) {
         }
         case Activation::gelu:
         case Activation::gelu_tanh: {
-            alignas(32) float tmp[kWidth];
+            alignas(32) float tmp[WIDTH];
             _mm256_store_ps(tmp, v);
             for (float& x : tmp)
                 x = act == Activation::gelu
@@ -94,9 +94,9 @@ inline __m256 activate(__m256 v, Activation act) {
 float row_max(const float* x, std::size_t n) {
     float m = std::numeric_limits<float>::lowest();
     std::size_t i = 0;
-    if (n > kWidth) {
+    if (n > WIDTH) {
         __m256 v = _mm256_set1_ps(m);
-        for (; i + kWidth <= n; i += kWidth) v = _mm256_max_ps(v, _mm256_loadu_ps(x + i));
+        for (; i + WIDTH <= n; i += WIDTH) v = _mm256_max_ps(v, _mm256_loadu_ps(x + i));
         m = max8(v);
     }
     for (; i < n; ++i) m = std::max(m, x[i]);
@@ -146,7 +146,7 @@ void row_sums(const std::int8_t* w, std::size_t rows, std::size_t cols, std::int
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c));
             acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_maddubs_epi16(ones8, v), ones16));
         }
-        alignas(32) std::int32_t lanes[kWidth];
+        alignas(32) std::int32_t lanes[WIDTH];
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
         std::int32_t sum = 0;
         for (std::int32_t lane : lanes) sum += lane;
@@ -195,14 +195,14 @@ void dequantize_rows(const std::int32_t* c, const float* row_scales, const float
             return activate(v, act);
         };
         std::size_t j = 0;
-        for (; j + kWidth <= cols; j += kWidth) {
+        for (; j + WIDTH <= cols; j += WIDTH) {
             const __m256 sums = _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + j)));
             const __m256 b = bias ? _mm256_loadu_ps(bias + j) : _mm256_setzero_ps();
             _mm256_storeu_ps(out + j, one(sums, _mm256_loadu_ps(column_scales + j), b));
         }
         if (j < cols) {
             const std::size_t n = cols - j;
-            alignas(32) float sums[kWidth] = {};
+            alignas(32) float sums[WIDTH] = {};
             for (std::size_t k = 0; k < n; ++k) sums[k] = static_cast<float>(in[j + k]);
             // Lanes past the end divide by zero; they are not stored.
             const __m256 b = bias ? load_part(bias + j, n) : _mm256_setzero_ps();
@@ -218,7 +218,7 @@ void layer_norm_rows(float* x, const float* gamma, const float* beta, std::size_
         float* row = x + r * d;
         __m256 s = _mm256_setzero_ps(), sq = _mm256_setzero_ps();
         std::size_t j = 0;
-        for (; j + kWidth <= d; j += kWidth) {
+        for (; j + WIDTH <= d; j += WIDTH) {
             const __m256 v = _mm256_loadu_ps(row + j);
             s = _mm256_add_ps(s, v);
             sq = _mm256_fmadd_ps(v, v, sq);
@@ -240,13 +240,13 @@ void softmax(const float* x, float* y, std::size_t n) {
     const float max = row_max(x, n);
     const __m256 vmax = _mm256_set1_ps(max);
     std::size_t i = 0;
-    for (; i + kWidth <= n; i += kWidth) _mm256_storeu_ps(y + i, exp8(_mm256_sub_ps(_mm256_loadu_ps(x + i), vmax)));
+    for (; i + WIDTH <= n; i += WIDTH) _mm256_storeu_ps(y + i, exp8(_mm256_sub_ps(_mm256_loadu_ps(x + i), vmax)));
     if (i < n) store_part(exp8(_mm256_sub_ps(load_part(x + i, n - i), vmax)), y + i, n - i);
     float sum = 0.f;
     i = 0;
-    if (n > kWidth) {
+    if (n > WIDTH) {
         __m256 s = _mm256_setzero_ps();
-        for (; i + kWidth <= n; i += kWidth) s = _mm256_add_ps(s, _mm256_loadu_ps(y + i));
+        for (; i + WIDTH <= n; i += WIDTH) s = _mm256_add_ps(s, _mm256_loadu_ps(y + i));
         sum = sum8(s);
     }
     for (; i < n; ++i) sum += y[i];
@@ -258,10 +258,10 @@ void log_softmax(float* x, std::size_t n) {
     const float max = row_max(x, n);
     float sum = 0.f;
     std::size_t i = 0;
-    if (n > kWidth) {
+    if (n > WIDTH) {
         const __m256 vmax = _mm256_set1_ps(max);
         __m256 s = _mm256_setzero_ps();
-        for (; i + kWidth <= n; i += kWidth) s = _mm256_add_ps(s, exp8(_mm256_sub_ps(_mm256_loadu_ps(x + i), vmax)));
+        for (; i + WIDTH <= n; i += WIDTH) s = _mm256_add_ps(s, exp8(_mm256_sub_ps(_mm256_loadu_ps(x + i), vmax)));
         sum = sum8(s);
     }
     for (; i < n; ++i) sum += std::exp(x[i] - max);

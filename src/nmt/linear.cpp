@@ -22,7 +22,7 @@ namespace {
 
 // Up to this many rows (decoding steps), the direct kernel reads the weights once; for
 // more, oneDNN, which packs them first, is faster.
-constexpr std::size_t kDirectRows = 8;
+constexpr std::size_t DIRECT_ROWS = 8;
 
 }  // namespace
 
@@ -44,7 +44,7 @@ void apply(const Linear& layer, const float* x, std::size_t rows, float* y, Line
     // The unsigned form q + 128 suits the u8 x s8 kernels; the compensation takes the shift back out.
     quantize_rows_u8(x, rows, in, s.q.data(), s.scales.data());
     const auto* w = layer.weight.as<std::int8_t>().data();
-    if (rows <= kDirectRows) {
+    if (rows <= DIRECT_ROWS) {
         gemm_u8s8s32_rows(onednn_pair_sums(), s.q.data(), rows, in, w, out, layer.compensation.data(), s.sums.data());
     } else {
         const auto k = static_cast<dnnl_dim_t>(in), n = static_cast<dnnl_dim_t>(out);

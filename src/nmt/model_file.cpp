@@ -92,9 +92,9 @@ template <class T> void write_number(std::ofstream& out, T v) {
 ModelFile read_model_file(const std::filesystem::path& path) {
     Reader in(path);
     auto version = in.number<std::uint32_t>("version");
-    if (version != kBinaryVersion)
+    if (version != BINARY_VERSION)
         in.fail("binary version " + std::to_string(version) + " is not supported (expected " +
-                std::to_string(kBinaryVersion) + ")");
+                std::to_string(BINARY_VERSION) + ")");
     ModelFile model;
     model.spec = in.text("specification name");
     model.revision = in.number<std::uint32_t>("revision");
@@ -137,7 +137,7 @@ ModelFile read_model_file(const std::filesystem::path& path) {
 void write_model_file(const std::filesystem::path& path, const ModelFile& model) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) fail(path, "cannot be written");
-    write_number(out, kBinaryVersion);
+    write_number(out, BINARY_VERSION);
     write_text(out, model.spec);
     write_number(out, model.revision);
     std::uint32_t stored = 0;

@@ -14,7 +14,7 @@
 
 namespace tirven::nmt {
 
-inline constexpr std::uint32_t kBinaryVersion = 6;
+inline constexpr std::uint32_t BINARY_VERSION = 6;
 
 // Type ids as they are stored in the file.
 enum class DType : std::uint8_t { f32 = 0, i8 = 1, i16 = 2, i32 = 3, f16 = 4, bf16 = 5 };

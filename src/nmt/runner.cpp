@@ -33,9 +33,9 @@ std::vector<std::vector<std::string>> Runner::translate_batch(const std::vector<
         const auto& s = sources[i];
         if (s.empty() || (s.size() == 1 && s[0] == end_piece)) continue;
         for (const auto& piece : s) ids[i].push_back(m.source.id(piece, m.unk));
-        if (ids[i].size() > kMaxInputLength) {
+        if (ids[i].size() > MAX_INPUT_LENGTH) {
             const int last = ids[i].back();
-            ids[i].resize(kMaxInputLength);
+            ids[i].resize(MAX_INPUT_LENGTH);
             if (s.back() == end_piece) ids[i].back() = last;
         }
         order.push_back(i);

@@ -29,7 +29,7 @@ struct Model;
 
 class Runner {
 public:
-    static constexpr std::size_t kMaxInputLength = 1024;
+    static constexpr std::size_t MAX_INPUT_LENGTH = 1024;
 
     Runner(const std::filesystem::path& model_dir, int threads);
     ~Runner();

@@ -14,7 +14,7 @@ namespace tirven::nmt {
 
 namespace {
 
-constexpr float kBanned = -std::numeric_limits<float>::infinity();
+constexpr float BANNED = -std::numeric_limits<float>::infinity();
 
 struct Row {
     int source = 0;
@@ -47,7 +47,7 @@ void top(const std::vector<float>& logp, const std::vector<Row>& rows, int first
     best_indices(sums, static_cast<std::size_t>(count), order);
     out.clear();
     for (const auto flat : order) {
-        if (sums[static_cast<std::size_t>(flat)] == kBanned) break;
+        if (sums[static_cast<std::size_t>(flat)] == BANNED) break;
         out.push_back({first + flat / vocabulary, flat % vocabulary, sums[static_cast<std::size_t>(flat)]});
     }
 }
@@ -86,7 +86,7 @@ void process_logits(std::span<float> logits, std::span<const int> history, int s
     assert(end_id >= 0 && static_cast<std::size_t>(end_id) < logits.size());
     assert(std::all_of(history.begin(), history.end(),
                        [&](int t) { return t >= 0 && static_cast<std::size_t>(t) < logits.size(); }));
-    if (step < opts.min_decoding_length) logits[end_id] = kBanned;
+    if (step < opts.min_decoding_length) logits[end_id] = BANNED;
     if (opts.repetition_penalty != 1.f) {
         // Each token seen once, in a buffer kept from call to call.
         thread_local std::vector<int> seen;
@@ -104,7 +104,7 @@ void process_logits(std::span<float> logits, std::span<const int> history, int s
         const auto tail = history.subspan(history.size() - (n - 1));
         for (std::size_t i = 0; i + n <= history.size(); ++i)
             if (std::equal(tail.begin(), tail.end(), history.begin() + static_cast<std::ptrdiff_t>(i)))
-                logits[history[i + n - 1]] = kBanned;
+                logits[history[i + n - 1]] = BANNED;
     }
 }
 

@@ -52,7 +52,7 @@ QualityPool::QualityPool(std::string thread_name) : state_(std::make_shared<Stat
 QualityPool::~QualityPool() {
     shutdown();
     std::unique_lock lock(state_->mutex);
-    const bool exited = state_->exited.wait_for(lock, exit_wait, [this] { return state_->idle_exit; });
+    const bool exited = state_->exited.wait_for(lock, EXIT_WAIT, [this] { return state_->idle_exit; });
     lock.unlock();
     if (exited) thread_.join();
     else thread_.detach();  // the thread holds the state; it ends with its job

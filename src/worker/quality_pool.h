@@ -53,7 +53,7 @@ private:
 class QualityPool {
 public:
     explicit QualityPool(std::string thread_name);
-    // Waits for a running job at most `exit_wait`; a job still running then is left to finish alone.
+    // Waits for a running job at most `EXIT_WAIT`; a job still running then is left to finish alone.
     ~QualityPool();
     QualityPool(const QualityPool&) = delete;
     QualityPool& operator=(const QualityPool&) = delete;
@@ -63,7 +63,7 @@ public:
     // Cancels every queued job (their callbacks run here) and accepts no more; does not wait.
     void shutdown();
 
-    static constexpr std::chrono::milliseconds exit_wait{3000};
+    static constexpr std::chrono::milliseconds EXIT_WAIT{3000};
 
 private:
     struct Queued {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t MiB = 1048576;
+constexpr size_t MIB = 1048576;
 
 struct Report {
     std::string label;
@@ -50,7 +50,7 @@ std::vector<std::string> ranges_of(const HttpsServer& server) {
     return out;
 }
 
-const std::string BODY = random_bytes(2 * MiB + 300'000, 7);
+const std::string BODY = random_bytes(2 * MIB + 300'000, 7);
 const size_t N = 700'000;  // bytes an earlier attempt left in the part file
 
 // How the test server answers a request for the file.
@@ -93,24 +93,24 @@ std::string range_from(size_t n) { return "bytes=" + std::to_string(n) + "-"; }
 
 TEST(Download, EndsWithTheSourceBytesWhateverTheServerDoesWithTheRange) {
     const Success cases[] = {
-        {"no part file", std::nullopt, Server::Honest, {"/file "}, MiB, std::int64_t(BODY.size())},
-        {"empty part file", "", Server::Honest, {"/file "}, MiB, std::int64_t(BODY.size())},
-        {"206 continues", BODY.substr(0, N), Server::Honest, {"/file " + range_from(N)}, N + MiB,
+        {"no part file", std::nullopt, Server::Honest, {"/file "}, MIB, std::int64_t(BODY.size())},
+        {"empty part file", "", Server::Honest, {"/file "}, MIB, std::int64_t(BODY.size())},
+        {"206 continues", BODY.substr(0, N), Server::Honest, {"/file " + range_from(N)}, N + MIB,
          std::int64_t(BODY.size())},
-        {"200 instead of 206", BODY.substr(0, N), Server::IgnoresRange, {"/file " + range_from(N)}, MiB,
+        {"200 instead of 206", BODY.substr(0, N), Server::IgnoresRange, {"/file " + range_from(N)}, MIB,
          std::int64_t(BODY.size())},
-        {"206 from another offset", std::string(N, 'x'), Server::WrongStart, {"/file " + range_from(N), "/file "}, MiB,
+        {"206 from another offset", std::string(N, 'x'), Server::WrongStart, {"/file " + range_from(N), "/file "}, MIB,
          std::int64_t(BODY.size())},
         {"206 without Content-Range", std::string(N, 'x'), Server::NoContentRange,
-         {"/file " + range_from(N), "/file "}, MiB, std::int64_t(BODY.size())},
+         {"/file " + range_from(N), "/file "}, MIB, std::int64_t(BODY.size())},
         {"complete part file meets 416", BODY, Server::Honest, {"/file " + range_from(BODY.size())}, std::nullopt, 0},
         {"longer part file meets 416", BODY + "junk", Server::Honest,
-         {"/file " + range_from(BODY.size() + 4), "/file "}, MiB, std::int64_t(BODY.size())},
+         {"/file " + range_from(BODY.size() + 4), "/file "}, MIB, std::int64_t(BODY.size())},
         {"416 without a total", BODY.substr(0, N), Server::RefusesWithoutTotal, {"/file " + range_from(N), "/file "},
-         MiB, std::int64_t(BODY.size())},
-        {"no Content-Length", std::nullopt, Server::NoLength, {"/file "}, MiB, 0},
+         MIB, std::int64_t(BODY.size())},
+        {"no Content-Length", std::nullopt, Server::NoLength, {"/file "}, MIB, 0},
         {"redirect keeps the range", BODY.substr(0, N), Server::Redirect,
-         {"/file " + range_from(N), "/moved " + range_from(N)}, N + MiB, std::int64_t(BODY.size())},
+         {"/file " + range_from(N), "/moved " + range_from(N)}, N + MIB, std::int64_t(BODY.size())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,12 +137,12 @@ TEST(Download, EndsWithTheSourceBytesWhateverTheServerDoesWithTheRange) {
         EXPECT_EQ(rec.reports[0].done, *c.first_done);
         for (const auto& r : rec.reports) {
             EXPECT_EQ(r.total, c.total);
-            // Whole pieces of 1 MiB after the start of this attempt, or the end of the file.
-            const auto start = *c.first_done - std::int64_t(MiB);
-            EXPECT_TRUE((r.done - start) % std::int64_t(MiB) == 0 || r.done == std::int64_t(BODY.size())) << r.done;
+            // Whole pieces of 1 MIB after the start of this attempt, or the end of the file.
+            const auto start = *c.first_done - std::int64_t(MIB);
+            EXPECT_TRUE((r.done - start) % std::int64_t(MIB) == 0 || r.done == std::int64_t(BODY.size())) << r.done;
             // Only this attempt's bytes, over at least 0.1 s.
             EXPECT_GT(r.speed, 0.0);
-            EXPECT_LE(r.speed, double(r.done - start) / 0.1 / double(MiB) + 1e-9);
+            EXPECT_LE(r.speed, double(r.done - start) / 0.1 / double(MIB) + 1e-9);
         }
     }
 }
@@ -245,7 +245,7 @@ TEST(Download, CancelLeavesThePartFileForALaterResume) {
         {"first check, fresh", std::nullopt, true, 1, 0, ""},
         {"first check, continued", BODY.substr(0, N), true, 1, N, range_from(N)},
         {"first check, not continued", BODY.substr(0, N), false, 1, 0, ""},
-        {"before the third piece", std::nullopt, true, 3, 2 * MiB, range_from(2 * MiB)},
+        {"before the third piece", std::nullopt, true, 3, 2 * MIB, range_from(2 * MIB)},
         {"after the last piece", std::nullopt, true, 4, BODY.size(), range_from(BODY.size())},
     };
     for (const auto& c : cases) {
@@ -274,7 +274,7 @@ TEST(Download, CancelLeavesThePartFileForALaterResume) {
 }
 
 TEST(Download, FiftyCutsAndResumesEndWithTheSourceBytes) {
-    const std::string source = random_bytes(5 * MiB + 12'345, 99);
+    const std::string source = random_bytes(5 * MIB + 12'345, 99);
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 gen(seed);

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t MiB = 1048576;
+constexpr size_t MIB = 1048576;
 const std::string RELEASES = "/repos/ggml-org/llama.cpp/releases?per_page=30";
 
 int mode_of(const fs::path& p) {
@@ -111,8 +111,8 @@ struct Remote {
     std::string archive;                // bytes of the server archive
     std::string asset_name;             // its name in the release list
     std::optional<std::string> digest;  // its "digest" there
-    std::string model_12b = random_bytes(MiB + 4321, 12);
-    std::string model_26b = random_bytes(2 * MiB + 26, 26);
+    std::string model_12b = random_bytes(MIB + 4321, 12);
+    std::string model_26b = random_bytes(2 * MIB + 26, 26);
     HttpsServer server{[this](const HttpRequest& req, Reply& reply) { answer_request(req, reply); }};
 
     void answer_request(const HttpRequest& req, Reply& reply) {
@@ -225,7 +225,7 @@ TEST(Install, AServerIsInPlaceOnlyWhenItsWholeArchiveIsUnpacked) {
     // the unpack would leave the folder), and its digest is that of the broken bytes.
     make_archive(dir / "made", ArchiveFormat::TarGz,
                  {{"llama-b1/llama-server", Kind::File, "ELF server", 0755},
-                  {"llama-b1/libggml.so", Kind::File, random_bytes(3 * MiB, 5), 0644}});
+                  {"llama-b1/libggml.so", Kind::File, random_bytes(3 * MIB, 5), 0644}});
     const std::string whole = read_file(dir / "made");
     remote.archive = whole.substr(0, whole.size() / 2);
     remote.asset_name = "llama-b1-bin-ubuntu-vulkan-x64.tar.gz";
@@ -337,7 +337,7 @@ TEST(Install, TheServerArchiveResumesOnlyWithinItsRelease) {
         TempDir dir;
         Remote remote;
         const auto publish = [&](unsigned seed) {
-            remote.archive = server_archive(dir, ArchiveFormat::TarGz, random_bytes(MiB + 1000, seed));
+            remote.archive = server_archive(dir, ArchiveFormat::TarGz, random_bytes(MIB + 1000, seed));
             remote.asset_name = "llama-b1-bin-ubuntu-vulkan-x64.tar.gz";
             remote.digest = "sha256:" + sha256_hex(remote.archive);
         };
@@ -349,14 +349,14 @@ TEST(Install, TheServerArchiveResumesOnlyWithinItsRelease) {
         const auto progress = [&](auto...) { cancel = true; };
         EXPECT_THROW(install(progress, [&] { return cancel; }, s), Cancelled);
         ASSERT_EQ(std::distance(fs::directory_iterator(s.work_dir), fs::directory_iterator()), 1);
-        EXPECT_EQ(fs::file_size(fs::directory_iterator(s.work_dir)->path()), MiB);
+        EXPECT_EQ(fs::file_size(fs::directory_iterator(s.work_dir)->path()), MIB);
         if (c.new_release) publish(2);
 
         install({}, {}, s);
 
         EXPECT_EQ(remote.server.requests().back().path, "/llama");
         EXPECT_EQ(remote.server.requests().back().header("range"), c.range);
-        EXPECT_EQ(read_file(s.paths.server.parent_path() / "libllama.so.0"), random_bytes(MiB + 1000, c.new_release ? 2 : 1));
+        EXPECT_EQ(read_file(s.paths.server.parent_path() / "libllama.so.0"), random_bytes(MIB + 1000, c.new_release ? 2 : 1));
         EXPECT_TRUE(fs::is_empty(s.work_dir));
     }
 }
@@ -390,7 +390,7 @@ TEST(InstallJob, TellsACancelAFailureAndTheEndApartAndResumes) {
     EXPECT_EQ(o.kind, Outcome::Kind::Cancelled);
     EXPECT_EQ(o.text, "İndirme durduruldu. Tekrar başlatınca kaldığı yerden devam eder.");
     EXPECT_TRUE(fs::exists(s.paths.server));
-    EXPECT_EQ(fs::file_size(s.paths.model.string() + ".part"), MiB);
+    EXPECT_EQ(fs::file_size(s.paths.model.string() + ".part"), MIB);
     EXPECT_EQ(names_of(plan(s)), (std::vector<std::string>{"Gemma 4 12B", "Gemma 4 26B"}));
 
     ind::Setup broken = s;

@@ -14,8 +14,8 @@
 namespace tirven::nmt {
 namespace {
 
-constexpr int kEnd = 0;
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr int END = 0;
+constexpr float INF = std::numeric_limits<float>::infinity();
 
 // A step model whose logits are a function of the source, the tokens generated so far
 // (rebuilt from ids and parents, as a real decoder's cache would be) and the step.
@@ -61,7 +61,7 @@ SearchOptions plain(int beam) {
 }
 
 std::vector<float> logp(std::vector<float> logits) {
-    float max = -kInf;
+    float max = -INF;
     for (float v : logits) max = std::max(max, v);
     double sum = 0;
     for (float v : logits) sum += std::exp(v - max);
@@ -84,22 +84,22 @@ TEST(ProcessLogits, PenaltyBansAndOrder) {
     SearchOptions both = ngram;
     both.repetition_penalty = 1.1f;
     const std::vector<Case> cases = {
-        {"end banned at step 0", {}, 0, plain(2), {1, 2, 3}, {-kInf, 2, 3}},
+        {"end banned at step 0", {}, 0, plain(2), {1, 2, 3}, {-INF, 2, 3}},
         {"end allowed from step 1", {1}, 1, plain(2), {1, 2, 3}, {1, 2, 3}},
         {"positive divided, negative multiplied, once per distinct token", {1, 2, 2, 1}, 4, rp,
          {0.5f, 2.2f, -1.f, 4.f}, {0.5f, 2.f, -1.1f, 4.f}},
         {"penalty leaves an unseen end token alone", {3}, 1, rp, {2.f, 0.f, 0.f, 3.3f}, {2.f, 0.f, 0.f, 3.f}},
-        {"token completing a repeated 4-gram", {1, 2, 3, 1, 2, 3}, 6, ngram, {0, 1, 1, 1, 1}, {0, -kInf, 1, 1, 1}},
+        {"token completing a repeated 4-gram", {1, 2, 3, 1, 2, 3}, 6, ngram, {0, 1, 1, 1, 1}, {0, -INF, 1, 1, 1}},
         {"every continuation of the 3-gram", {1, 2, 3, 4, 1, 2, 3, 2, 1, 2, 3}, 11, ngram, {0, 1, 1, 1, 1},
-         {0, 1, -kInf, 1, -kInf}},
+         {0, 1, -INF, 1, -INF}},
         {"3-gram repeats are allowed", {1, 2, 1, 2}, 4, ngram, {0, 1, 1, 1}, {0, 1, 1, 1}},
         {"no ban before the first 4-gram", {1, 1, 1}, 3, ngram, {0, 1, 1}, {0, 1, 1}},
-        {"a 4-gram of one token", {1, 1, 1, 1}, 4, ngram, {0, 1, 1}, {0, -kInf, 1}},
-        {"ban and penalty together", {1, 2, 3, 1, 2, 3}, 6, both, {0, 2.2f, -1.f, 1.1f}, {0, -kInf, -1.1f, 1.f}},
+        {"a 4-gram of one token", {1, 1, 1, 1}, 4, ngram, {0, 1, 1}, {0, -INF, 1}},
+        {"ban and penalty together", {1, 2, 3, 1, 2, 3}, 6, both, {0, 2.2f, -1.f, 1.1f}, {0, -INF, -1.1f, 1.f}},
     };
     for (const auto& c : cases) {
         auto v = c.in;
-        process_logits(v, c.history, c.step, kEnd, c.opts);
+        process_logits(v, c.history, c.step, END, c.opts);
         ASSERT_EQ(v.size(), c.want.size()) << c.name;
         for (std::size_t i = 0; i < v.size(); ++i) EXPECT_FLOAT_EQ(v[i], c.want[i]) << c.name << " at " << i;
     }
@@ -119,10 +119,10 @@ Scripted::Script table(int vocabulary, std::map<std::vector<int>, std::vector<fl
 
 TEST(Search, GreedyFollowsTheBestTokenAndScoresTheMean) {
     Scripted model(4, table(4, {{{}, {5, 1, 3, 0}}, {{2}, {0, 4, 1, 0}}, {{2, 1}, {6, 0, 0, 0}}}));
-    auto out = search(model, 1, kEnd, kEnd, plain(1));
+    auto out = search(model, 1, END, END, plain(1));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].ids, (std::vector<int>{2, 1}));  // the end token is banned at step 0
-    const float sum = logp({-kInf, 1, 3, 0})[2] + logp({0, 4, 1, 0})[1] + logp({6, 0, 0, 0})[0];
+    const float sum = logp({-INF, 1, 3, 0})[2] + logp({0, 4, 1, 0})[1] + logp({6, 0, 0, 0})[0];
     EXPECT_NEAR(out[0].score, sum / 3, 1e-5);
     EXPECT_EQ(model.steps, 3);
 }
@@ -135,7 +135,7 @@ TEST(Search, GreedyRanksTheLogitsNotTheRunningScore) {
         if (h.size() == 120) return std::vector<float>{-9, 0.1f, 0.100002f, -9};
         return std::vector<float>{9, 0, 0, 0};
     });
-    auto out = search(model, 1, kEnd, kEnd, plain(1));
+    auto out = search(model, 1, END, END, plain(1));
     ASSERT_EQ(out[0].ids.size(), 121u);
     EXPECT_EQ(out[0].ids.back(), 2);
 }
@@ -144,11 +144,11 @@ TEST(Search, StopsAtTheMaximumLength) {
     for (int beam : {1, 2}) {
         Scripted model(3, [](int, const std::vector<int>&) { return std::vector<float>{-5, 1, 0}; });
         auto opts = plain(beam);
-        auto out = search(model, 1, kEnd, kEnd, opts);
+        auto out = search(model, 1, END, END, opts);
         EXPECT_EQ(out[0].ids.size(), 160u) << beam;
         EXPECT_EQ(model.steps, 160) << beam;
         opts.max_decoding_length = 7;
-        EXPECT_EQ(search(model, 1, kEnd, kEnd, opts)[0].ids.size(), 7u) << beam;
+        EXPECT_EQ(search(model, 1, END, END, opts)[0].ids.size(), 7u) << beam;
     }
 }
 
@@ -156,8 +156,8 @@ TEST(Search, BeamFindsTheBetterPathThatGreedyMisses) {
     // Greedy takes 1 then meets a flat row; the beam keeps 2, whose end is certain.
     auto script = table(3, {{{}, {0, 2, 1.8f}}, {{2}, {9, 0, 0}}});
     Scripted greedy(3, script), beam(3, script);
-    EXPECT_EQ(search(greedy, 1, kEnd, kEnd, plain(1))[0].ids.size(), 160u);
-    EXPECT_EQ(search(beam, 1, kEnd, kEnd, plain(2))[0].ids, (std::vector<int>{2}));
+    EXPECT_EQ(search(greedy, 1, END, END, plain(1))[0].ids.size(), 160u);
+    EXPECT_EQ(search(beam, 1, END, END, plain(2))[0].ids, (std::vector<int>{2}));
 }
 
 TEST(Search, FinishedHypothesesAreReplacedAndNormalisedByLength) {
@@ -171,8 +171,8 @@ TEST(Search, FinishedHypothesesAreReplacedAndNormalisedByLength) {
                             {{1, 3}, {9, 0, 0, 0}},
                             {{1, 1}, {9, 0, 0, 0}}});
     Scripted model(4, script);
-    auto out = search(model, 1, kEnd, kEnd, plain(2));
-    const auto s0 = logp({-kInf, 3, 2.9f, 0}), s1 = logp({4, 0, 0, 3.9f}), s2 = logp({9, 0, 0, 0});
+    auto out = search(model, 1, END, END, plain(2));
+    const auto s0 = logp({-INF, 3, 2.9f, 0}), s1 = logp({4, 0, 0, 3.9f}), s2 = logp({9, 0, 0, 0});
     const float short_one = (s0[1] + s1[0]) / 2, long_one = (s0[1] + s1[3] + s2[0]) / 3;
     ASSERT_GT(long_one, short_one);
     EXPECT_EQ(out[0].ids, (std::vector<int>{1, 3}));
@@ -181,7 +181,7 @@ TEST(Search, FinishedHypothesesAreReplacedAndNormalisedByLength) {
     auto unnormalised = plain(2);
     unnormalised.length_penalty = 0.f;
     Scripted again(4, script);
-    auto raw = search(again, 1, kEnd, kEnd, unnormalised);
+    auto raw = search(again, 1, END, END, unnormalised);
     EXPECT_EQ(raw[0].ids, (std::vector<int>{1}));
     EXPECT_NEAR(raw[0].score, s0[1] + s1[0], 1e-5);
 }
@@ -202,19 +202,19 @@ TEST(Search, BeamOneIsGreedy) {
     SearchOptions opts;
     opts.beam = 1;
     Scripted model(7, script);
-    auto out = search(model, 5, kEnd, kEnd, opts);
+    auto out = search(model, 5, END, END, opts);
     for (int s = 0; s < 5; ++s) {
         std::vector<int> h;
         float sum = 0;
         for (int step = 0; step < opts.max_decoding_length; ++step) {
             auto l = script(s, h);
-            process_logits(l, h, step, kEnd, opts);
+            process_logits(l, h, step, END, opts);
             auto lp = logp(l);
             int best = 0;
             for (int t = 1; t < 7; ++t)
                 if (lp[t] > lp[best]) best = t;
             sum += lp[best];
-            if (best == kEnd) break;
+            if (best == END) break;
             h.push_back(best);
         }
         EXPECT_EQ(out[s].ids, h) << s;
@@ -231,7 +231,7 @@ TEST(Search, SourcesOfABatchFinishApart) {
     };
     for (int beam : {1, 2}) {
         Scripted model(3, script);
-        auto out = search(model, 2, kEnd, kEnd, plain(beam));
+        auto out = search(model, 2, END, END, plain(beam));
         EXPECT_EQ(out[0].ids, (std::vector<int>{1})) << beam;
         EXPECT_EQ(out[1].ids, (std::vector<int>{2, 2, 2})) << beam;
     }

@@ -25,11 +25,11 @@ std::size_t GridKeyHash::operator()(const GridKey& k) const noexcept {
     return h;
 }
 
-GridKey _key(const Box& b) {
+GridKey grid_key(const Box& b) {
     return {cell(b.x0), cell(b.y0), cell(b.x1 - b.x0), cell(b.y1 - b.y0)};
 }
 
-bool _near(const GridKey& k, const KeySet& keys) {
+bool is_near(const GridKey& k, const KeySet& keys) {
     if (keys.contains(k)) return true;
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy)
@@ -38,7 +38,7 @@ bool _near(const GridKey& k, const KeySet& keys) {
     return false;
 }
 
-bool _intersects(const Box& a, const Box& b) {
+bool intersects(const Box& a, const Box& b) {
     return a.x1 > b.x0 && b.x1 > a.x0 && a.y1 > b.y0 && b.y1 > a.y0;
 }
 

@@ -31,14 +31,14 @@ struct GridKeyHash {
 using KeySet = std::unordered_set<GridKey, GridKeyHash>;
 
 // The grid key of b: each value divided by GRID, halves rounded to even.
-GridKey _key(const Box& b);
+GridKey grid_key(const Box& b);
 
 // True when k, or a key whose left, top and width cells are each at most one cell away (the
 // height cell equal), is in keys: "1 hücrelik kayma aynı kutu sayılır."
-bool _near(const GridKey& k, const KeySet& keys);
+bool is_near(const GridKey& k, const KeySet& keys);
 
 // True when a and b overlap on both axes; a shared edge or corner is no overlap.
-bool _intersects(const Box& a, const Box& b);
+bool intersects(const Box& a, const Box& b);
 
 // Boxes that are close vertically and overlap (or nearly touch) horizontally, merged into their
 // bounding blocks, in the order the blocks were made; boxes are taken by top, then left edge.

@@ -6,14 +6,14 @@
 
 namespace tirven::watcher {
 
-bool _is_heading(const QString& text) {
+bool is_heading(const QString& text) {
     const std::u32string t = ustr::code_points(ustr::strip(text));
     const auto letters = std::count_if(t.begin(), t.end(), ustr::is_alpha);
     return letters >= 3 && t.size() <= 34 &&
            std::all_of(t.begin(), t.end(), [](char32_t c) { return !ustr::is_alpha(c) || QChar::isUpper(c); });
 }
 
-QString _upper_tr(const QString& text) {
+QString upper_tr(const QString& text) {
     QString t = text;
     t.replace(u'i', u'\u0130').replace(u'\u0131', u'I');
     return ustr::upper(t);

@@ -9,9 +9,9 @@ namespace tirven::watcher {
 inline const QString HEAD = QChar(u'\0') + QStringLiteral("başlık");
 
 // At least 3 letters, at most 34 characters, and every letter an upper-case one.
-bool _is_heading(const QString& text);
+bool is_heading(const QString& text);
 // Turkish capitals: "i" becomes "İ", "ı" becomes "I", then the full Unicode upper-case mapping.
-QString _upper_tr(const QString& text);
+QString upper_tr(const QString& text);
 // The first character in title case, the rest in lower case.
 QString capitalize(const QString& text);
 

@@ -54,7 +54,7 @@ Box shifted(const Box& b, int dx, int dy) {
 }
 
 bool meets_any(const Box& b, const std::vector<Box>& rects) {
-    return std::any_of(rects.begin(), rects.end(), [&](const Box& r) { return _intersects(b, r); });
+    return std::any_of(rects.begin(), rects.end(), [&](const Box& r) { return intersects(b, r); });
 }
 
 // The shown segments of one block, or none of them when nothing passed the gates.
@@ -66,7 +66,7 @@ struct Reading {
 
 Reading reading_of(const std::vector<OcrItem>& raw) {
     std::vector<OcrItem> heads, body;
-    for (const OcrItem& it : raw) (_is_heading(it.text) ? heads : body).push_back(it);
+    for (const OcrItem& it : raw) (is_heading(it.text) ? heads : body).push_back(it);
     Reading r;
     if (!body.empty()) {
         auto grouped = text::segments(body, nullptr, false, false);
@@ -198,7 +198,7 @@ bool ScreenWatcher::scan(Run& r, double t0) {
         if (ending(r.my_gen)) return false;
         if (const auto id = show_block(r, frame, blk, now)) {
             std::vector<Box>& under = r.covered[*id];
-            std::copy_if(boxes.begin(), boxes.end(), std::back_inserter(under), [&](const Box& b) { return _intersects(b, blk); });
+            std::copy_if(boxes.begin(), boxes.end(), std::back_inserter(under), [&](const Box& b) { return intersects(b, blk); });
             changed = true;
         }
     }
@@ -256,7 +256,7 @@ std::optional<long long> ScreenWatcher::show_block(Run& r, const engine::BgrFram
         if (src.isEmpty()) continue;
         const QString res = translator->translate(src).text;
         if (text::normalize_key(res) == text::normalize_key(src)) continue;
-        const QString tr = head ? ustr::rstrip(_upper_tr(res), u".") : res;
+        const QString tr = head ? ustr::rstrip(upper_tr(res), u".") : res;
         out.push_back({std::nullopt, s.text, tr});
         turkish << tr;
     }

@@ -19,7 +19,7 @@ Tracker::Result Tracker::step(const std::vector<Box>& boxes, double now) {
     std::vector<std::pair<GridKey, Box>> keys;
     KeySet key_set;
     for (const Box& b : boxes) {
-        const GridKey k = _key(b);
+        const GridKey k = grid_key(b);
         if (key_set.insert(k).second) {
             keys.emplace_back(k, b);
         } else {
@@ -39,7 +39,7 @@ Tracker::Result Tracker::step(const std::vector<Box>& boxes, double now) {
     std::vector<Box> fresh;
     if (scans_ > WARMUP_SCANS)
         for (const auto& [k, b] : keys)
-            if (_near(k, prev) && !_near(k, older) && age_[k] < PERSIST_SCANS) fresh.push_back(b);
+            if (is_near(k, prev) && !is_near(k, older) && age_[k] < PERSIST_SCANS) fresh.push_back(b);
 
     history_.push_back(key_set);
     while (history_.size() > HISTORY) history_.pop_front();
@@ -47,14 +47,14 @@ Tracker::Result Tracker::step(const std::vector<Box>& boxes, double now) {
     Result result;
     std::erase_if(shown_, [&](const auto& e) {
         const ShownEntry& s = e.second;
-        const bool seen = std::any_of(s.keys.begin(), s.keys.end(), [&](const GridKey& k) { return _near(k, key_set); });
+        const bool seen = std::any_of(s.keys.begin(), s.keys.end(), [&](const GridKey& k) { return is_near(k, key_set); });
         const bool gone = !seen || now - s.t > MAX_SHOW_S;
         result.changed = result.changed || gone;
         return gone;
     });
 
     for (const Box& blk : merge_blocks(fresh)) {
-        const bool busy = std::any_of(shown_.begin(), shown_.end(), [&](const auto& e) { return _intersects(blk, e.second.blk); });
+        const bool busy = std::any_of(shown_.begin(), shown_.end(), [&](const auto& e) { return intersects(blk, e.second.blk); });
         if (!busy) result.blocks.push_back(blk);
     }
 
@@ -75,7 +75,7 @@ long long Tracker::add(const Box& blk, Segs segs, double now, const QString& key
     const long long id = next_id_++;
     ShownEntry entry{blk, now, std::move(segs), {}};
     for (const Box& b : boxes_)
-        if (_intersects(b, blk)) entry.keys.insert(_key(b));
+        if (intersects(b, blk)) entry.keys.insert(grid_key(b));
     shown_.emplace(id, std::move(entry));
     return id;
 }

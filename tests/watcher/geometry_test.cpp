@@ -25,7 +25,7 @@ TEST(WatcherGeometry, GridKeyHalvesRoundToEven) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.box));
-        EXPECT_EQ(watcher::_key(c.box), c.key);
+        EXPECT_EQ(watcher::grid_key(c.box), c.key);
     }
 }
 
@@ -45,7 +45,7 @@ TEST(WatcherGeometry, NearIsOneCellInLeftTopAndWidthButNeverHeight) {
         {"empty set", {}, false},
         {"one near key among others", {{0, 0, 0, 0}, {50, 50, 3, 1}, {5, 6, 10, 1}}, true},
     };
-    for (const auto& c : cases) EXPECT_EQ(watcher::_near(k, c.keys), c.near) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(watcher::is_near(k, c.keys), c.near) << c.name;
 }
 
 TEST(WatcherGeometry, TouchingIsNotIntersecting) {
@@ -63,8 +63,8 @@ TEST(WatcherGeometry, TouchingIsNotIntersecting) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.a) + " " + ::testing::PrintToString(c.b));
-        EXPECT_EQ(watcher::_intersects(c.a, c.b), c.hit);
-        EXPECT_EQ(watcher::_intersects(c.b, c.a), c.hit);
+        EXPECT_EQ(watcher::intersects(c.a, c.b), c.hit);
+        EXPECT_EQ(watcher::intersects(c.b, c.a), c.hit);
     }
 }
 

@@ -337,7 +337,7 @@ TEST(WatcherHeadings, WhatIsAHeading) {
         {"日本語です", false},                               // letters without case
         {"ǅEMAL", false},                                  // a title-case letter
     };
-    for (const auto& c : cases) EXPECT_EQ(watcher::_is_heading(QString::fromUtf8(c.text)), c.heading) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(watcher::is_heading(QString::fromUtf8(c.text)), c.heading) << c.text;
 }
 
 TEST(WatcherHeadings, TurkishCapitalsAndSentenceCase) {
@@ -350,7 +350,7 @@ TEST(WatcherHeadings, TurkishCapitalsAndSentenceCase) {
         {"straße", "STRASSE"},
         {"", ""},
     };
-    for (const auto& c : upper) EXPECT_EQ(watcher::_upper_tr(QString::fromUtf8(c.in)), QString::fromUtf8(c.upper)) << c.in;
+    for (const auto& c : upper) EXPECT_EQ(watcher::upper_tr(QString::fromUtf8(c.in)), QString::fromUtf8(c.upper)) << c.in;
     EXPECT_EQ(watcher::capitalize("MISSION COMPLETE."), "Mission complete.");
     EXPECT_EQ(watcher::capitalize(""), "");
     EXPECT_EQ(watcher::HEAD.size(), 7);

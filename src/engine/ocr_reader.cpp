@@ -28,7 +28,7 @@ bool gpu_available() {
     }
 }
 
-cv::Mat _sample_image() {
+cv::Mat sample_image() {
     cv::Mat img(80, 520, CV_8UC3, cv::Scalar::all(0));
     cv::putText(img, "Hello, how are you?", {12, 52}, cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(255, 255, 255), 2);
     return img;
@@ -83,7 +83,7 @@ Reader::Reader(std::optional<int> threads, bool use_gpu, const EngineFactory& ma
                 throw;
             }
             engine_ = std::move(made);
-            read(_sample_image());
+            read(sample_image());
             device_ = name;
             break;
         } catch (...) {
@@ -100,7 +100,7 @@ OcrPipeline& Reader::engine() {
     return *engine_;
 }
 
-BgrFrame Reader::_prep(const BgrFrame& bgr) {
+BgrFrame Reader::shrink_frame(const BgrFrame& bgr) {
     if (bgr.rows <= READ_HEIGHT) return bgr;
     const double s = static_cast<double>(READ_HEIGHT) / bgr.rows;
     BgrFrame small;
@@ -108,26 +108,26 @@ BgrFrame Reader::_prep(const BgrFrame& bgr) {
     return small;
 }
 
-OcrItem Reader::_item(const Quad& box, const std::string& txt, double sc) {
+OcrItem Reader::to_item(const Quad& box, const std::string& txt, double sc) {
     const QuadBounds b = bounds(box);
     const float ysum = box[0].y + box[1].y + box[2].y + box[3].y;
     return {static_cast<double>(ysum / 4.0f), static_cast<double>(b.x0), QString::fromStdString(txt), sc,
             static_cast<double>(b.y1 - b.y0), static_cast<double>(b.x1)};
 }
 
-std::vector<OcrItem> Reader::_read(const cv::Mat& img) {
+std::vector<OcrItem> Reader::read_image(const cv::Mat& img) {
     const OcrResult result = engine().read(img);
     std::vector<OcrItem> items;
     const std::size_t n = std::min({result.boxes.size(), result.txts.size(), result.scores.size()});
-    for (std::size_t i = 0; i < n; ++i) items.push_back(_item(result.boxes[i], result.txts[i], result.scores[i]));
+    for (std::size_t i = 0; i < n; ++i) items.push_back(to_item(result.boxes[i], result.txts[i], result.scores[i]));
     return items;
 }
 
 std::vector<OcrItem> Reader::read(const BgrFrame& bgr) {
     require_bgr(bgr);
-    const BgrFrame img = _prep(bgr);
+    const BgrFrame img = shrink_frame(bgr);
     const double scale = bgr.rows ? static_cast<double>(img.rows) / bgr.rows : 1.0;
-    std::vector<OcrItem> items = _read(img);
+    std::vector<OcrItem> items = read_image(img);
     if (scale != 1.0)
         for (OcrItem& it : items) {
             it.y_centre /= scale, it.x_left /= scale, it.height /= scale, it.x_right /= scale;

@@ -40,11 +40,11 @@ public:
     static OcrParams base_params(int threads);
     static OcrParams gpu_params(int threads);
     // The frame itself when it is at most 220 px high, else a copy shrunk to 220 px (area filter).
-    static BgrFrame _prep(const BgrFrame& bgr);
-    static OcrItem _item(const Quad& box, const std::string& txt, double sc);
+    static BgrFrame shrink_frame(const BgrFrame& bgr);
+    static OcrItem to_item(const Quad& box, const std::string& txt, double sc);
 
 private:
-    std::vector<OcrItem> _read(const cv::Mat& img);
+    std::vector<OcrItem> read_image(const cv::Mat& img);
     OcrPipeline& engine();
 
     std::unique_ptr<OcrPipeline> engine_;
@@ -55,6 +55,6 @@ private:
 bool gpu_available();
 
 // The warm-up image: "Hello, how are you?" in white on 80 × 520 black.
-cv::Mat _sample_image();
+cv::Mat sample_image();
 
 }  // namespace tirven::engine

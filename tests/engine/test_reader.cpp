@@ -87,9 +87,9 @@ TEST(Reader, ShrinksTallFramesAndMapsItemsBack) {
 
 TEST(Reader, PrepReturnsTheFrameItselfUpTo220Rows) {
     const BgrFrame f = frame(220, 50);
-    EXPECT_EQ(Reader::_prep(f).data, f.data);
+    EXPECT_EQ(Reader::shrink_frame(f).data, f.data);
     const BgrFrame tall = frame(660, 30);
-    const BgrFrame small = Reader::_prep(tall);
+    const BgrFrame small = Reader::shrink_frame(tall);
     EXPECT_EQ(small.size(), cv::Size(10, 220));
     EXPECT_NE(small.data, tall.data);
 }
@@ -97,7 +97,7 @@ TEST(Reader, PrepReturnsTheFrameItselfUpTo220Rows) {
 TEST(Reader, ItemIgnoresCornerOrderAndWalksResultsInStep) {
     const Quad a = {{{10, 20}, {50, 22}, {52, 40}, {8, 38}}};
     const Quad b = {{{52, 40}, {8, 38}, {10, 20}, {50, 22}}};
-    const OcrItem ia = Reader::_item(a, "x", 0.75), ib = Reader::_item(b, "x", 0.75);
+    const OcrItem ia = Reader::to_item(a, "x", 0.75), ib = Reader::to_item(b, "x", 0.75);
     for (const OcrItem& it : {ia, ib}) {
         EXPECT_DOUBLE_EQ(it.y_centre, 30.0);
         EXPECT_DOUBLE_EQ(it.x_left, 8.0);
@@ -216,7 +216,7 @@ TEST(Reader, WarmUpReadsTheSampleImage) {
     });
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], cv::Size(520, 80));
-    const cv::Mat sample = _sample_image();
+    const cv::Mat sample = sample_image();
     EXPECT_EQ(sample.type(), CV_8UC3);
     EXPECT_EQ(sample.size(), cv::Size(520, 80));
 }

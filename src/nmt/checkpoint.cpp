@@ -28,9 +28,9 @@ std::vector<char> read_all(const fs::path& path) {
     return bytes;
 }
 
-enum class Stored { f32, f16, bf16 };
+enum class Stored { F32, F16, Bf16 };
 
-std::size_t stored_size(Stored type) { return type == Stored::f32 ? 4 : 2; }
+std::size_t stored_size(Stored type) { return type == Stored::F32 ? 4 : 2; }
 
 float half_to_float(std::uint16_t h) {
     const std::uint32_t sign = (h & 0x8000u) << 16;
@@ -56,17 +56,17 @@ float half_to_float(std::uint16_t h) {
 
 float load_value(const char* p, Stored type) {
     switch (type) {
-        case Stored::f32: {
+        case Stored::F32: {
             float v;
             std::memcpy(&v, p, 4);
             return v;
         }
-        case Stored::f16: {
+        case Stored::F16: {
             std::uint16_t h;
             std::memcpy(&h, p, 2);
             return half_to_float(h);
         }
-        case Stored::bf16: {
+        case Stored::Bf16: {
             std::uint16_t h;
             std::memcpy(&h, p, 2);
             return std::bit_cast<float>(static_cast<std::uint32_t>(h) << 16);
@@ -157,7 +157,7 @@ struct Global {
 };
 struct Storage {
     std::string key;
-    Stored type = Stored::f32;
+    Stored type = Stored::F32;
 };
 struct TensorRef {
     Storage storage;
@@ -363,10 +363,10 @@ private:
         if (!t || t->items.size() < 3 || text(t->items[0]) != "storage") fail("unknown persistent object");
         const auto* type = std::get_if<Global>(&t->items[1]->v);
         if (!type) fail("storage without a type");
-        Storage s{text(t->items[2]), Stored::f32};
-        if (type->name == "torch.FloatStorage") s.type = Stored::f32;
-        else if (type->name == "torch.HalfStorage") s.type = Stored::f16;
-        else if (type->name == "torch.BFloat16Storage") s.type = Stored::bf16;
+        Storage s{text(t->items[2]), Stored::F32};
+        if (type->name == "torch.FloatStorage") s.type = Stored::F32;
+        else if (type->name == "torch.HalfStorage") s.type = Stored::F16;
+        else if (type->name == "torch.BFloat16Storage") s.type = Stored::Bf16;
         else fail("storage type " + type->name + " is not supported");
         return make(s);
     }
@@ -411,9 +411,9 @@ Tensors read_safetensors(const fs::path& path) {
         if (name == "__metadata__") continue;
         const auto dtype = info.value("dtype", "");
         Stored type;
-        if (dtype == "F32") type = Stored::f32;
-        else if (dtype == "F16") type = Stored::f16;
-        else if (dtype == "BF16") type = Stored::bf16;
+        if (dtype == "F32") type = Stored::F32;
+        else if (dtype == "F16") type = Stored::F16;
+        else if (dtype == "BF16") type = Stored::Bf16;
         else fail(path, "tensor " + name + " has type " + dtype + ", which is not supported");
         Tensor t;
         try {

@@ -27,7 +27,7 @@ template <class T> Variable scalar(DType type, T value) {
 }
 
 Variable floats(std::vector<std::uint32_t> shape, const float* values) {
-    Variable v{DType::f32, std::move(shape), nullptr};
+    Variable v{DType::F32, std::move(shape), nullptr};
     v.bytes = std::make_shared<std::vector<std::byte>>(v.count() * sizeof(float));
     std::memcpy(v.bytes->data(), values, v.bytes->size());
     return v;
@@ -111,7 +111,7 @@ void quantize_weights(ModelFile& file) {
     for (auto& [name, v] : file.variables) {
         if (file.aliases.count(name) || v.shape.size() != 2 || !name.ends_with("/weight")) continue;
         const auto rows = v.shape[0], cols = v.shape[1];
-        Variable q{DType::i8, v.shape, std::make_shared<std::vector<std::byte>>(v.count())};
+        Variable q{DType::I8, v.shape, std::make_shared<std::vector<std::byte>>(v.count())};
         std::vector<float> s(rows);
         quantize_rows(v.as<float>().data(), rows, cols, reinterpret_cast<std::int8_t*>(q.bytes->data()), s.data());
         v = q;
@@ -230,10 +230,10 @@ void convert_marian(const fs::path& checkpoint, const fs::path& out) {
         vars[s + "/position_encodings/encodings"] =
             w.has(table_name) ? floats({u32(positions), u32(d)}, w.get(table_name, {positions, d}).values.data())
                               : floats({u32(positions), u32(d)}, sinusoids(positions, d).data());
-        vars[s + "/scale_embeddings"] = scalar(DType::f32, embedding_scale);
-        vars[s + "/num_heads"] = scalar(DType::i16, static_cast<std::int16_t>(heads));
-        vars[s + "/pre_norm"] = scalar(DType::i8, std::int8_t{0});
-        vars[s + "/activation"] = scalar(DType::i8, static_cast<std::int8_t>(activation));
+        vars[s + "/scale_embeddings"] = scalar(DType::F32, embedding_scale);
+        vars[s + "/num_heads"] = scalar(DType::I16, static_cast<std::int16_t>(heads));
+        vars[s + "/pre_norm"] = scalar(DType::I8, std::int8_t{0});
+        vars[s + "/activation"] = scalar(DType::I8, static_cast<std::int8_t>(activation));
         const auto layers = s == "encoder" ? encoder_layers : decoder_layers;
         const auto ffn = w.get(hf + ".layers.0.fc1.weight", {number(s == "encoder" ? "encoder_ffn_dim" : "decoder_ffn_dim"), d}).shape[0];
         for (std::size_t i = 0; i < layers; ++i) {
@@ -254,13 +254,13 @@ void convert_marian(const fs::path& checkpoint, const fs::path& out) {
         }
     }
     // Options of the reference's specification, at the values of a Marian model.
-    vars["encoder/embeddings_merge"] = scalar(DType::i8, std::int8_t{0});
-    vars["encoder/multi_query_attention"] = scalar(DType::i8, std::int8_t{0});
+    vars["encoder/embeddings_merge"] = scalar(DType::I8, std::int8_t{0});
+    vars["encoder/multi_query_attention"] = scalar(DType::I8, std::int8_t{0});
     for (const char* off : {"decoder/alibi", "decoder/alibi_use_positive_positions", "decoder/scale_alibi"})
-        vars[off] = scalar(DType::i8, std::int8_t{0});
-    vars["decoder/alignment_heads"] = scalar(DType::i16, std::int16_t{1});
-    vars["decoder/alignment_layer"] = scalar(DType::i16, std::int16_t{-1});
-    vars["decoder/start_from_zero_embedding"] = scalar(DType::i8, std::int8_t{1});
+        vars[off] = scalar(DType::I8, std::int8_t{0});
+    vars["decoder/alignment_heads"] = scalar(DType::I16, std::int16_t{1});
+    vars["decoder/alignment_layer"] = scalar(DType::I16, std::int16_t{-1});
+    vars["decoder/start_from_zero_embedding"] = scalar(DType::I8, std::int8_t{1});
 
     alias_duplicates(file);
     quantize_weights(file);

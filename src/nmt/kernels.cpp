@@ -70,18 +70,18 @@ inline void store_part(__m256 v, float* p, std::size_t n) {
 
 inline __m256 activate(__m256 v, Activation act) {
     switch (act) {
-        case Activation::none: return v;
-        case Activation::relu: return _mm256_max_ps(v, _mm256_setzero_ps());
-        case Activation::swish: {
+        case Activation::None: return v;
+        case Activation::Relu: return _mm256_max_ps(v, _mm256_setzero_ps());
+        case Activation::Swish: {
             const __m256 negated = _mm256_xor_ps(v, _mm256_set1_ps(-0.f));
             return _mm256_div_ps(v, _mm256_add_ps(_mm256_set1_ps(1.f), exp8(negated)));
         }
-        case Activation::gelu:
-        case Activation::gelu_tanh: {
+        case Activation::Gelu:
+        case Activation::GeluTanh: {
             alignas(32) float tmp[WIDTH];
             _mm256_store_ps(tmp, v);
             for (float& x : tmp)
-                x = act == Activation::gelu
+                x = act == Activation::Gelu
                         ? 0.5f * x * (1.f + std::erf(x * 0.70710678f))
                         : 0.5f * x * (1.f + std::tanh(0.7978845608f * (x + 0.044715f * x * x * x)));
             return _mm256_load_ps(tmp);
@@ -172,7 +172,7 @@ struct SaturatedPairs {
 
 void gemm_u8s8s32_rows(PairSums sums, const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w,
                        std::size_t n, const std::int32_t* offset, std::int32_t* c) {
-    if (sums == PairSums::saturated)
+    if (sums == PairSums::Saturated)
         gemm_rows<SaturatedPairs>(a, rows, k, w, n, offset, c);
     else if (__builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("avx512vl"))
         gemm_rows_avx512_vnni(a, rows, k, w, n, offset, c);

@@ -8,7 +8,7 @@
 
 namespace tirven::nmt {
 
-enum class Activation { none, relu, swish, gelu, gelu_tanh };
+enum class Activation { None, Relu, Swish, Gelu, GeluTanh };
 
 // Whether this processor runs the kernels (AVX2 and FMA).
 bool kernels_supported();
@@ -25,7 +25,7 @@ void row_sums(const std::int8_t* w, std::size_t rows, std::size_t cols, std::int
 // How an 8-bit product sums the byte products of each pair of columns (2i, 2i + 1) before
 // its 32-bit sums: saturated to 16 bits, as oneDNN's kernels do without VNNI instructions
 // (vpmaddubsw), or exactly, as its VNNI kernels do (vpdpbusd).
-enum class PairSums { saturated, exact };
+enum class PairSums { Saturated, Exact };
 
 // c[m, n] = a[m, :] . w[n, :] + offset[n] for a few rows of a (u8 [rows, k]) and w
 // (s8 [n, k]), read straight from w. Exact sums take VNNI instructions: without them they

@@ -30,8 +30,8 @@ PairSums onednn_pair_sums() {
     static const PairSums sums = [] {
         const auto isa = dnnl_get_effective_cpu_isa();
         auto has = [isa](dnnl_cpu_isa_t part) { return (isa & part) == part; };
-        return has(dnnl_cpu_isa_avx512_core_vnni) || has(dnnl_cpu_isa_avx2_vnni) ? PairSums::exact
-                                                                                 : PairSums::saturated;
+        return has(dnnl_cpu_isa_avx512_core_vnni) || has(dnnl_cpu_isa_avx2_vnni) ? PairSums::Exact
+                                                                                 : PairSums::Saturated;
     }();
     return sums;
 }

@@ -36,6 +36,6 @@ PairSums onednn_pair_sums();
 
 // x [rows, in] -> y [rows, out]
 void apply(const Linear& layer, const float* x, std::size_t rows, float* y, LinearScratch& scratch,
-           Activation act = Activation::none);
+           Activation act = Activation::None);
 
 }  // namespace tirven::nmt

@@ -80,7 +80,7 @@ public:
     }
 
     std::vector<float> floats(const std::string& name, std::uint32_t n) {
-        auto v = take(name, DType::f32, {n});
+        auto v = take(name, DType::F32, {n});
         auto s = v.as<float>();
         return {s.begin(), s.end()};
     }
@@ -91,9 +91,9 @@ public:
         auto v = take(name);
         if (!v.is_scalar()) fail("variable " + name + " is not a scalar");
         switch (v.type) {
-            case DType::i8: return v.as<std::int8_t>()[0];
-            case DType::i16: return v.as<std::int16_t>()[0];
-            case DType::i32: return v.as<std::int32_t>()[0];
+            case DType::I8: return v.as<std::int8_t>()[0];
+            case DType::I16: return v.as<std::int16_t>()[0];
+            case DType::I32: return v.as<std::int32_t>()[0];
             default: fail("variable " + name + " is " + dtype_name(v.type) + ", expected an integer");
         }
     }
@@ -106,17 +106,17 @@ public:
                  shape_text(std::vector<std::uint32_t>{rows, cols}));
         const auto key = w.bytes.get();
         auto cached = quantized_.find(key);
-        if (w.type == DType::i8) {
+        if (w.type == DType::I8) {
             // An aliased weight shares its target's scale.
             auto alias = file_.aliases.find(name);
             auto scale = alias != file_.aliases.end() && !has(name + "_scale") ? alias->second + "_scale" : name + "_scale";
-            return {w, take(scale, DType::f32, {rows})};
+            return {w, take(scale, DType::F32, {rows})};
         }
-        if (w.type != DType::f32) fail("variable " + name + " is " + dtype_name(w.type) + ", which is not supported");
+        if (w.type != DType::F32) fail("variable " + name + " is " + dtype_name(w.type) + ", which is not supported");
         if (has(name + "_scale")) fail("variable " + name + " is float32 but has a scale");
         if (cached != quantized_.end()) return cached->second;
-        Variable q{DType::i8, w.shape, std::make_shared<std::vector<std::byte>>(w.count())};
-        Variable s{DType::f32, {rows}, std::make_shared<std::vector<std::byte>>(rows * sizeof(float))};
+        Variable q{DType::I8, w.shape, std::make_shared<std::vector<std::byte>>(w.count())};
+        Variable s{DType::F32, {rows}, std::make_shared<std::vector<std::byte>>(rows * sizeof(float))};
         quantize_rows(w.as<float>().data(), rows, cols, reinterpret_cast<std::int8_t*>(q.bytes->data()),
                       reinterpret_cast<float*>(s.bytes->data()));
         return quantized_[key] = {q, s};
@@ -147,10 +147,10 @@ private:
 
 Activation activation_of(long id, Variables& vars) {
     switch (id) {
-        case 0: return Activation::relu;
-        case 1: return Activation::gelu_tanh;
-        case 2: return Activation::swish;
-        case 3: return Activation::gelu;
+        case 0: return Activation::Relu;
+        case 1: return Activation::GeluTanh;
+        case 2: return Activation::Swish;
+        case 3: return Activation::Gelu;
         default: vars.fail("activation " + std::to_string(id) + " is not supported");
     }
 }
@@ -165,8 +165,8 @@ float embedding_multiplier(Variables& vars, const std::string& name, int d) {
     if (!vars.has(name)) return 1.f;
     auto v = vars.take(name);
     if (!v.is_scalar()) vars.fail("variable " + name + " is not a scalar");
-    if (v.type == DType::f32) return v.as<float>()[0];
-    if (v.type == DType::i8) return v.as<std::int8_t>()[0] ? std::sqrt(static_cast<float>(d)) : 1.f;
+    if (v.type == DType::F32) return v.as<float>()[0];
+    if (v.type == DType::I8) return v.as<std::int8_t>()[0] ? std::sqrt(static_cast<float>(d)) : 1.f;
     vars.fail("variable " + name + " has type " + dtype_name(v.type));
 }
 
@@ -257,7 +257,7 @@ Model Model::load(const fs::path& dir) {
     for (auto [name, table] : {std::pair{"encoder/position_encodings/encodings", &m.encoder_positions},
                                std::pair{"decoder/position_encodings/encodings", &m.decoder_positions}}) {
         const auto& p = vars.peek(name);
-        if (p.type != DType::f32 || p.shape.size() != 2 || p.shape[1] != d)
+        if (p.type != DType::F32 || p.shape.size() != 2 || p.shape[1] != d)
             vars.fail(std::string("variable ") + name + " is not a float32 [positions, " + std::to_string(d) + "] table");
         *table = vars.take(name);
     }

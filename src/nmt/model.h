@@ -65,7 +65,7 @@ struct Model {
     int encoder_heads = 0;
     int decoder_heads = 0;
     float epsilon = 1e-5f;
-    Activation activation = Activation::relu;
+    Activation activation = Activation::Relu;
     Embeddings source_embeddings;
     Embeddings target_embeddings;
     Variable encoder_positions;  // float32 [positions, d]

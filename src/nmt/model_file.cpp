@@ -8,21 +8,21 @@ namespace tirven::nmt {
 
 std::size_t dtype_size(DType type) {
     switch (type) {
-        case DType::f32: case DType::i32: return 4;
-        case DType::i16: case DType::f16: case DType::bf16: return 2;
-        case DType::i8: return 1;
+        case DType::F32: case DType::I32: return 4;
+        case DType::I16: case DType::F16: case DType::Bf16: return 2;
+        case DType::I8: return 1;
     }
     return 0;
 }
 
 const char* dtype_name(DType type) {
     switch (type) {
-        case DType::f32: return "float32";
-        case DType::i8: return "int8";
-        case DType::i16: return "int16";
-        case DType::i32: return "int32";
-        case DType::f16: return "float16";
-        case DType::bf16: return "bfloat16";
+        case DType::F32: return "float32";
+        case DType::I8: return "int8";
+        case DType::I16: return "int16";
+        case DType::I32: return "int32";
+        case DType::F16: return "float16";
+        case DType::Bf16: return "bfloat16";
     }
     return "?";
 }
@@ -110,7 +110,7 @@ ModelFile read_model_file(const std::filesystem::path& path) {
             if (elements > in.left()) in.fail("variable " + name + " is larger than the file");
         }
         auto type = in.number<std::uint8_t>("type");
-        if (type > static_cast<std::uint8_t>(DType::bf16))
+        if (type > static_cast<std::uint8_t>(DType::Bf16))
             in.fail("variable " + name + " has unknown type id " + std::to_string(type));
         v.type = static_cast<DType>(type);
         auto size = in.number<std::uint32_t>("size");

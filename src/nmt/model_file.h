@@ -17,14 +17,14 @@ namespace tirven::nmt {
 inline constexpr std::uint32_t BINARY_VERSION = 6;
 
 // Type ids as they are stored in the file.
-enum class DType : std::uint8_t { f32 = 0, i8 = 1, i16 = 2, i32 = 3, f16 = 4, bf16 = 5 };
+enum class DType : std::uint8_t { F32 = 0, I8 = 1, I16 = 2, I32 = 3, F16 = 4, Bf16 = 5 };
 
 std::size_t dtype_size(DType type);
 const char* dtype_name(DType type);
 
 // One array. Aliased names share the same bytes.
 struct Variable {
-    DType type = DType::f32;
+    DType type = DType::F32;
     std::vector<std::uint32_t> shape;
     std::shared_ptr<std::vector<std::byte>> bytes;
 

@@ -42,7 +42,7 @@ constexpr int BACKGROUND_NICE = 10;
 }
 
 // What the child writes to the report pipe before exec: the step that failed and its errno.
-enum Step : int { BIND = 1, CHDIR = 2, EXEC = 3 };
+enum Step : int { Bind = 1, Chdir = 2, Exec = 3 };
 struct Report {
     int step;
     int err;
@@ -103,7 +103,7 @@ Started fork_exec(std::vector<std::string> argv, const std::string& cwd, const E
         fail("fork", err);
     }
     if (pid == 0) {
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) report(pipefd[1], BIND, errno);
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) report(pipefd[1], Bind, errno);
         if (::getppid() != parent) ::_exit(127);  // the parent ended before the binding
         sigset_t none;
         sigemptyset(&none);
@@ -115,14 +115,14 @@ Started fork_exec(std::vector<std::string> argv, const std::string& cwd, const E
         ::dup2(devnull, STDERR_FILENO);
         ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
-            report(pipefd[1], CHDIR, errno);
+            report(pipefd[1], Chdir, errno);
             ::_exit(127);
         }
         if (search_path)
             ::execvpe(argv_p[0], argv_p.data(), envp.data());
         else
             ::execve(argv_p[0], argv_p.data(), envp.data());
-        report(pipefd[1], EXEC, errno);
+        report(pipefd[1], Exec, errno);
         ::_exit(127);
     }
     ::close(pipefd[1]);
@@ -133,7 +133,7 @@ Started fork_exec(std::vector<std::string> argv, const std::string& cwd, const E
         const auto n = ::read(pipefd[0], &r, sizeof r);
         if (n < 0 && errno == EINTR) continue;
         if (n != static_cast<ssize_t>(sizeof r)) break;
-        if (r.step == BIND) {
+        if (r.step == Bind) {
             bind_error = r.err;
         } else {
             failed_step = r.step;
@@ -144,7 +144,7 @@ Started fork_exec(std::vector<std::string> argv, const std::string& cwd, const E
     if (failed_step) {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-        fail(failed_step == CHDIR ? "chdir " + cwd : "exec " + argv[0], failed_err);
+        fail(failed_step == Chdir ? "chdir " + cwd : "exec " + argv[0], failed_err);
     }
     return {pid, bind_error};
 }
@@ -306,8 +306,8 @@ Processes& processes() {
 }
 
 std::string run_captured(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
-    using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + timeout;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeout;
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) fail("pipe2");
     Started started{};
@@ -321,7 +321,7 @@ std::string run_captured(const std::vector<std::string>& argv, std::chrono::mill
     ::close(out[1]);
     ChildProcess child(started.pid, started.bind_error);
     const auto left = [&] {
-        return static_cast<int>(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count()));
+        return static_cast<int>(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
     };
     std::string text;
     bool open = true;

@@ -61,7 +61,7 @@ std::vector<std::int32_t> plain(PairSums sums, const Product& p) {
             for (std::size_t i = 0; i < p.k; i += 2) {
                 int pair = p.a[r * p.k + i] * p.w[o * p.k + i];
                 if (i + 1 < p.k) pair += p.a[r * p.k + i + 1] * p.w[o * p.k + i + 1];
-                sum += sums == PairSums::saturated ? std::clamp(pair, -32768, 32767) : pair;
+                sum += sums == PairSums::Saturated ? std::clamp(pair, -32768, 32767) : pair;
             }
             c[r * p.n + o] = sum;
         }
@@ -94,12 +94,12 @@ TEST(Kernels, DirectProductSumsPairsEitherWay) {
     };
     const bool avx512_vnni = __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("avx512vl");
     const std::vector<Kernel> kernels = {
-        {"AVX2, saturated", true, PairSums::saturated,
+        {"AVX2, saturated", true, PairSums::Saturated,
          [](auto a, auto rows, auto k, auto w, auto n, auto offset, auto c) {
-             gemm_u8s8s32_rows(PairSums::saturated, a, rows, k, w, n, offset, c);
+             gemm_u8s8s32_rows(PairSums::Saturated, a, rows, k, w, n, offset, c);
          }},
-        {"AVX-512 VNNI", avx512_vnni, PairSums::exact, gemm_rows_avx512_vnni},
-        {"AVX-VNNI", __builtin_cpu_supports("avxvnni") != 0, PairSums::exact, gemm_rows_avx_vnni},
+        {"AVX-512 VNNI", avx512_vnni, PairSums::Exact, gemm_rows_avx512_vnni},
+        {"AVX-VNNI", __builtin_cpu_supports("avxvnni") != 0, PairSums::Exact, gemm_rows_avx_vnni},
     };
     const auto all = products();
     for (const auto& kernel : kernels) {
@@ -112,7 +112,7 @@ TEST(Kernels, DirectProductSumsPairsEitherWay) {
             std::vector<std::int32_t> c(p.rows * p.n);
             kernel.rows(p.a.data(), p.rows, p.k, p.w.data(), p.n, p.offset.data(), c.data());
             EXPECT_EQ(c, plain(kernel.sums, p)) << kernel.name << ", " << p.rows << "x" << p.k << " by " << p.n;
-            saturating = saturating || plain(PairSums::saturated, p) != plain(PairSums::exact, p);
+            saturating = saturating || plain(PairSums::Saturated, p) != plain(PairSums::Exact, p);
         }
         EXPECT_TRUE(saturating) << "no case saturates";
     }
@@ -120,9 +120,9 @@ TEST(Kernels, DirectProductSumsPairsEitherWay) {
     const bool vnni = avx512_vnni || __builtin_cpu_supports("avxvnni");
     const auto& p = all.back();
     if (vnni)
-        EXPECT_EQ(direct(PairSums::exact, p), plain(PairSums::exact, p));
+        EXPECT_EQ(direct(PairSums::Exact, p), plain(PairSums::Exact, p));
     else
-        EXPECT_THROW(direct(PairSums::exact, p), std::runtime_error);
+        EXPECT_THROW(direct(PairSums::Exact, p), std::runtime_error);
 }
 
 // oneDNN's 8-bit kernels by the instructions it runs (its effective ISA, which
@@ -130,12 +130,12 @@ TEST(Kernels, DirectProductSumsPairsEitherWay) {
 // VNNI, vpdpbusd sums exactly on AVX-VNNI and AVX-512 VNNI processors.
 TEST(Kernels, DirectProductIsOneDnnsToTheBit) {
     const std::map<dnnl_cpu_isa_t, PairSums> by_isa = {
-        {dnnl_cpu_isa_avx2, PairSums::saturated},
-        {dnnl_cpu_isa_avx512_core, PairSums::saturated},
-        {dnnl_cpu_isa_avx2_vnni, PairSums::exact},
-        {dnnl_cpu_isa_avx512_core_vnni, PairSums::exact},
-        {dnnl_cpu_isa_avx512_core_bf16, PairSums::exact},
-        {dnnl_cpu_isa_avx512_core_amx, PairSums::exact},
+        {dnnl_cpu_isa_avx2, PairSums::Saturated},
+        {dnnl_cpu_isa_avx512_core, PairSums::Saturated},
+        {dnnl_cpu_isa_avx2_vnni, PairSums::Exact},
+        {dnnl_cpu_isa_avx512_core_vnni, PairSums::Exact},
+        {dnnl_cpu_isa_avx512_core_bf16, PairSums::Exact},
+        {dnnl_cpu_isa_avx512_core_amx, PairSums::Exact},
     };
     const auto isa = dnnl_get_effective_cpu_isa();
     const auto expected = by_isa.find(isa);

@@ -97,6 +97,14 @@ void Transformer::norm_residual(const LayerNorm& norm, const float* add, float* 
     layer_norm_rows(x, norm.gamma.data(), norm.beta.data(), rows, static_cast<std::size_t>(m_.d_model), m_.epsilon);
 }
 
+void Transformer::feed_forward(const FeedForward& ffn, std::size_t rows) {
+    a_.resize(rows * static_cast<std::size_t>(ffn.inner.out));
+    apply(ffn.inner, x_.data(), rows, a_.data(), scratch_, m_.activation);
+    c_.resize(rows * static_cast<std::size_t>(m_.d_model));
+    apply(ffn.outer, a_.data(), rows, c_.data(), scratch_);
+    norm_residual(ffn.norm, c_.data(), x_.data(), rows);
+}
+
 void Transformer::encode(const std::vector<std::vector<int>>& sources) {
     const auto d = static_cast<std::size_t>(m_.d_model);
     source_start_.clear();
@@ -143,10 +151,7 @@ void Transformer::encode(const std::vector<std::vector<int>>& sources) {
         c_.resize(n * d);
         apply(layer.self.out, b_.data(), n, c_.data(), scratch_);
         norm_residual(layer.self.norm, c_.data(), x_.data(), n);
-        a_.resize(n * static_cast<std::size_t>(layer.ffn.inner.out));
-        apply(layer.ffn.inner, x_.data(), n, a_.data(), scratch_, m_.activation);
-        apply(layer.ffn.outer, a_.data(), n, c_.data(), scratch_);
-        norm_residual(layer.ffn.norm, c_.data(), x_.data(), n);
+        feed_forward(layer.ffn, n);
     }
     memory_.resize(m_.decoder.size());
     for (std::size_t l = 0; l < m_.decoder.size(); ++l) {
@@ -272,11 +277,7 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
         }
         apply(layer.cross.out, b_.data(), rows, c_.data(), scratch_);
         norm_residual(layer.cross.norm, c_.data(), x_.data(), rows);
-
-        a_.resize(rows * static_cast<std::size_t>(layer.ffn.inner.out));
-        apply(layer.ffn.inner, x_.data(), rows, a_.data(), scratch_, m_.activation);
-        apply(layer.ffn.outer, a_.data(), rows, c_.data(), scratch_);
-        norm_residual(layer.ffn.norm, c_.data(), x_.data(), rows);
+        feed_forward(layer.ffn, rows);
     }
     logits.resize(rows * static_cast<std::size_t>(vocabulary_size()));
     apply(m_.projection, x_.data(), rows, logits.data(), scratch_);

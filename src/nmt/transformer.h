@@ -26,6 +26,8 @@ private:
     void embed(const Embeddings& table, const Variable& positions, std::span<const int> ids,
                std::span<const int> position, bool zero, float* out) const;
     void norm_residual(const LayerNorm& norm, const float* add, float* x, std::size_t rows) const;
+    // x_ = norm(x_ + ffn(x_)) over `rows` rows, through a_ and c_.
+    void feed_forward(const FeedForward& ffn, std::size_t rows);
 
     const Model& m_;
     LinearScratch scratch_;
@@ -40,7 +42,7 @@ private:
     std::vector<float> reorder_;
     std::vector<std::pair<std::size_t, std::size_t>> groups_;  // first row and row count per source
     std::vector<int> position_;                                 // of each row in a step
-    std::vector<float> x_, a_, b_, c_;
+    std::vector<float> x_, a_, b_, c_;  // a pass's rows: the state and three work buffers
 };
 
 }  // namespace tirven::nmt

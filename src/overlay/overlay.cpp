@@ -109,8 +109,6 @@ int Overlay::font_px() const {
     return overlay_font_px(o.font_auto, text_h_, primary ? primary->devicePixelRatio() : 1.0, o.font_px);
 }
 
-int Overlay::bg_alpha() const { return background_alpha(read_overlay_settings(s_).background); }
-
 void Overlay::relayout() {
     const OverlaySettings o = read_overlay_settings(s_);
     if (segs_.isEmpty() || !o.enabled) {

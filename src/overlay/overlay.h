@@ -47,9 +47,8 @@ public:
     const DisplaySegments& previous() const { return prev_; }
     const QRect& capture() const { return capture_; }
 
-    // Font pixel size of the current line, and the box alpha 0..255.
+    // Font pixel size of the current line.
     int font_px() const;
-    int bg_alpha() const;
 
     // Animation state, read by painting and tests.
     double opacity() const { return a_; }

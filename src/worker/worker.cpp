@@ -5,6 +5,7 @@
 #include "engine/change_detector.h"
 #include "text/cleanup.h"
 #include "text/compare.h"
+#include "text/interface_row.h"
 #include "text/plausible.h"
 #include "text/prepare.h"
 #include "text/segments.h"
@@ -49,6 +50,38 @@ bool ends_sentence(const QString& text) {
 
 long long trunc_ms(double ms) {
     return static_cast<long long>(ms);
+}
+
+// True when the key of `part` is a strict part of the key of `whole`, word for word, as a cue's
+// second row is when it stays a moment after the first has gone.
+bool is_strict_part(const QString& part, const QString& whole) {
+    const QString a = text::normalize_key(part), b = text::normalize_key(whole);
+    if (a.isEmpty() || a == b) return false;
+    return (u' ' + b + u' ').contains(u' ' + a + u' ');
+}
+
+// True when the reading `now` continues the reading `before`: segment by segment, the same
+// speakers, each text the same or grown, at least one grown.
+bool grows(const std::vector<text::Segment>& before, const std::vector<text::Segment>& now) {
+    if (before.empty() || before.size() != now.size()) return false;
+    bool grew = false;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (before[i].speaker != now[i].speaker) return false;
+        if (text::is_growth(before[i].text, now[i].text)) grew = true;
+        else if (!text::same_text(before[i].text, now[i].text)) return false;
+    }
+    return grew;
+}
+
+// The boxes of the recognised items, in frame pixels.
+std::vector<cv::Rect> text_boxes(const std::vector<OcrItem>& items) {
+    std::vector<cv::Rect> boxes;
+    for (const auto& it : items) {
+        const double top = it.y_centre - it.height / 2;
+        boxes.emplace_back(static_cast<int>(it.x_left), static_cast<int>(top),
+                           static_cast<int>(it.x_right - it.x_left + 1), static_cast<int>(it.height + 1));
+    }
+    return boxes;
 }
 
 QString joined_tr(const QList<TranslatedSegment>& segs) {
@@ -306,8 +339,9 @@ void Worker::run_pass(Pass& p, double t0) {
     const double r0 = clock_.now();
     const std::vector<OcrItem> items = reader_->read(frame);
     const double ocr_ms = (clock_.now() - r0) * 1000.0;
+    p.detector.set_text(frame, text_boxes(items));
 
-    auto [grouped, conf] = text::segments(items, &known_);
+    auto [grouped, conf] = text::segments(text::without_interface_rows(items), &known_);
     std::vector<text::Segment> kept;
     for (auto seg : grouped) {
         if (text::is_foreign(seg.text)) continue;
@@ -364,10 +398,15 @@ void Worker::run_pass(Pass& p, double t0) {
         return;
     }
     const bool same_as_pending = p.is_pending() && text::same_text(*p.pending, text);
-    // G5: growth hold.
-    if (new_part && !p.prev_raw_segs.empty() && p.prev_raw_segs.size() == segs.size() &&
-        p.prev_raw_segs.back().speaker == segs.back().speaker &&
-        text::is_growth(p.prev_raw_segs.back().text, segs.back().text) && !same_as_pending) {
+    // Part hold: a strict part of the line on show waits for a second reading.
+    if (new_part && p.shown && is_strict_part(text, p.last_text) && !same_as_pending) {
+        p.pending = text;
+        p.force = true;
+        wlog().debug(QStringLiteral("gösterilen satırın parçası, bekleniyor: %1").arg(pyfmt::repr(text)));
+        return;
+    }
+    // G5: growth hold, over every segment.
+    if (new_part && grows(p.prev_raw_segs, segs) && !same_as_pending) {
         p.pending = text;
         p.force = true;
         wlog().debug(QStringLiteral("büyüyen altyazı, bekleniyor: %1").arg(pyfmt::repr(text)));

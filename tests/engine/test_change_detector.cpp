@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "engine/change_detector.h"
+#include "engine/strip_render.h"
 
 using tirven::engine::BgrFrame;
 using tirven::engine::ChangeDetector;
@@ -86,4 +88,100 @@ TEST(ChangeDetector, RejectsFramesThatAreNotBgr) {
     EXPECT_THROW(d.changed(cv::Mat(9, 9, CV_8UC4, cv::Scalar::all(0))), std::invalid_argument);
     EXPECT_THROW(d.changed(cv::Mat(9, 9, CV_8UC1, cv::Scalar::all(0))), std::invalid_argument);
     EXPECT_FALSE(d.prev().has_value());
+}
+
+namespace {
+
+using tirven::testing::Backdrop;
+
+constexpr int W = 1280, H = 140;
+
+// Subtitle lines drawn over a backdrop that pans `offset` pixels: the lines rendered over a plain
+// dark strip, their pixels (glyphs and outlines) laid over the panned backdrop.
+struct Scene {
+    BgrFrame backdrop;  // wider than the strip, to pan over
+    explicit Scene(Backdrop b) {
+        tirven::testing::StripSpec spec;
+        spec.backdrop = b;
+        spec.width = W + 400;
+        spec.height = H;
+        backdrop = tirven::testing::render_strip(spec);
+    }
+    BgrFrame frame(const QStringList& lines, int offset, std::vector<cv::Rect>* boxes = nullptr) const {
+        tirven::testing::StripSpec spec;
+        spec.lines = lines;
+        spec.width = W;
+        spec.height = H;
+        const BgrFrame text = tirven::testing::render_strip(spec);
+        const BgrFrame empty = tirven::testing::render_strip({{}, "DejaVu Sans", 32, tirven::testing::Style::Outline,
+                                                             Backdrop::Dark, false, W, H});
+        cv::Mat diff, mask;
+        cv::absdiff(text, empty, diff);
+        cv::cvtColor(diff, mask, cv::COLOR_BGR2GRAY);
+        mask = mask > 0;
+        BgrFrame out = backdrop(cv::Rect(offset, 0, W, H)).clone();
+        text.copyTo(out, mask);
+        if (boxes) {
+            // One box per line: the bounds of its pixels' rows.
+            boxes->clear();
+            cv::Mat rows;
+            cv::reduce(mask, rows, 1, cv::REDUCE_MAX);
+            for (int y = 0; y < H;) {
+                if (!rows.at<uchar>(y)) { ++y; continue; }
+                const int top = y;
+                while (y < H && rows.at<uchar>(y)) ++y;
+                boxes->push_back(cv::boundingRect(mask(cv::Rect(0, top, W, y - top))) + cv::Point(0, top));
+            }
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(ChangeDetector, DecidesOverTheTextsArea) {
+    tirven::testing::ensure_gui();
+    const QString line = "Keep your voice down, they can hear everything.";
+    struct Frame {
+        QStringList lines;
+        int offset;
+        bool changed;
+    };
+    struct Case {
+        const char* name;
+        Backdrop backdrop;
+        std::vector<Frame> frames;  // after a first frame of `lines` at offset 0, read
+        QStringList first;
+    } cases[] = {
+        {"a short line on a still strip counts, however little of it the line covers",
+         Backdrop::Dark, {{{"Yes?"}, 0, true}, {{"Yes?"}, 0, false}, {{}, 0, true}}, {}},
+        {"a line over a panning backdrop: unchanged while it stays",
+         Backdrop::Leaves, {{{line}, 6, false}, {{line}, 12, false}, {{line}, 18, false}, {{line}, 30, false}}, {line}},
+        {"over a panning backdrop, another line in its place counts",
+         Backdrop::Leaves, {{{line}, 6, false}, {{"We have to leave before the storm."}, 12, true}}, {line}},
+        {"over a panning backdrop, the line gone counts",
+         Backdrop::Leaves, {{{line}, 6, false}, {{}, 12, true}}, {line}},
+        {"over a panning backdrop, a second row under the line counts",
+         Backdrop::Leaves, {{{line}, 6, false}, {{line, "Hey..."}, 12, true}}, {line}},
+        {"over a panning backdrop, a line typed on counts at each word",
+         Backdrop::Leaves, {{{"Keep your"}, 6, true}, {{"Keep your voice"}, 12, true}}, {"Keep"}},
+        {"over a busy backdrop, an unchanged line is not read again, another one is",
+         Backdrop::Busy, {{{line}, 8, false}, {{line}, 16, false}, {{"Where did you find this map?"}, 24, true}}, {line}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Scene scene(c.backdrop);
+        ChangeDetector d;
+        std::vector<cv::Rect> boxes;
+        BgrFrame f = scene.frame(c.first, 0, &boxes);
+        ASSERT_TRUE(d.changed(f));
+        d.set_text(f, c.first.isEmpty() ? std::vector<cv::Rect>{} : boxes);
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            const Frame& fr = c.frames[i];
+            f = scene.frame(fr.lines, fr.offset, &boxes);
+            const bool got = d.changed(f);
+            EXPECT_EQ(got, fr.changed) << "frame " << i + 1;
+            if (got) d.set_text(f, fr.lines.isEmpty() ? std::vector<cv::Rect>{} : boxes);  // read, as the worker does
+        }
+    }
 }

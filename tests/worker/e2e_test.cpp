@@ -36,7 +36,7 @@ struct Step {
 };
 
 // Frames a step stays at most while it waits for its reports: a generous limit for a slow machine.
-constexpr int MAX_WAIT_GRABS = 3000;
+constexpr int MAX_WAIT_GRABS = 600;
 
 // The real grabber; before a frame, the GUI thread puts the script's step for it on the screen. A
 // step goes once it has had its frames and the worker has reported what the step waits for.

@@ -4,15 +4,19 @@
 // real grabber, OCR (2 threads by default) and a translation model generated for the script, at the
 // default interval. Needs an X display.
 //
-//   bench_video --case still|photo|texture|typing [--seconds 120] [--threads 2] [--seed 1] [--ocr DIR]
+//   bench_video --case still|photo|texture|typing|novel [--seconds 120] [--threads 2] [--seed 1] [--ocr DIR]
 //
 // --ocr DIR takes the OCR models from DIR (models/ocr-test holds the test copies).
 // "typing" types each subtitle letter by letter (30 letters a second) over the still picture.
+// "novel" plays a visual novel's scene: its dialogue box with the speaker's name box above it and
+// the quick menu under it, every other line typed, the others shown at once; a line counts as
+// exact when it comes with its speaker ("Sylvie: Hi there!").
 // Prints one JSON line: processor seconds per minute of video (every thread of the process but the
 // GUI thread, which plays the video), the lines against the script (exact, wrong, missed,
 // spurious), and the latency median and p90 from a subtitle's appearance (its last letter, when
 // typed) to its line report. With BENCH_VIDEO_LOG set, the subtitles and the reported lines go to
 // the standard error as well.
+#include "support/novel_window.h"
 #include "support/subtitle_window.h"
 #include "worker/program_engines.h"
 #include "worker/tiny_models.h"
@@ -95,6 +99,9 @@ const QStringList LINES = {
 
 constexpr int TYPING_CPS = 30;
 
+enum class Kind;
+bool typed(Kind kind, int cue);
+
 double now_s() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -125,27 +132,55 @@ double cpu_seconds_except(pid_t skip) {
     return total;
 }
 
+// A visual novel's dialogue: speaker (empty: narration) and line.
+const std::vector<std::pair<QString, QString>> DIALOGUE = {
+    {"Sylvie", "Hi there! How was class?"},
+    {"Me", "Good..."},
+    {"Sylvie", "Are you going home now? Wanna walk back with me?"},
+    {"Me", "Sure."},
+    {"", "We walked home together in the evening light."},
+    {"Sylvie", "I'll see you tomorrow then!"},
+    {"Me", "Hey... Umm..."},
+    {"Sylvie", "Yes?"},
+    {"Me", "I've known her since we were kids, and I always wanted to ask her something."},
+    {"", "She waited for me to go on, but the words would not come."},
+    {"Sylvie", "Is something wrong?"},
+    {"Me", "No, nothing. Will you come to the festival with me?"},
+};
+
 struct Cue {
+    QString speaker;  // the novel's name box; empty for subtitles and narration
     QString text;
     double start = 0, length = 0;  // seconds from the video's start
     double shown = -1;             // when its whole text was first on the screen (clock seconds)
 };
 
-// Subtitles every 2 to 4 s, a short gap after about half of them, for at least `seconds`.
-std::vector<Cue> make_script(double seconds, quint32 seed) {
+enum class Kind { Still, Photo, Texture, Typing, Novel };
+
+// Subtitles every 2 to 4 s, a short gap after about half of them, for at least `seconds`. The
+// novel's lines follow each other without a gap, each 2 to 4 s once typed.
+std::vector<Cue> make_script(Kind kind, double seconds, quint32 seed) {
     QRandomGenerator rnd(seed);
     std::vector<Cue> cues;
     double t = 1.0;
     for (int i = 0; t < seconds; ++i) {
         Cue c;
-        c.text = LINES[i % LINES.size()];
+        if (kind == Kind::Novel) std::tie(c.speaker, c.text) = DIALOGUE[std::size_t(i) % DIALOGUE.size()];
+        else c.text = LINES[i % LINES.size()];
         c.start = t;
-        c.length = 2.0 + rnd.bounded(2.0);
+        c.length = 2.0 + rnd.bounded(2.0) + (typed(kind, i) ? double(c.text.size()) / TYPING_CPS : 0.0);
+        if (kind == Kind::Novel) {
+            t += c.length;
+            cues.push_back(c);
+            continue;
+        }
         t += c.length + (rnd.bounded(2) ? 0.3 + rnd.bounded(0.5) : 0.0);
         cues.push_back(c);
     }
     return cues;
 }
+
+bool typed(Kind kind, int cue) { return kind == Kind::Typing || (kind == Kind::Novel && cue % 2 == 0); }
 
 // A photograph-like picture: sky, clouds, hills and fine detail, from smooth noise of several sizes.
 QImage photo(int w, int h, quint32 seed) {
@@ -203,8 +238,6 @@ QImage texture(int w, int h, quint32 seed) {
     return img;
 }
 
-enum class Kind { Still, Photo, Texture, Typing };
-
 // The video: its picture at the playing time, the subtitle of the script over it, repainted at
 // 25 frames a second.
 class VideoWindow : public QWidget {
@@ -240,6 +273,10 @@ protected:
         } else if (kind_ == Kind::Texture) {  // scrolls as the player walks
             source.moveTo(std::fmod(t * 60.0, picture_.width() - width()), height() * 0.5 * (0.5 - 0.5 * std::cos(t / 3.0)));
         }
+        if (kind_ == Kind::Novel) {
+            tt::NovelWindow::paint_scene(p, size(), speaker_, shown_full_, int(text_.size()));
+            return;
+        }
         p.drawImage(QRectF(rect()), picture_, source);
         if (!text_.isEmpty()) {
             const QFontMetrics fm(font_);
@@ -256,11 +293,14 @@ private:
         time_ = now_s() - start_;
         text_.clear();
         shown_full_.clear();
+        speaker_.clear();
         Cue* on = nullptr;
-        for (auto& c : cues_)
-            if (time_ >= c.start && time_ < c.start + c.length) on = &c;
+        int index = 0;
+        for (std::size_t i = 0; i < cues_.size(); ++i)
+            if (time_ >= cues_[i].start && time_ < cues_[i].start + cues_[i].length) on = &cues_[i], index = int(i);
         if (on) {
-            const int letters = kind_ == Kind::Typing ? int((time_ - on->start) * TYPING_CPS) + 1 : int(on->text.size());
+            const int letters = typed(kind_, index) ? int((time_ - on->start) * TYPING_CPS) + 1 : int(on->text.size());
+            speaker_ = on->speaker;
             text_ = on->text.left(letters);
             shown_full_ = on->text;  // typed text starts where the whole line will stand
         }
@@ -275,7 +315,7 @@ private:
     QFont font_;
     QTimer timer_;
     double start_ = 0, time_ = 0;
-    QString text_, shown_full_;
+    QString text_, shown_full_, speaker_;
 };
 
 double quantile(std::vector<double> v, double q) {
@@ -304,7 +344,8 @@ nlohmann::json score(const std::vector<Cue>& cues, const std::vector<Report>& re
         for (std::size_t i = 0; i < cues.size(); ++i) {
             if (cues[i].shown < 0 || cues[i].shown > r.at) continue;
             latest = i;
-            if (!got[i] && r.en == cues[i].text) match = i;
+            const QString want = cues[i].speaker.isEmpty() ? cues[i].text : cues[i].speaker + ": " + cues[i].text;
+            if (!got[i] && r.en == want) match = i;
         }
         if (match) {
             got[*match] = 1;
@@ -337,23 +378,25 @@ int main(int argc, char** argv) {
         else if (a == "--seed") seed = quint32(std::stoul(v));
         else if (a == "--ocr") engine::set_ocr_model_dir(v);
         else {
-            std::cerr << "usage: bench_video --case still|photo|texture|typing [--seconds S] [--threads N] [--seed N] [--ocr DIR]\n";
+            std::cerr << "usage: bench_video --case still|photo|texture|typing|novel [--seconds S] [--threads N] [--seed N] [--ocr DIR]\n";
             return 2;
         }
     }
     const std::map<std::string, Kind> kinds = {
-        {"still", Kind::Still}, {"photo", Kind::Photo}, {"texture", Kind::Texture}, {"typing", Kind::Typing}};
+        {"still", Kind::Still}, {"photo", Kind::Photo}, {"texture", Kind::Texture}, {"typing", Kind::Typing},
+        {"novel", Kind::Novel}};
     if (!kinds.count(kind_name)) {
         std::cerr << "unknown case " << kind_name << "\n";
         return 2;
     }
-    const std::vector<Cue> script = make_script(seconds, seed);
-    QString corpus;
-    for (const auto& c : script) corpus += c.text + u'\n';
+    const Kind kind = kinds.at(kind_name);
+    const std::vector<Cue> script = make_script(kind, seconds, seed);
+    QString corpus = tt::NovelWindow::MENU + u'\n';
+    for (const auto& c : script) corpus += c.speaker + u' ' + c.text + u'\n';
     const tt::TinyModels models(corpus.toStdString());
 
-    const worker::Rect rect{160, 820, 1280, 160};
-    VideoWindow video(rect, kinds.at(kind_name), script, seed);
+    const worker::Rect rect = kind == Kind::Novel ? worker::Rect{160, 700, 1280, 250} : worker::Rect{160, 820, 1280, 160};
+    VideoWindow video(rect, kind, script, seed);
 
     auto engines = worker::screen_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model, threads); });
     engines.make_reader = [threads](std::optional<int>, bool use_gpu) {
@@ -395,7 +438,8 @@ int main(int argc, char** argv) {
     thread.wait();
 
     if (std::getenv("BENCH_VIDEO_LOG")) {
-        for (const auto& c : video.cues()) std::fprintf(stderr, "cue %.2f %s\n", c.shown, qPrintable(c.text));
+        for (const auto& c : video.cues())
+            std::fprintf(stderr, "cue %.2f %s: %s\n", c.shown, qPrintable(c.speaker), qPrintable(c.text));
         for (const auto& r : reports) std::fprintf(stderr, "line %.2f %s\n", r.at, qPrintable(r.en));
     }
     nlohmann::json out = score(video.cues(), reports);

@@ -60,6 +60,18 @@ bool is_strict_part(const QString& part, const QString& whole) {
     return (u' ' + b + u' ').contains(u' ' + a + u' ');
 }
 
+// The text key without its spaces: recognition may join or part words between two readings.
+QString squeezed_key(const QString& t) {
+    return text::normalize_key(t).remove(u' ');
+}
+
+// True when `now` continues `old`, also when recognition put its spaces otherwise.
+bool continues(const QString& old, const QString& now) {
+    if (text::is_growth(old, now)) return true;
+    const QString a = squeezed_key(old), b = squeezed_key(now);
+    return !a.isEmpty() && b.size() > a.size() && b.startsWith(a);
+}
+
 // True when the reading `now` continues the reading `before`: segment by segment, the same
 // speakers, each text the same or grown, at least one grown.
 bool grows(const std::vector<text::Segment>& before, const std::vector<text::Segment>& now) {
@@ -67,7 +79,7 @@ bool grows(const std::vector<text::Segment>& before, const std::vector<text::Seg
     bool grew = false;
     for (std::size_t i = 0; i < now.size(); ++i) {
         if (before[i].speaker != now[i].speaker) return false;
-        if (text::is_growth(before[i].text, now[i].text)) grew = true;
+        if (continues(before[i].text, now[i].text)) grew = true;
         else if (!text::same_text(before[i].text, now[i].text)) return false;
     }
     return grew;

@@ -5,6 +5,7 @@
 #include "engine/spm_fixture.h"
 #include "engine/translator.h"
 #include "nmt/python.h"
+#include "support/novel_window.h"
 #include "support/subtitle_window.h"
 #include "text/prepare.h"
 #include "tiny_models.h"
@@ -28,23 +29,45 @@ QT_END_NAMESPACE
 
 namespace {
 
+// A step of a subtitle script.
 struct Step {
     QStringList lines;
     int grabs;            // frames captured at least while the step is on the screen
     bool moving = false;  // the backdrop changes at every frame, as a game's does
     int reports = 0;      // lines and clears the worker must have reported in all before the step goes
+    bool animated() const { return moving; }
 };
+
+// A step of a visual novel's scene: a line under its speaker's name box, typed or shown at once.
+struct Scene {
+    QString speaker;  // empty: narration, no name box
+    QString line;
+    int letters_per_grab = 0;  // 0: the line shown at once
+    int reports = 0;           // as in Step
+    int grabs = 1;
+    bool animated() const { return letters_per_grab > 0; }
+};
+
+Scene typed(const QString& speaker, const QString& line, int reports) {
+    constexpr int LETTERS = 3;
+    return {speaker, line, LETTERS, reports, int((line.size() + LETTERS - 1) / LETTERS) + 1};
+}
+Scene at_once(const QString& speaker, const QString& line, int reports) { return {speaker, line, 0, reports, 1}; }
 
 // Frames a step stays at most while it waits for its reports: a generous limit for a slow machine.
 constexpr int MAX_WAIT_GRABS = 600;
 
-// The real grabber; before a frame, the GUI thread puts the script's step for it on the screen. A
-// step goes once it has had its frames and the worker has reported what the step waits for.
+// The real grabber; before a frame, the GUI thread puts the script's picture for it on the screen
+// (`show` with the step and the frame's number in it). A step goes once it has had its frames and
+// the worker has reported what the step waits for.
+template <class S>
 class ScriptedScreen : public worker::FrameSource {
 public:
-    ScriptedScreen(const worker::Rect& rect, tt::SubtitleWindow* window, std::vector<Step> steps,
+    using Show = std::function<void(const S& step, int grab)>;
+
+    ScriptedScreen(const worker::Rect& rect, QObject* gui, std::vector<S> steps, Show show,
                    std::function<int()> reported, std::function<void()> at_end)
-        : screen_(rect), window_(window), steps_(std::move(steps)), reported_(std::move(reported)),
+        : screen_(rect), gui_(gui), steps_(std::move(steps)), show_(std::move(show)), reported_(std::move(reported)),
           at_end_(std::move(at_end)) {}
 
     engine::BgrFrame grab() override {
@@ -52,7 +75,7 @@ public:
             step_ = &steps_[next_++];
             grabs_ = 0;
             show();
-        } else if (step_ && step_->moving) {
+        } else if (step_ && step_->animated()) {
             show();
         }
         ++grabs_;
@@ -67,15 +90,15 @@ private:
         return grabs_ >= step_->grabs && (reported_() >= step_->reports || grabs_ >= MAX_WAIT_GRABS);
     }
     void show() {
-        const int shade = step_->moving && grabs_ % 2 ? 44 : 20;
-        QMetaObject::invokeMethod(window_, [w = window_, lines = step_->lines, shade] { w->show_lines(lines, shade); },
+        QMetaObject::invokeMethod(gui_, [this, step = step_, grab = grabs_] { show_(*step, grab); },
                                   Qt::BlockingQueuedConnection);
     }
 
     worker::ScreenSource screen_;
-    tt::SubtitleWindow* window_;
-    std::vector<Step> steps_;
-    const Step* step_ = nullptr;
+    QObject* gui_;
+    std::vector<S> steps_;
+    Show show_;
+    const S* step_ = nullptr;
     std::size_t next_ = 0;
     int grabs_ = 0;
     std::function<int()> reported_;
@@ -119,12 +142,51 @@ struct Record {
     std::vector<std::string> events;
     std::vector<worker::LineReport> lines;
     std::optional<QString> failure;
+    std::atomic<int> reported{0};  // lines and clears
+    std::atomic<bool> loaded{false};
 
     void add(std::string e) {
         std::lock_guard lock(mutex);
         events.push_back(std::move(e));
     }
 };
+
+// A run of the worker with the real grabber, OCR and the generated translator of `models`, over
+// the scripted screen that `screen` makes with the count of reports and a call that ends the run.
+using ScreenMaker = std::function<std::unique_ptr<worker::FrameSource>(
+    const worker::Rect&, std::function<int()> reported, std::function<void()> at_end)>;
+
+void run_script(Record& rec, const tt::TinyModels& models, const worker::Rect& rect, const ScreenMaker& screen) {
+    auto engines = worker::screen_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); });
+    worker::Worker* w = nullptr;
+    engines.make_grabber = [&](const worker::Rect& r) {
+        return screen(r, [&] { return rec.reported.load(); }, [&] { w->active = false; });
+    };
+    WorkerThread wt(std::move(engines));
+    w = wt.w;
+    QObject::connect(w, &worker::Worker::ready, w, [&](const worker::ReadyReport&) { rec.loaded = true; }, Qt::DirectConnection);
+    QObject::connect(w, &worker::Worker::failed, w, [&](const QString& m) { rec.failure = m; rec.loaded = true; },
+                     Qt::DirectConnection);
+    QObject::connect(w, &worker::Worker::line, w, [&](const worker::LineReport& r) {
+        std::lock_guard lock(rec.mutex);
+        rec.events.push_back("line " + std::to_string(r.id));
+        rec.lines.push_back(r);
+        ++rec.reported;
+    }, Qt::DirectConnection);
+    QObject::connect(w, &worker::Worker::cleared, w, [&] { rec.add("cleared"); ++rec.reported; }, Qt::DirectConnection);
+    QObject::connect(w, &worker::Worker::waiting, w, [&] { rec.add("waiting"); }, Qt::DirectConnection);
+
+    QMetaObject::invokeMethod(w, &worker::Worker::load, Qt::QueuedConnection);
+    ASSERT_TRUE(tt::spin_until([&] { return rec.loaded.load(); }, 300000));
+    ASSERT_FALSE(rec.failure) << rec.failure->toStdString();
+
+    w->rect_phys = rect;
+    w->interval = 0.05;
+    w->active = true;
+    wt.run();
+    ASSERT_TRUE(tt::spin_until([&] { return !wt.in_run.load(); }, 600000));
+    ASSERT_FALSE(rec.failure) << rec.failure->toStdString();
+}
 
 // The reference engine's Turkish for an English segment as the worker hands it on: prepared,
 // split into sentences, idioms rewritten, translated with the translator's options as one batch
@@ -187,38 +249,13 @@ TEST(EndToEnd, ScriptedSubtitlesOnTheScreenBecomeLineReports) {
     window.show_lines({});
 
     Record rec;
-    std::atomic<int> reported{0};  // lines and clears
-    std::atomic<bool> loaded{false};
-    auto engines = worker::screen_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); });
-    worker::Worker* w = nullptr;
-    engines.make_grabber = [&](const worker::Rect& r) {
-        return std::make_unique<ScriptedScreen>(r, &window, script, [&] { return reported.load(); },
-                                                [&] { w->active = false; });
-    };
-    WorkerThread wt(std::move(engines));
-    w = wt.w;
-    QObject::connect(w, &worker::Worker::ready, w, [&](const worker::ReadyReport&) { loaded = true; }, Qt::DirectConnection);
-    QObject::connect(w, &worker::Worker::failed, w, [&](const QString& m) { rec.failure = m; loaded = true; }, Qt::DirectConnection);
-    QObject::connect(w, &worker::Worker::line, w, [&](const worker::LineReport& r) {
-        std::lock_guard lock(rec.mutex);
-        rec.events.push_back("line " + std::to_string(r.id));
-        rec.lines.push_back(r);
-        ++reported;
-    }, Qt::DirectConnection);
-    QObject::connect(w, &worker::Worker::cleared, w, [&] { rec.add("cleared"); ++reported; }, Qt::DirectConnection);
-    QObject::connect(w, &worker::Worker::waiting, w, [&] { rec.add("waiting"); }, Qt::DirectConnection);
-
-    QMetaObject::invokeMethod(w, &worker::Worker::load, Qt::QueuedConnection);
-    ASSERT_TRUE(tt::spin_until([&] { return loaded.load(); }, 300000));
-    ASSERT_FALSE(rec.failure) << rec.failure->toStdString();
-
-    w->rect_phys = rect;
-    w->interval = 0.05;
-    w->active = true;
-    wt.run();
-    ASSERT_TRUE(tt::spin_until([&] { return !wt.in_run.load(); }, 600000));
-
-    ASSERT_FALSE(rec.failure) << rec.failure->toStdString();
+    run_script(rec, models, rect, [&](const worker::Rect& r, std::function<int()> reported, std::function<void()> at_end) {
+        return std::make_unique<ScriptedScreen<Step>>(
+            r, &window, script,
+            [&](const Step& s, int grab) { window.show_lines(s.lines, s.moving && grab % 2 ? 44 : 20); },
+            std::move(reported), std::move(at_end));
+    });
+    if (HasFatalFailure()) return;
     std::vector<std::string> shown;
     for (const auto& e : rec.events)
         if (e != "waiting") shown.push_back(e);
@@ -241,6 +278,56 @@ TEST(EndToEnd, ScriptedSubtitlesOnTheScreenBecomeLineReports) {
             EXPECT_EQ(got[j].tr, turkish[k]);
         }
     }
+}
+
+TEST(EndToEnd, AVisualNovelSceneGivesEachLineOnceCompleteWithItsSpeaker) {
+    if (!qApp) GTEST_SKIP() << "needs an X display";
+    REQUIRE_OCR_MODELS();
+    // The strip over the whole dialogue box: the name box above it, the quick menu under the text.
+    // Lines typed letter by letter and shown at once, short ones after long ones; each waits until
+    // its line is reported.
+    const std::vector<Scene> scene = {
+        at_once("", "", 0),
+        typed("Sylvie", "Hi there! How was class?", 1),
+        at_once("Me", "Yes?", 2),
+        typed("Sylvie", "Are you going home now? Wanna walk back with me?", 3),
+        typed("Me", "I've known her since we were kids, and I always wanted to ask her something.", 4),
+        at_once("Sylvie", "Okay.", 5),
+        typed("", "We walked home together in the evening light.", 6),
+        at_once("Sylvie", "I'll see you tomorrow then!", 7),
+    };
+    QString corpus = tt::NovelWindow::MENU + u'\n';
+    for (const auto& s : scene) corpus += s.speaker + u' ' + s.line + u'\n';
+    const tt::TinyModels models(corpus.toStdString());
+
+    const worker::Rect rect{160, 700, 1280, 250};
+    tt::NovelWindow window(rect);
+    window.show_dialogue({}, {});
+
+    Record rec;
+    run_script(rec, models, rect, [&](const worker::Rect& r, std::function<int()> reported, std::function<void()> at_end) {
+        return std::make_unique<ScriptedScreen<Scene>>(
+            r, &window, scene,
+            [&](const Scene& s, int grab) {
+                window.show_dialogue(s.speaker, s.line, s.letters_per_grab ? (grab + 1) * s.letters_per_grab : -1);
+            },
+            std::move(reported), std::move(at_end));
+    });
+    if (HasFatalFailure()) return;
+
+    // Every line once, complete, with its speaker; no menu line. The words are compared without
+    // their spaces: on this font recognition may join two words, which bench/ocr measures.
+    const auto squeezed = [](const QString& t) { return QString(t).remove(u' ').toStdString(); };
+    std::vector<std::string> got, want;
+    for (const auto& r : rec.lines) {
+        std::string line;
+        for (const auto& seg : r.segs) line += (seg.speaker ? seg.speaker->toStdString() + ": " : std::string()) + squeezed(seg.en) + " | ";
+        got.push_back(line);
+    }
+    for (const auto& s : scene)
+        if (!s.line.isEmpty())
+            want.push_back((s.speaker.isEmpty() ? std::string() : s.speaker.toStdString() + ": ") + squeezed(s.line) + " | ");
+    EXPECT_EQ(got, want);
 }
 
 int main(int argc, char** argv) {

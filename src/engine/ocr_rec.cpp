@@ -19,6 +19,16 @@ std::vector<std::string> split_lines(std::istream& in) {
     return lines;
 }
 
+// The ASCII character of a full-width form (U+FF01 to U+FF5E), else the name itself. The
+// dictionary holds both forms of punctuation, and the model often gives the full-width one to a
+// mark with free space after it ("Yes？" at a line's end), which English text never means.
+std::string ascii_form(std::string name) {
+    if (name.size() != 3 || static_cast<unsigned char>(name[0]) != 0xEF) return name;
+    const unsigned code = (0xFu << 12) | ((static_cast<unsigned char>(name[1]) & 0x3Fu) << 6) |
+                          (static_cast<unsigned char>(name[2]) & 0x3Fu);
+    return code >= 0xFF01 && code <= 0xFF5E ? std::string(1, static_cast<char>(code - 0xFEE0)) : name;
+}
+
 }  // namespace
 
 TextRecognizer::TextRecognizer(const OcrSettings& settings, const std::filesystem::path& model)
@@ -33,6 +43,7 @@ TextRecognizer::TextRecognizer(const OcrSettings& settings, const std::filesyste
     } else {
         throw OcrError("tanıma modelinde sözlük yok: " + model.string());
     }
+    std::transform(chars_.begin(), chars_.end(), chars_.begin(), ascii_form);
     chars_.insert(chars_.begin(), "blank");
     chars_.push_back(" ");
 }

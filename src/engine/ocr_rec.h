@@ -40,7 +40,7 @@ public:
 private:
     OcrSettings settings_;
     OrtModel model_;
-    std::vector<std::string> chars_;  // class names: "blank", the dictionary, then " "
+    std::vector<std::string> chars_;  // class names: "blank", the dictionary (full-width forms as ASCII), then " "
 };
 
 }  // namespace tirven::engine

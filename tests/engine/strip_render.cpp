@@ -104,7 +104,14 @@ engine::BgrFrame render_strip(const StripSpec& spec) {
         case Style::Plain: break;
         }
         const QColor fallback = spec.style == Style::Boxed ? QColor(255, 232, 110) : QColor(250, 250, 250);
-        p.fillPath(path, spec.colour.isValid() ? spec.colour : fallback);
+        const QColor colour = spec.colour.isValid() ? spec.colour : fallback;
+        if (spec.hinted) {
+            p.setFont(font);
+            p.setPen(colour);
+            p.drawText(x, baseline, line);
+        } else {
+            p.fillPath(path, colour);
+        }
         baseline += line_h;
     }
     p.end();

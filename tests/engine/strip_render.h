@@ -29,6 +29,7 @@ struct StripSpec {
     int width = 1280;
     int height = 0;  // 0: fitted to the lines, at most 220
     QColor colour{}; // invalid: pale yellow in a box, else near white
+    bool hinted = false; // the text drawn with hinted glyphs, as a game's engine draws it, not filled as outlines
 };
 
 // A BGR strip with the lines centred one below the other. Needs a QGuiApplication.

@@ -365,6 +365,19 @@ TEST_F(RealModels, KeepsTheWordGapsOfADialogueBox) {
     }
 }
 
+TEST_F(RealModels, ReadsTheEndMarksOfShortLinesInADialogueBox) {
+    // A visual novel's short lines, the glyphs drawn hinted as the game draws them, the strip read
+    // shrunk: with free space after it, a line's last mark was read as its full-width form ("Yes？"),
+    // which the text cleaning then drops.
+    const QColor white(255, 255, 255);
+    for (const char* line : {"Yes?", "Okay!", "Sure.", "Good...", "Hey... Umm..."}) {
+        for (const Backdrop backdrop : {Backdrop::Dark, Backdrop::Busy}) {
+            StripSpec spec{{line}, "DejaVu Sans", 33, Style::Boxed, backdrop, false, 1280, 250, white, true};
+            EXPECT_EQ(lines_of(reader_->read(render_strip(spec))), spec.lines) << static_cast<int>(backdrop);
+        }
+    }
+}
+
 TEST_F(RealModels, ReadsTheOneLetterWordsOfPlayerSubtitles) {
     // Over leaves the map leaves out a lone "I" at the start of a line, or gives it a box of its
     // own that reads as nothing, and splits lines at word gaps.

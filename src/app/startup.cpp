@@ -100,11 +100,11 @@ int start(int argc, char** argv) {
     deps.start_notice = QString::fromStdString(settings_notice);
     ui::MainWindow w(settings, std::move(deps));
     QObject::connect(instance.server, &QLocalServer::newConnection, &w, [&] { bring_front(instance.server, &w); });
-    const Launcher launcher(&w, splash.get(), [&] { return w.models_ready; });
+    const Launcher launcher(&w, splash.get(), [&] { return w.models_ready(); });
 
     const int code = app.exec();
     log.info(QStringLiteral("çıkış kodu %1").arg(code));
-    if (w.restart_asked) relaunch(instance.server, QCoreApplication::applicationFilePath(), qpath(paths.root));
+    if (w.restart_asked()) relaunch(instance.server, QCoreApplication::applicationFilePath(), qpath(paths.root));
     if (!w.threads_stopped()) {
         // A thread still at work (a model load, a hung capture) would run into code that the
         // libraries free at the exit: the process ends here, with everything saved.

@@ -25,19 +25,19 @@ class RemotePage;
 inline constexpr const char* CLIENT_DOWNLOAD_URL = "https://packages.debian.org/bookworm/chiaki";
 inline constexpr const char* CLIENT_BUTTON = "Chiaki sayfasını aç";
 
-// What console mode needs of run control.
-struct RunControl {
-    std::function<bool()> running;
-    std::function<void()> start;  // a run on the settings' strip
-    std::function<void()> stop;   // ends the run and stops the follow timer
-};
-
 struct ConsoleModeDeps {
+    // What console mode needs of the run control.
+    struct Run {
+        std::function<bool()> running;
+        std::function<void()> start;  // a run on the settings' strip
+        std::function<void()> stop;   // ends the run and stops the follow timer
+    };
+
     std::function<std::optional<psmode::RemotePlayWindow>()> find_window = psmode::find_remote_play;
     std::function<std::vector<psmode::ScreenInfo>()> screens = psmode::app_screens;
     std::function<psmode::ScreenInfo()> primary = psmode::primary_screen;
     std::function<bool()> models_ready;
-    RunControl run;
+    Run run;
     remote::RemoteServer* server = nullptr;
     RemotePage* page = nullptr;
     config::Settings s{config::Json::object()};  // the window's document; no file is read for the default

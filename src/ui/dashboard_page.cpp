@@ -1,9 +1,12 @@
 #include "ui/dashboard_page.h"
 
 #include "config/constants.h"
+#include "config/pyfmt.h"
 #include "ui/card.h"
 #include "ui/object_names.h"
 #include "ui/page_helpers.h"
+#include "ui/run_values.h"
+#include "ui/theme.h"
 #include "ui/toggle.h"
 #include "worker/mt_engine.h"
 
@@ -52,6 +55,24 @@ bool present(const std::filesystem::path& p) {
 
 QString text_setting(const config::Settings& s, const char* key) {
     return QString::fromStdString(s.top().get_text(key));
+}
+
+// A coloured dot before a message, for the engine-state line; the message is shown as typed.
+QString dot_line(const QString& colour, const QString& message) {
+    return QStringLiteral("<span style='color:") + colour + QStringLiteral("'>●</span> ") + message.toHtmlEscaped();
+}
+
+// A figure without decimals, halves to even, whatever the locale.
+QString whole(double v) {
+    return QString::fromStdString(pyfmt::fixed(v, 0));
+}
+
+// The Turkish of a line: one segment a line, "speaker: " before a named one.
+QString preview_text(const overlay::DisplaySegments& segs) {
+    QStringList lines;
+    for (const auto& seg : segs)
+        lines << (seg.speaker && !seg.speaker->isEmpty() ? *seg.speaker + QStringLiteral(": ") + seg.text : seg.text);
+    return lines.join(u'\n');
 }
 
 }  // namespace
@@ -178,6 +199,53 @@ QWidget* DashboardPage::engine_card(const config::Settings& s, const engine::Llm
     dl_btn->hide();
     lay->addWidget(dl_btn);
     return card;
+}
+
+void DashboardPage::show_line(const worker::LineReport& d, const overlay::DisplaySegments& shown) {
+    en_line->setText(QString(d.en).replace(QStringLiteral(" | "), QStringLiteral("\n")));
+    tr_line->setText(preview_text(shown));
+    conf->setText(QStringLiteral("Okuma güveni %") + whole(d.conf * 100));
+    m_ocr->setText(whole(d.ocr));
+    m_mt->setText(d.mt == 0 ? QStringLiteral("önb.") : whole(d.mt));
+    m_total->setText(whole(d.total));
+    m_total->setStyleSheet(QStringLiteral("color:") + C()[d.total < 300 ? "ok" : d.total < 600 ? "warn" : "err"]);
+    m_hint->setText(QStringLiteral("milisaniye · Hedef: toplam 300 ms altı"));
+}
+
+void DashboardPage::show_refined(const worker::LineReport& d, const overlay::DisplaySegments& shown) {
+    tr_line->setText(preview_text(shown));
+    m_mt->setText(whole(d.mt));
+}
+
+void DashboardPage::show_waiting() {
+    en_line->setText(QStringLiteral("Altyazı bekleniyor…"));
+}
+
+void DashboardPage::show_ready(const worker::ReadyReport& info) {
+    e_state->setText(dot_line(C()["ok"], QStringLiteral("Hazır — %1 sn'de yüklendi")
+                                             .arg(QString::fromStdString(pyfmt::fixed(info.seconds, 1)))));
+    e_info->setText(QStringLiteral("Çeviri: ") + (info.mt.isEmpty() ? QStringLiteral("OPUS-MT (işlemci)") : info.mt) +
+                    QStringLiteral("\nYazı okuma: ") + info.ocr_device + QStringLiteral(" · Tümü bu bilgisayarda"));
+}
+
+void DashboardPage::show_error(const QString& message) {
+    e_state->setText(dot_line(C()["err"], message));
+}
+
+void DashboardPage::show_warning(const QString& message) {
+    e_state->setText(dot_line(C()["warn"], message));
+}
+
+void DashboardPage::show_strip(const config::Json& rect) {
+    area_lbl->setText(area_text(rect));
+}
+
+void DashboardPage::show_interval(double seconds) {
+    int_lbl->setText(QString::fromStdString(pyfmt::fixed(seconds, 2)) + QStringLiteral(" sn"));
+}
+
+void DashboardPage::set_running(bool running) {
+    area_btn->setEnabled(!running);
 }
 
 void DashboardPage::offer_gpu(bool available) {

@@ -3,6 +3,8 @@
 // their choices for the next start, and the capture strip and interval.
 #include "config/settings.h"
 #include "engine/llm_config.h"
+#include "overlay/display_segments.h"
+#include "worker/reports.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -26,7 +28,7 @@ public:
     // `llm_installed` is asked only in a build with the quality mode.
     DashboardPage(const config::Settings& s, const engine::LlmPaths& llm, const std::function<bool()>& llm_installed);
 
-    // Written by the run's handlers.
+    // The live line and the times of its pass, the engine state: written by the show_ functions.
     QLabel* en_line;
     QLabel* tr_line;  // the live Turkish (`tr` is QObject's)
     QLabel* conf;
@@ -49,6 +51,23 @@ public:
     QLabel* area_lbl;
     QPushButton* area_btn;
     QLabel* int_lbl;
+
+    // The line of a pass as the overlay shows it (`shown`), its English, reading confidence and times.
+    void show_line(const worker::LineReport& d, const overlay::DisplaySegments& shown);
+    // The better translation of the line on show, and its time.
+    void show_refined(const worker::LineReport& d, const overlay::DisplaySegments& shown);
+    // The live card waits for the next subtitle.
+    void show_waiting();
+    // The models loaded: the time it took and the engines.
+    void show_ready(const worker::ReadyReport& info);
+    // The engine state: an error (loading, the run) or a warning (the screen watcher); as typed.
+    void show_error(const QString& message);
+    void show_warning(const QString& message);
+    // The stored capture strip, and the interval in seconds.
+    void show_strip(const config::Json& rect);
+    void show_interval(double seconds);
+    // The strip cannot be changed from here during a run.
+    void set_running(bool running);
 
     // Without a graphics-card provider for text recognition, "Ekran kartı" is not offered (a
     // stored "gpu" stays stored and shows the first entry) and the note says why. Runs no handler.

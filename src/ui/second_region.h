@@ -1,24 +1,16 @@
 #pragma once
-// The second subtitle region: a fixed area read by its own worker beside the main run, its
-// translation shown by its own overlay over the area and added to the history.
+// The second subtitle region: a fixed area read by its own strip run beside the main one, its
+// translation shown over the area and added to the history; the switch and the area in the settings.
 #include "config/settings.h"
+#include "overlay/display_segments.h"
 #include "worker/reports.h"
 
 #include <QObject>
-#include <optional>
-
-class QTimer;
-
-namespace tirven::overlay {
-class Overlay;
-}
-namespace tirven::worker {
-class Worker;
-}
 
 namespace tirven::ui {
 
 class HistoryPage;
+class StripRun;
 
 class SecondRegion : public QObject {
     Q_OBJECT
@@ -27,10 +19,7 @@ public:
 
     struct Parts {
         config::Settings s;
-        worker::Worker& worker;
-        overlay::Overlay& overlay;
-        QTimer& hold;  // single-shot; their timeouts clear `overlay`
-        QTimer& max;
+        StripRun& run;  // on rect2 and rect2_logical, at MIN_INTERVAL at most; its overlay always "over"
         HistoryPage& history;
     };
     SecondRegion(Parts parts, QObject* parent);
@@ -41,25 +30,22 @@ public:
     bool switch_off_without_area();
 
 public slots:
-    // Starts, or restarts, the worker on rect2 when region2 is on; nothing otherwise.
+    // Starts, or restarts, the run on rect2 when region2 is on; nothing otherwise.
     void start();
-    // Ends the worker's loop after its pass and clears the overlay; also when it never ran.
+    // Ends the run's loop after its pass and clears the overlay; also when it never ran.
     void stop();
-    void on_line(const tirven::worker::LineReport& d);
-    void on_refined(const tirven::worker::LineReport& d);
-    void on_cleared();
 
 signals:
-    // Runs the worker's loop on its thread.
-    void start_loop();
     // region2 was changed by a pick, not by the switch: the switch shows `on` without acting.
     void switched(bool on);
     // rect2 changed.
     void area_changed();
 
 private:
+    // A new line of the area goes to the history; its refinement does not.
+    void on_line_shown(const tirven::worker::LineReport& d);
+
     Parts p_;
-    std::optional<long long> shown_id_;
 };
 
 }  // namespace tirven::ui

@@ -19,7 +19,7 @@ void pick_dark_once_shown() {
             auto* w = qobject_cast<tirven::ui::MainWindow*>(top);
             if (!w || !w->isVisible()) continue;
             poll->stop();
-            if (tirven::ui::THEME() == QLatin1String("light")) w->pc->theme_box->setCurrentIndex(1);
+            if (tirven::ui::THEME() == QLatin1String("light")) w->findChild<tirven::ui::PcPage*>()->theme_box->setCurrentIndex(1);
         }
     });
     poll->start(50);

@@ -66,7 +66,7 @@ TEST_F(RealServer, TheDraftIsShownFirstAndTheServersAnswerReplacesIt) {
     };
     d.llm = &config;
     const int lan_port = tt::free_loopback_port();
-    ui::MainWindow w(tt::settings_with({{"rect", list(strip)},
+    tirven::testing::TestWindow w(tt::settings_with({{"rect", list(strip)},
                                         {"rect_logical", list(strip)},
                                         {"mt_engine", "quality"},
                                         {"overlay", {{"position", "above"}, {"hold_s", 0.5}}},
@@ -75,27 +75,27 @@ TEST_F(RealServer, TheDraftIsShownFirstAndTheServersAnswerReplacesIt) {
     w.move(0, 0);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready; }, 180000)) << log_text(logs);
-    EXPECT_TRUE(w.dash->e_info->text().startsWith(QStringLiteral("Çeviri: Gemma 4 12B (ekran kartı)"))) << w.dash->e_info->text().toStdString();
+    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready(); }, 180000)) << log_text(logs);
+    EXPECT_TRUE(w.dash()->e_info->text().startsWith(QStringLiteral("Çeviri: Gemma 4 12B (ekran kartı)"))) << w.dash()->e_info->text().toStdString();
     EXPECT_TRUE(logs.contains("INFO engine: kaliteli mod hazır (")) << log_text(logs);
 
     // The small model often answers within the 300 ms wait; the road under test is the draft's.
-    w.worker->draft_ms = 1;
+    w.worker()->draft_ms = 1;
     std::vector<worker::LineReport> shown, refined;
-    QObject::connect(w.worker, &worker::Worker::line, &w, [&](const worker::LineReport& r) { shown.push_back(r); });
-    QObject::connect(w.worker, &worker::Worker::refined, &w, [&](const worker::LineReport& r) { refined.push_back(r); });
+    QObject::connect(w.worker(), &worker::Worker::line, &w, [&](const worker::LineReport& r) { shown.push_back(r); });
+    QObject::connect(w.worker(), &worker::Worker::refined, &w, [&](const worker::LineReport& r) { refined.push_back(r); });
     tt::LoopbackClient viewer(lan_port);
     ASSERT_TRUE(viewer.connected());
     viewer.get("/events");
     ASSERT_TRUE(viewer.read_contains("text/event-stream"));
 
-    QTest::mouseClick(w.start_btn, Qt::LeftButton);
-    ASSERT_TRUE(w.running);
+    QTest::mouseClick(w.start_btn(), Qt::LeftButton);
+    ASSERT_TRUE(w.running());
     int from_model = 0;
     for (const QString& en : lines) {
         SCOPED_TRACE(en.toStdString());
         const QString draft = reference.translate_many({text::prepare_for_mt(en)}).texts.at(0);
-        const auto before = w.history->history().size();
+        const auto before = w.history()->history().size();
         const auto broken = logs.count("kaliteli mod bozuk çıktı verdi");
         const std::size_t stream_from = viewer.received().size();
         window.show_lines({en});
@@ -120,11 +120,11 @@ TEST_F(RealServer, TheDraftIsShownFirstAndTheServersAnswerReplacesIt) {
         }
         EXPECT_EQ(better.en, en);
         EXPECT_GT(better.mt, 0.0);
-        EXPECT_TRUE(tt::spin_until([&] { return w.overlay->text() == tr; }, 20000)) << w.overlay->text().toStdString();
+        EXPECT_TRUE(tt::spin_until([&] { return w.overlay()->text() == tr; }, 20000)) << w.overlay()->text().toStdString();
         // The history keeps one entry where the line and its refinement repeat the last one.
-        EXPECT_LE(w.history->history().size(), before + 1);
-        EXPECT_EQ(w.history->history().back().tr, tr);
-        for (const ui::HistoryEntry& e : w.history->history()) {
+        EXPECT_LE(w.history()->history().size(), before + 1);
+        EXPECT_EQ(w.history()->history().back().tr, tr);
+        for (const ui::HistoryEntry& e : w.history()->history()) {
             if (e.en == en) {
                 EXPECT_EQ(e.tr, tr) << "the refinement replaces the draft's entry";
             }
@@ -140,7 +140,7 @@ TEST_F(RealServer, TheDraftIsShownFirstAndTheServersAnswerReplacesIt) {
         ASSERT_TRUE(tt::spin_until(
             [&] {
                 window.show_lines({}, ++frame % 2 ? 44 : 20);
-                return !w.overlay->isVisible();
+                return !w.overlay()->isVisible();
             },
             60000))
             << log_text(logs);
@@ -148,9 +148,9 @@ TEST_F(RealServer, TheDraftIsShownFirstAndTheServersAnswerReplacesIt) {
     EXPECT_GE(from_model, 2) << "most lines are the model's: " << log_text(logs);
     EXPECT_FALSE(logs.contains("kaliteli çeviri başarısız")) << log_text(logs);
 
-    QTest::mouseClick(w.start_btn, Qt::LeftButton);
-    EXPECT_FALSE(w.running);
-    const int pid = std::static_pointer_cast<engine::LlmTranslator>(w.worker->translator())->server_pid();
+    QTest::mouseClick(w.start_btn(), Qt::LeftButton);
+    EXPECT_FALSE(w.running());
+    const int pid = std::static_pointer_cast<engine::LlmTranslator>(w.worker()->translator())->server_pid();
     w.close();
     EXPECT_TRUE(tt::spin_until([&] { return tt::ended(pid); }, 20000)) << "the server ends with the window";
 }

@@ -58,21 +58,21 @@ TEST(CAPTURE_SUITE, OurWindowsOverTheStripAreNeverRead) {
     tt::Fakes f;
     ui::MainWindowDeps d = f.deps();
     d.engines = worker::screen_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); });
-    ui::MainWindow w(tt::settings_with({{"rect", list(strip)}, {"rect_logical", list(strip)}, {"interval", 0.2},
+    tirven::testing::TestWindow w(tt::settings_with({{"rect", list(strip)}, {"rect_logical", list(strip)}, {"interval", 0.2},
                                         {"overlay", {{"position", "over"}, {"hold_s", 0.5}}}}),
                      std::move(d));
     w.move(0, 0);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready; }, LIMIT_MS)) << "models not loaded";
+    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready(); }, LIMIT_MS)) << "models not loaded";
 
     int lines = 0, passes = 0;
     QObject context;
-    QObject::connect(w.worker, &worker::Worker::line, &context, [&] { ++lines; });
-    QObject::connect(w.worker, &worker::Worker::stage, &context, [&](int step) { passes += step == 0; });
-    QTest::mouseClick(w.start_btn, Qt::LeftButton);
-    ASSERT_TRUE(w.running);
-    ASSERT_TRUE(tt::spin_until([&] { return lines == 1 && w.overlay->isVisible(); }, LIMIT_MS)) << log_text(log);
+    QObject::connect(w.worker(), &worker::Worker::line, &context, [&] { ++lines; });
+    QObject::connect(w.worker(), &worker::Worker::stage, &context, [&](int step) { passes += step == 0; });
+    QTest::mouseClick(w.start_btn(), Qt::LeftButton);
+    ASSERT_TRUE(w.running());
+    ASSERT_TRUE(tt::spin_until([&] { return lines == 1 && w.overlay()->isVisible(); }, LIMIT_MS)) << log_text(log);
 
     const bool fallback = platform::current().captures_own_windows();
     struct Case {
@@ -94,7 +94,7 @@ TEST(CAPTURE_SUITE, OurWindowsOverTheStripAreNeverRead) {
             {"custom over the strip", "custom", list(strip), 95, true},
             {"custom over the strip, no box", "custom", list(strip), 0, true},
         });
-    config::SettingsSection o = w.s.section("overlay");
+    config::SettingsSection o = w.s().section("overlay");
     const auto some_passes = [&] {
         // Enough passes that a frame with our window in it would have been read and translated.
         const int until = passes + 8;
@@ -105,10 +105,10 @@ TEST(CAPTURE_SUITE, OurWindowsOverTheStripAreNeverRead) {
         o.set("position", c.position);
         o.set("custom_rect", c.custom);
         o.set("background", c.background);
-        w.overlay->relayout();
+        w.overlay()->relayout();
         tt::sync_display();
-        ASSERT_TRUE(w.overlay->isVisible());
-        EXPECT_EQ(w.overlay->geometry().intersects(strip_rect), c.meets_strip) << "overlay at " << w.overlay->geometry().y();
+        ASSERT_TRUE(w.overlay()->isVisible());
+        EXPECT_EQ(w.overlay()->geometry().intersects(strip_rect), c.meets_strip) << "overlay at " << w.overlay()->geometry().y();
         ASSERT_TRUE(some_passes());
         EXPECT_EQ(lines, 1) << log_text(log);
     }
@@ -120,19 +120,19 @@ TEST(CAPTURE_SUITE, OurWindowsOverTheStripAreNeverRead) {
     // The in-game panel moved onto the strip, the overlay there too.
     if (!fallback) {
         o.set("position", "over");
-        w.overlay->relayout();
-        w.game->toggle_visible();
-        w.game->move(strip[0] + 400, strip[1] + 10);
+        w.overlay()->relayout();
+        w.game()->toggle_visible();
+        w.game()->move(strip[0] + 400, strip[1] + 10);
         tt::sync_display();
-        ASSERT_TRUE(w.game->isVisible());
-        ASSERT_TRUE(w.game->geometry().intersects(strip_rect));
+        ASSERT_TRUE(w.game()->isVisible());
+        ASSERT_TRUE(w.game()->geometry().intersects(strip_rect));
         ASSERT_TRUE(some_passes());
         EXPECT_EQ(lines, 1) << log_text(log);
-        w.game->toggle_visible();
+        w.game()->toggle_visible();
     }
-    EXPECT_EQ(w.history->history().size(), 1u);
+    EXPECT_EQ(w.history()->history().size(), 1u);
 
-    QTest::mouseClick(w.start_btn, Qt::LeftButton);
+    QTest::mouseClick(w.start_btn(), Qt::LeftButton);
     EXPECT_TRUE(tt::spin_until([&] { return log.contains("döngü durdu"); }, LIMIT_MS));
     w.close();
 }

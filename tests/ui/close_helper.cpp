@@ -28,18 +28,18 @@ int main(int argc, char** argv) {
     tirven::ui::apply_theme(app);
     tirven::testing::Fakes fakes;
     fakes.grab_ms = 30000;
-    tirven::ui::MainWindow w(tirven::testing::settings_with(), fakes.deps());
+    tirven::testing::TestWindow w(tirven::testing::settings_with(), fakes.deps());
     const bool second = argc > 1 && std::strcmp(argv[1], "second") == 0;
-    tirven::worker::Worker* stuck = second ? w.worker2 : w.worker;
+    tirven::worker::Worker* stuck = second ? w.worker2() : w.worker();
     QTimer poll;
     bool started = false;
     QObject::connect(&poll, &QTimer::timeout, &w, [&] {
-        if (!started && w.models_ready) {
+        if (!started && w.models_ready()) {
             stuck->rect_phys = tirven::worker::Rect{0, 0, 100, 40};
             stuck->gen = stuck->gen + 1;
             stuck->active = true;
-            if (second) emit w.start_loop2();
-            else emit w.start_loop();
+            if (second) emit w.second_strip()->start_loop();
+            else emit w.main_strip()->start_loop();
             started = true;
         } else if (started && fakes.grabs.load() > 0) {
             poll.stop();

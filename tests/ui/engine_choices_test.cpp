@@ -183,11 +183,11 @@ TEST(EngineChoicesHint, ChoicesAreStoredForTheNextStartWithTheirNotes) {
     // The running worker keeps what it was given at the start.
     Fakes f;
     f.gpu = true;
-    ui::MainWindow w(settings_with(), f.deps());
-    w.dash->dev->setCurrentIndex(2);
-    w.dash->mtq->setCurrentIndex(1);
-    EXPECT_FALSE(w.worker->use_gpu);
-    EXPECT_EQ(w.worker->mt_engine, worker::MtEngine::Fast);
+    tirven::testing::TestWindow w(settings_with(), f.deps());
+    w.dash()->dev->setCurrentIndex(2);
+    w.dash()->mtq->setCurrentIndex(1);
+    EXPECT_FALSE(w.worker()->use_gpu);
+    EXPECT_EQ(w.worker()->mt_engine, worker::MtEngine::Fast);
     EXPECT_NE(tirven::testing::read_file(f.settings_path).find("\"mt_engine\": \"quality\""), std::string::npos);
 }
 
@@ -218,7 +218,7 @@ struct Download {
             std::this_thread::sleep_for(std::chrono::milliseconds(piece_ms.load()));
         }
     }};
-    std::unique_ptr<ui::MainWindow> w;
+    std::unique_ptr<tirven::testing::TestWindow> w;
 
     Download() { put(f.llm.paths(), {true, false, false}); }
 
@@ -234,11 +234,11 @@ struct Download {
         d.install_job = [setup](indirici::Progress progress, indirici::InstallJob::Finished finished) {
             return std::make_unique<indirici::InstallJob>(std::move(progress), std::move(finished), setup());
         };
-        w = std::make_unique<ui::MainWindow>(settings_with(), std::move(d));
+        w = std::make_unique<tirven::testing::TestWindow>(settings_with(), std::move(d));
     }
-    QPushButton* button() const { return w->dash->dl_btn; }
-    QString note() const { return w->dash->dev_note->text(); }
-    bool ended() const { return !w->engine_choices->downloading(); }
+    QPushButton* button() const { return w->dash()->dl_btn; }
+    QString note() const { return w->dash()->dev_note->text(); }
+    bool ended() const { return !w->engine_choices()->downloading(); }
 };
 
 }  // namespace
@@ -249,7 +249,7 @@ TEST(EngineChoicesDownload, RunsToTheEndAndTheQualityModeIsInstalled) {
     ASSERT_FALSE(d.button()->isHidden());
     EXPECT_EQ(d.button()->text(), QStringLiteral("Kaliteli modu indir (7 GB)"));
     EXPECT_EQ(d.button()->objectName(), QStringLiteral("primary"));
-    EXPECT_FALSE(item_enabled(d.w->dash->mtq, 1));
+    EXPECT_FALSE(item_enabled(d.w->dash()->mtq, 1));
     d.button()->click();
     EXPECT_EQ(d.button()->text(), QStringLiteral("İptal et"));
     EXPECT_TRUE(d.button()->objectName().isEmpty());
@@ -257,8 +257,8 @@ TEST(EngineChoicesDownload, RunsToTheEndAndTheQualityModeIsInstalled) {
     EXPECT_EQ(d.note(), QStringLiteral("Kaliteli mod hazır. Çeviri kalitesinden Kaliteli'yi seçebilirsin."));
     EXPECT_TRUE(d.button()->isHidden());
     EXPECT_EQ(d.button()->objectName(), QStringLiteral("primary"));
-    EXPECT_TRUE(item_enabled(d.w->dash->mtq, 1));
-    EXPECT_TRUE(item_enabled(d.w->dash->mdl, 2));
+    EXPECT_TRUE(item_enabled(d.w->dash()->mtq, 1));
+    EXPECT_TRUE(item_enabled(d.w->dash()->mdl, 2));
     EXPECT_EQ(tirven::testing::read_file(d.f.llm.paths().model), d.body);
 }
 

@@ -5,7 +5,7 @@
 #include "platform/null_platform.h"
 #include "support/subtitle_window.h"
 #include "support/temp_dir.h"
-#include "ui/main_window.h"
+#include "test_window.h"
 #include "worker/ports.h"
 
 #include <QString>

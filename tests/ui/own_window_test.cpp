@@ -65,13 +65,13 @@ TEST(OwnWindows, PublishedWhileShownWhereTheDesktopCannotExcludeThem) {
 TEST(OwnWindows, TheMainWindowPublishesItsOverlaysAndPanel) {
     tt::Fakes f;
     tt::CapturingPlatform capturing;
-    ui::MainWindow w(tt::settings_with(), f.deps(&capturing));
-    w.game->show();
-    ASSERT_TRUE(tt::spin_until([&] { return w.game->isVisible(); }, 10000));
-    const auto snap = w.watcher->own_windows().snapshot();
+    tirven::testing::TestWindow w(tt::settings_with(), f.deps(&capturing));
+    w.game()->show();
+    ASSERT_TRUE(tt::spin_until([&] { return w.game()->isVisible(); }, 10000));
+    const auto snap = w.watcher()->own_windows().snapshot();
     ASSERT_EQ(snap.windows.size(), 1u) << "the panel, the overlays being hidden";
-    const QRect g = w.game->geometry();
+    const QRect g = w.game()->geometry();
     EXPECT_EQ(flat(snap.windows), (std::vector<int>{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()}));
-    w.game->hide();
-    EXPECT_TRUE(w.watcher->own_windows().snapshot().windows.empty());
+    w.game()->hide();
+    EXPECT_TRUE(w.watcher()->own_windows().snapshot().windows.empty());
 }

@@ -62,9 +62,9 @@ void expect_held(const QWidget* page, const QScrollArea* scroll, const std::stri
     }
 }
 
-void show_page(ui::MainWindow& w, int page) {
+void show_page(tirven::testing::TestWindow& w, int page) {
     w.go(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.stack->currentWidget()->graphicsEffect() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.stack()->currentWidget()->graphicsEffect() == nullptr; }, 5000));
     QCoreApplication::processEvents();
 }
 
@@ -82,7 +82,7 @@ TEST(PageLayout, ThePcPageAndTheViewerPageHoldAtEverySize) {
             const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " font " +
                                       std::to_string(font);
             Fakes f;
-            ui::MainWindow w(settings_with({{"region2", true},
+            tirven::testing::TestWindow w(settings_with({{"region2", true},
                                             {"rect2", {200, 100, 1720, 140}},
                                             {"overlay", {{"font_auto", false}, {"font_px", font}, {"position", "custom"}}}}),
                              f.deps());
@@ -93,7 +93,7 @@ TEST(PageLayout, ThePcPageAndTheViewerPageHoldAtEverySize) {
             show_page(w, 1);
             ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == size; }, 5000)) << where << ": the window is "
                                                                                    << w.width() << "x" << w.height();
-            ui::PcPage* pc = w.pc;
+            ui::PcPage* pc = w.pc();
             EXPECT_EQ(pc->area2_lbl->text(), QStringLiteral("1720 × 140 px"));
             // Beside the cards only where they keep their room; its sample never wider.
             const bool beside = pc->preview->parentWidget() == pc;
@@ -121,7 +121,7 @@ TEST(PageLayout, ThePcPageAndTheViewerPageHoldAtEverySize) {
 
             // The viewer's page: its help text whole, within reach of its scroll bar.
             show_page(w, 3);
-            QWidget* remote = w.remote_page;
+            QWidget* remote = w.remote_page();
             auto* rscroll = remote->findChild<QScrollArea*>();
             ASSERT_NE(rscroll, nullptr) << where;
             EXPECT_LE(rscroll->widget()->width(), rscroll->viewport()->width()) << where;

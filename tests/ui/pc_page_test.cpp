@@ -132,9 +132,9 @@ TEST(PcPageFormats, SliderPositionsAndValues) {
 
 TEST(PcPageBuild, DefaultsShowOnEveryControlAndNothingIsSaved) {
     Fakes f;
-    ui::MainWindow w(settings_with(), f.deps());
-    const ui::PcPage& p = *w.pc;
-    EXPECT_EQ(w.stack->widget(1), w.pc);
+    tirven::testing::TestWindow w(settings_with(), f.deps());
+    const ui::PcPage& p = *w.pc();
+    EXPECT_EQ(w.stack()->widget(1), w.pc());
     const struct {
         const char* what;
         bool got, want;
@@ -166,12 +166,12 @@ TEST(PcPageBuild, DefaultsShowOnEveryControlAndNothingIsSaved) {
     EXPECT_EQ(p.color_btn->size(), QSize(64, 30));
     EXPECT_TRUE(p.color_btn->text().isEmpty());
     EXPECT_EQ(p.drag_btn->toolTip(), QStringLiteral("Sürükle"));
-    EXPECT_EQ(p.sample->text(), p.sample_html(w.s.section("overlay"), ui::C()["accent2"]));
+    EXPECT_EQ(p.sample->text(), p.sample_html(w.s().section("overlay"), ui::C()["accent2"]));
     EXPECT_EQ(p.sample->styleSheet(), QString::fromLatin1(ui::PREVIEW_STYLE));
     QTest::qWait(ui::AppearanceSettings::SAVE_EVERY_MS + 50);
     EXPECT_FALSE(std::filesystem::exists(f.settings_path));
     // The preview's note: the layer stays out of the screen captures.
-    const auto labels = w.pc->findChildren<QLabel*>();
+    const auto labels = w.pc()->findChildren<QLabel*>();
     EXPECT_EQ(std::count_if(labels.begin(), labels.end(),
                             [](const QLabel* l) { return l->text().contains(QStringLiteral("ekran yakalamaya görünmez;")); }),
               1);
@@ -203,14 +203,14 @@ TEST(PcPageBuild, UnknownStoredValuesShowTheFirstEntryAndStayStored) {
 // until the control has the focus; the wheel never gives it the focus.
 TEST(PcPageWheel, AWheelOverAControlScrollsThePageUntilItHasTheFocus) {
     Fakes f;
-    ui::MainWindow w(settings_with(), f.deps());
+    tirven::testing::TestWindow w(settings_with(), f.deps());
     w.resize(1040, 680);
     w.move(0, 0);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.go(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.pc->graphicsEffect() == nullptr; }, 5000));
-    auto* scroll = w.pc->findChild<QScrollArea*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.pc()->graphicsEffect() == nullptr; }, 5000));
+    auto* scroll = w.pc()->findChild<QScrollArea*>();
     QScrollBar* bar = scroll->verticalScrollBar();
     tirven::testing::X11Client x;
     const struct {
@@ -218,11 +218,11 @@ TEST(PcPageWheel, AWheelOverAControlScrollsThePageUntilItHasTheFocus) {
         QWidget* control;
         std::function<int()> value;
     } cases[] = {
-        {"Konum", w.pc->pos, [&] { return w.pc->pos->currentIndex(); }},
-        {"Kutu nereyi kaplasın", w.pc->bgm, [&] { return w.pc->bgm->currentIndex(); }},
-        {"Opaklık", w.pc->opacity_w->slider, [&] { return w.pc->opacity_w->slider->value(); }},
-        {"Köşe yuvarlaklığı", w.pc->radius_w->slider, [&] { return w.pc->radius_w->slider->value(); }},
-        {"Uygulama teması", w.pc->theme_box, [&] { return w.pc->theme_box->currentIndex(); }},
+        {"Konum", w.pc()->pos, [&] { return w.pc()->pos->currentIndex(); }},
+        {"Kutu nereyi kaplasın", w.pc()->bgm, [&] { return w.pc()->bgm->currentIndex(); }},
+        {"Opaklık", w.pc()->opacity_w->slider, [&] { return w.pc()->opacity_w->slider->value(); }},
+        {"Köşe yuvarlaklığı", w.pc()->radius_w->slider, [&] { return w.pc()->radius_w->slider->value(); }},
+        {"Uygulama teması", w.pc()->theme_box, [&] { return w.pc()->theme_box->currentIndex(); }},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.control->focusPolicy(), Qt::StrongFocus) << c.name;
@@ -241,7 +241,7 @@ TEST(PcPageWheel, AWheelOverAControlScrollsThePageUntilItHasTheFocus) {
         EXPECT_EQ(tirven::testing::read_file(f.settings_path), saved) << c.name;
     }
     // With the focus (Tab), the control takes the wheel and the page stays.
-    QSlider* opacity = w.pc->opacity_w->slider;
+    QSlider* opacity = w.pc()->opacity_w->slider;
     bar->setValue(std::max(0, opacity->mapTo(scroll->widget(), QPoint(0, 0)).y() - 60));
     w.activateWindow();
     opacity->setFocus(Qt::TabFocusReason);
@@ -477,14 +477,14 @@ TEST(PcPagePreview, MarkupByteForByte) {
 
 TEST(PcPageScreens, PageWithItsPreview) {
     Fakes f;
-    ui::MainWindow w(settings_with({{"overlay", {{"show_previous", true}, {"color", "#FFE08A"}}}}), f.deps());
+    tirven::testing::TestWindow w(settings_with({{"overlay", {{"show_previous", true}, {"color", "#FFE08A"}}}}), f.deps());
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.go(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.pc->graphicsEffect() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.pc()->graphicsEffect() == nullptr; }, 5000));
     QDir().mkpath(QStringLiteral("screenshots"));
     w.grab().save(QStringLiteral("screenshots/pc_page_") + ui::THEME() + QStringLiteral(".png"));
-    auto* scroll = w.pc->findChild<QScrollArea*>();
+    auto* scroll = w.pc()->findChild<QScrollArea*>();
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     w.grab().save(QStringLiteral("screenshots/pc_page_end_") + ui::THEME() + QStringLiteral(".png"));
 }

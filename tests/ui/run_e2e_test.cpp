@@ -70,37 +70,37 @@ TEST(RunEndToEnd, SubtitlesOnTheScreenReachTheOverlayAndTheHistory) {
     tt::Fakes f;
     ui::MainWindowDeps d = f.deps();
     d.engines = worker::screen_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); });
-    ui::MainWindow w(tt::settings_with({{"rect", list(strip)},
+    tirven::testing::TestWindow w(tt::settings_with({{"rect", list(strip)},
                                         {"rect_logical", list(strip)},
                                         {"overlay", {{"position", "above"}, {"hold_s", 0.5}}}}),
                      std::move(d));
     w.move(0, 0);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready; }, LIMIT_MS)) << "models not loaded";
+    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready(); }, LIMIT_MS)) << "models not loaded";
 
-    QTest::mouseClick(w.start_btn, Qt::LeftButton);
-    ASSERT_TRUE(w.running);
-    EXPECT_EQ(w.start_btn->text(), QStringLiteral("Çeviriyi durdur"));
+    QTest::mouseClick(w.start_btn(), Qt::LeftButton);
+    ASSERT_TRUE(w.running());
+    EXPECT_EQ(w.start_btn()->text(), QStringLiteral("Çeviriyi durdur"));
 
     std::size_t entries = 0;
     for (const Line& l : lines) {
         SCOPED_TRACE(l.shown.toStdString());
         const QString tr = reference.translate_many({text::prepare_for_mt(l.en)}).texts.at(0);
         window.show_lines({l.shown});
-        ASSERT_TRUE(tt::spin_until([&] { return w.history->history().size() > entries; }, LIMIT_MS)) << log_text(log);
-        const ui::HistoryEntry& e = w.history->history().back();
+        ASSERT_TRUE(tt::spin_until([&] { return w.history()->history().size() > entries; }, LIMIT_MS)) << log_text(log);
+        const ui::HistoryEntry& e = w.history()->history().back();
         EXPECT_EQ(e.speaker, l.speaker);
         EXPECT_EQ(e.en, l.en);
         EXPECT_EQ(e.tr, tr);
-        EXPECT_EQ(w.overlay->text(), tr);
-        EXPECT_TRUE(w.overlay->isVisible());
+        EXPECT_EQ(w.overlay()->text(), tr);
+        EXPECT_TRUE(w.overlay()->isVisible());
         if (&l == &lines[1]) {
             QDir().mkpath(QStringLiteral("screenshots"));
             QTest::qWait(400);  // the text's slide-in
             QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("screenshots/run_e2e_overlay.png"));
         }
-        entries = w.history->history().size();
+        entries = w.history()->history().size();
 
         // The subtitle goes while the game's picture moves on: the overlay fades out after the
         // hold time. (An unchanged picture is not read again, so it would not count as gone.)
@@ -108,22 +108,22 @@ TEST(RunEndToEnd, SubtitlesOnTheScreenReachTheOverlayAndTheHistory) {
         ASSERT_TRUE(tt::spin_until(
             [&] {
                 window.show_lines({}, ++frame % 2 ? 44 : 20);
-                return !w.overlay->isVisible();
+                return !w.overlay()->isVisible();
             },
             LIMIT_MS))
             << log_text(log);
-        EXPECT_EQ(w.history->history().size(), entries);
+        EXPECT_EQ(w.history()->history().size(), entries);
     }
     EXPECT_EQ(entries, lines.size());
-    EXPECT_EQ(w.history->hist->count(), static_cast<int>(lines.size()));
+    EXPECT_EQ(w.history()->hist->count(), static_cast<int>(lines.size()));
 
     w.go(2);
     QTest::qWait(300);  // the page's fade
     w.grab().save(QStringLiteral("screenshots/run_e2e_history.png"));
 
-    QTest::mouseClick(w.start_btn, Qt::LeftButton);
-    EXPECT_FALSE(w.running);
-    EXPECT_EQ(w.start_btn->text(), QStringLiteral("Çeviriyi başlat"));
+    QTest::mouseClick(w.start_btn(), Qt::LeftButton);
+    EXPECT_FALSE(w.running());
+    EXPECT_EQ(w.start_btn()->text(), QStringLiteral("Çeviriyi başlat"));
     EXPECT_TRUE(tt::spin_until([&] { return log.contains("döngü durdu"); }, LIMIT_MS));
     w.close();
 }

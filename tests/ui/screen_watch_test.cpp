@@ -76,62 +76,62 @@ TEST(ScreenWatch, StartLeavesOutTheStripAndTakesTheInterval) {
     };
     for (const auto& c : cases) {
         tt::Fakes f;
-        ui::MainWindow w(tt::settings_with(c.settings), f.deps());
-        const int gen = w.watcher->gen;
+        tirven::testing::TestWindow w(tt::settings_with(c.settings), f.deps());
+        const int gen = w.watcher()->gen;
         w.start_watcher();
-        EXPECT_EQ(w.watcher->active.load(), c.starts) << c.name;
-        EXPECT_EQ(w.watcher->gen.load(), gen + (c.starts ? 1 : 0)) << c.name;
+        EXPECT_EQ(w.watcher()->active.load(), c.starts) << c.name;
+        EXPECT_EQ(w.watcher()->gen.load(), gen + (c.starts ? 1 : 0)) << c.name;
         if (!c.starts) continue;
-        const auto ex = w.watcher->exclude.load();
+        const auto ex = w.watcher()->exclude.load();
         ASSERT_EQ(ex.has_value(), c.exclude.has_value()) << c.name;
         if (ex) {
             EXPECT_EQ(std::vector<int>({ex->x0, ex->y0, ex->x1, ex->y1}),
                       std::vector<int>({c.exclude->x0, c.exclude->y0, c.exclude->x1, c.exclude->y1}))
                 << c.name;
         }
-        EXPECT_EQ(w.watcher->interval.load(), c.interval) << c.name;
+        EXPECT_EQ(w.watcher()->interval.load(), c.interval) << c.name;
         w.stop_watcher();
-        EXPECT_FALSE(w.watcher->active.load()) << c.name;
+        EXPECT_FALSE(w.watcher()->active.load()) << c.name;
     }
 }
 
 TEST(ScreenWatch, TheSwitchStoresItsStateAndActsOnlyDuringARun) {
     tt::Fakes f;
     tt::CapturingPlatform capturing;  // where the popups are published
-    ui::MainWindow w(tt::settings_with(), f.deps(&capturing));
-    const int gen = w.watcher->gen;
+    tirven::testing::TestWindow w(tt::settings_with(), f.deps(&capturing));
+    const int gen = w.watcher()->gen;
     w.on_watch_toggle(true);
-    EXPECT_TRUE(w.s.section("watch").get_bool("enabled"));
+    EXPECT_TRUE(w.s().section("watch").get_bool("enabled"));
     EXPECT_NE(file_text(f.settings_path).find("\"enabled\": true"), std::string::npos);
-    EXPECT_FALSE(w.watcher->active.load()) << "no run: the value waits for the next start";
-    EXPECT_EQ(w.watcher->gen.load(), gen);
+    EXPECT_FALSE(w.watcher()->active.load()) << "no run: the value waits for the next start";
+    EXPECT_EQ(w.watcher()->gen.load(), gen);
 
-    w.running = true;
+    w.set_running(true);
     w.on_watch_toggle(false);
-    EXPECT_FALSE(w.s.section("watch").get_bool("enabled"));
-    EXPECT_FALSE(w.watcher->active.load());
+    EXPECT_FALSE(w.s().section("watch").get_bool("enabled"));
+    EXPECT_FALSE(w.watcher()->active.load());
     w.on_watch_toggle(true);
-    EXPECT_TRUE(w.watcher->active.load()) << "during a run it starts at once";
-    EXPECT_EQ(w.watcher->gen.load(), gen + 1);
+    EXPECT_TRUE(w.watcher()->active.load()) << "during a run it starts at once";
+    EXPECT_EQ(w.watcher()->gen.load(), gen + 1);
     // A popup on the screen goes at once with the switch.
-    QMetaObject::invokeMethod(w.watcher, [&] {
-        emit w.watcher->show({worker::PopupItem{1, QRect(100, 100, 300, 30), {{std::nullopt, "Go.", "Git."}}}});
+    QMetaObject::invokeMethod(w.watcher(), [&] {
+        emit w.watcher()->show({worker::PopupItem{1, QRect(100, 100, 300, 30), {{std::nullopt, "Go.", "Git."}}}});
     }, Qt::BlockingQueuedConnection);
-    ASSERT_TRUE(tt::spin_until([&] { return w.popups->isVisible(); }, 10000));
-    EXPECT_EQ(w.watcher->own_windows().snapshot().popups.size(), 1u);
+    ASSERT_TRUE(tt::spin_until([&] { return w.popups()->isVisible(); }, 10000));
+    EXPECT_EQ(w.watcher()->own_windows().snapshot().popups.size(), 1u);
     w.on_watch_toggle(false);
-    EXPECT_FALSE(w.watcher->active.load());
-    EXPECT_FALSE(w.popups->isVisible());
-    EXPECT_TRUE(w.popups->items().empty());
-    EXPECT_TRUE(w.watcher->own_windows().snapshot().popups.empty());
-    w.running = false;
+    EXPECT_FALSE(w.watcher()->active.load());
+    EXPECT_FALSE(w.popups()->isVisible());
+    EXPECT_TRUE(w.popups()->items().empty());
+    EXPECT_TRUE(w.watcher()->own_windows().snapshot().popups.empty());
+    w.set_running(false);
 }
 
 TEST(ScreenWatch, OffAndOnWithinOneScanLeavesTheNewestLoop) {
     tt::Fakes f;
     tt::LogCapture logs;
-    ui::MainWindow w(tt::settings_with({{"watch", {{"enabled", true}, {"interval", 0.05}}}}), watching(f));
-    w.running = true;
+    tirven::testing::TestWindow w(tt::settings_with({{"watch", {{"enabled", true}, {"interval", 0.05}}}}), watching(f));
+    w.set_running(true);
     w.start_watcher();
     ASSERT_TRUE(tt::spin_until([&] { return logs.contains("ekran: tarama 1,"); }, 60000));
     w.on_watch_toggle(false);
@@ -139,8 +139,8 @@ TEST(ScreenWatch, OffAndOnWithinOneScanLeavesTheNewestLoop) {
     // The first loop sees the new generation and ends; the second goes on scanning.
     ASSERT_TRUE(tt::spin_until([&] { return logs.count("ekran izleyici başladı") == 2 && logs.count("ekran: tarama 1,") == 2; }, 60000));
     EXPECT_EQ(logs.count("ekran izleyici durdu"), 1);
-    EXPECT_TRUE(w.watcher->active.load());
-    w.running = false;
+    EXPECT_TRUE(w.watcher()->active.load());
+    w.set_running(false);
     w.stop_watcher();
     ASSERT_TRUE(tt::spin_until([&] { return logs.count("ekran izleyici durdu") == 2; }, 60000));
 }
@@ -186,8 +186,8 @@ TEST(ScreenWatch, TheRealPopupLayerStaysOverTheTextWithoutFlicker) {
         });
     };
     on_screen = true;
-    ui::MainWindow w(tt::settings_with({{"watch", {{"enabled", true}, {"interval", 0.05}}}}), deps);
-    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready; }, 60000));
+    tirven::testing::TestWindow w(tt::settings_with({{"watch", {{"enabled", true}, {"interval", 0.05}}}}), deps);
+    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready(); }, 60000));
 
     struct Report {
         double at;
@@ -196,16 +196,16 @@ TEST(ScreenWatch, TheRealPopupLayerStaysOverTheTextWithoutFlicker) {
     QElapsedTimer clock;
     clock.start();
     std::vector<Report> reports;
-    QObject::connect(w.watcher, &watcher::ScreenWatcher::show, &w,
+    QObject::connect(w.watcher(), &watcher::ScreenWatcher::show, &w,
                      [&](const QList<worker::PopupItem>& items) { reports.push_back({double(clock.elapsed()) / 1000.0, int(items.size())}); });
-    w.running = true;
+    w.set_running(true);
     w.start_watcher();
     ASSERT_TRUE(tt::spin_until([&] { return !reports.empty(); }, 120000)) << "no popup";
     ASSERT_EQ(reports[0].items, 1);
-    ASSERT_TRUE(tt::spin_until([&] { return w.popups->isVisible(); }, 10000));
-    EXPECT_EQ(w.popups->items().size(), 1u);
+    ASSERT_TRUE(tt::spin_until([&] { return w.popups()->isVisible(); }, 10000));
+    EXPECT_EQ(w.popups()->items().size(), 1u);
     // Published only where the capture shows it; either way the scans never read it.
-    EXPECT_EQ(w.watcher->own_windows().snapshot().popups.size(), platform::current().captures_own_windows() ? 1u : 0u);
+    EXPECT_EQ(w.watcher()->own_windows().snapshot().popups.size(), platform::current().captures_own_windows() ? 1u : 0u);
     tt::spin_until([] { return false; }, 1000);
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("watcher_popup_layer.png"));
 
@@ -213,12 +213,12 @@ TEST(ScreenWatch, TheRealPopupLayerStaysOverTheTextWithoutFlicker) {
     ASSERT_TRUE(tt::spin_until([&] { return reports.size() >= 2; }, 60000));
     EXPECT_EQ(reports[1].items, 0);
     EXPECT_GE(reports[1].at - reports[0].at, watcher::MAX_SHOW_S - 0.5) << "the popup flickered away";
-    EXPECT_FALSE(w.popups->isVisible());
-    EXPECT_TRUE(w.watcher->own_windows().snapshot().popups.empty());
+    EXPECT_FALSE(w.popups()->isVisible());
+    EXPECT_TRUE(w.watcher()->own_windows().snapshot().popups.empty());
     tt::spin_until([] { return false; }, 3000);
     EXPECT_EQ(reports.size(), 2u) << "the text under the popup is not new again";
 
-    w.running = false;
+    w.set_running(false);
     w.stop_watcher();
     ASSERT_TRUE(tt::spin_until([&] { return reports.size() >= 3; }, 60000));
     EXPECT_EQ(reports.back().items, 0);
@@ -245,7 +245,7 @@ TEST(ScreenWatch, PopupsOnlyOverTheEnglishAndGoneWithinTwoScansOfIt) {
             text_window.show_lines(shown ? QStringList{english} : QStringList{});
         });
     };
-    ui::MainWindow w(tt::settings_with({{"watch", {{"enabled", true}, {"interval", 0.05}}}}), deps);
+    tirven::testing::TestWindow w(tt::settings_with({{"watch", {{"enabled", true}, {"interval", 0.05}}}}), deps);
     w.setGeometry(0, 0, 900, 600);
     w.show();
     ui::PsDialog ps(QStringLiteral("http://192.168.1.20:8765"), &w);
@@ -258,18 +258,18 @@ TEST(ScreenWatch, PopupsOnlyOverTheEnglishAndGoneWithinTwoScansOfIt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowExposed(&ps) && QTest::qWaitForWindowExposed(&colours));
     for (const QWidget* ours : {static_cast<QWidget*>(&w), static_cast<QWidget*>(&ps), static_cast<QWidget*>(&colours)})
         ASSERT_FALSE(ours->frameGeometry().intersects(text_rect)) << ours->metaObject()->className() << " " << ours->frameGeometry().bottom();
-    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready; }, 300000));
+    ASSERT_TRUE(tt::spin_until([&] { return w.models_ready(); }, 300000));
 
     struct Report {
         int scan;
         QList<worker::PopupItem> items;
     };
     std::vector<Report> reports;
-    QObject::connect(w.watcher, &watcher::ScreenWatcher::show, &w, [&](const QList<worker::PopupItem>& items) {
+    QObject::connect(w.watcher(), &watcher::ScreenWatcher::show, &w, [&](const QList<worker::PopupItem>& items) {
         reports.push_back({scan_now, items});
         if (!items.isEmpty() && remove_at == 0) remove_at = scan_now + 1;  // the English goes from the next scan
     });
-    w.running = true;
+    w.set_running(true);
     w.start_watcher();
     const auto watcher_log = [&] {
         std::string all;
@@ -286,7 +286,7 @@ TEST(ScreenWatch, PopupsOnlyOverTheEnglishAndGoneWithinTwoScansOfIt) {
     EXPECT_TRUE(text_rect.contains(reports[0].items[0].rect)) << "a popup over our own window";
     EXPECT_TRUE(reports[1].items.isEmpty());
     EXPECT_LE(reports[1].scan - remove_at + 1, 2) << "scans without the English before the popup ended";
-    w.running = false;
+    w.set_running(false);
     w.stop_watcher();
     ASSERT_TRUE(tt::spin_until([&] { return reports.size() >= 3; }, 300000));
     for (const Report& r : reports)

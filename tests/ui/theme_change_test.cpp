@@ -29,16 +29,16 @@ TEST(ThemeChange, RestartsOnlyWhenTheThemeInForceWouldChange) {
         Fakes f;
         ui::MainWindowDeps d = f.deps();
         d.color_scheme = [&] { return r.desktop; };
-        ui::MainWindow w(settings_with({{"theme", r.index == 0 ? "system" : "light"}}), std::move(d));
-        w.pc->theme_box->setCurrentIndex(r.index);
+        tirven::testing::TestWindow w(settings_with({{"theme", r.index == 0 ? "system" : "light"}}), std::move(d));
+        w.pc()->theme_box->setCurrentIndex(r.index);
         const QString resolved = r.desktop == 1u || r.index == 1 ? QStringLiteral("dark") : QStringLiteral("light");
         const bool restart = resolved != ui::THEME();
         SCOPED_TRACE(std::string(r.stored) + " in " + ui::THEME().toStdString());
-        EXPECT_EQ(w.s.top().get_text("theme"), r.stored);
+        EXPECT_EQ(w.s().top().get_text("theme"), r.stored);
         EXPECT_NE(tirven::testing::read_file(f.settings_path).find(std::string("\"theme\": \"") + r.stored + "\""),
                   std::string::npos);
-        EXPECT_EQ(w.restart_asked, restart);
-        EXPECT_EQ(w.thread->isFinished(), restart);  // the close ran: the workers are stopped
+        EXPECT_EQ(w.restart_asked(), restart);
+        EXPECT_EQ(w.thread()->isFinished(), restart);  // the close ran: the workers are stopped
     }
 }
 
@@ -55,16 +55,16 @@ TEST(IntervalStepper, BoundsRoundingAndTheMainWorkerOnly) {
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.stored) + " " + std::to_string(r.step));
         Fakes f;
-        ui::MainWindow w(settings_with({{"interval", r.stored}}), f.deps());
-        const double second = w.worker2->interval;
-        emit w.dash->interval_step(r.step);
-        EXPECT_EQ(w.s.top().get_real("interval"), r.want);
-        EXPECT_EQ(w.worker->interval.load(), r.want);
-        EXPECT_EQ(w.worker2->interval.load(), second);
-        EXPECT_EQ(w.dash->int_lbl->text(), QString::fromUtf8(r.label));
+        tirven::testing::TestWindow w(settings_with({{"interval", r.stored}}), f.deps());
+        const double second = w.worker2()->interval;
+        emit w.dash()->interval_step(r.step);
+        EXPECT_EQ(w.s().top().get_real("interval"), r.want);
+        EXPECT_EQ(w.worker()->interval.load(), r.want);
+        EXPECT_EQ(w.worker2()->interval.load(), second);
+        EXPECT_EQ(w.dash()->int_lbl->text(), QString::fromUtf8(r.label));
         EXPECT_TRUE(std::filesystem::exists(f.settings_path));
     }
     Fakes f;
-    ui::MainWindow w(settings_with(), f.deps());
-    EXPECT_EQ(w.dash->int_lbl->text(), QStringLiteral("0.10 sn"));
+    tirven::testing::TestWindow w(settings_with(), f.deps());
+    EXPECT_EQ(w.dash()->int_lbl->text(), QStringLiteral("0.10 sn"));
 }

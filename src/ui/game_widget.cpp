@@ -3,6 +3,7 @@
 #include "config/pyfmt.h"
 #include "ui/object_names.h"
 #include "ui/page_helpers.h"
+#include "ui/shortcuts.h"
 #include "ui/theme.h"
 
 #include <QGuiApplication>
@@ -63,7 +64,10 @@ GameWidget::GameWidget(Deps deps)
     buttons->addWidget(go_);
     buttons->addWidget(area_);
     lay->addLayout(buttons);
-    lay->addWidget(label(QStringLiteral("F10 gizler, Ctrl+Enter başlatır/durdurur"), names::MUTED, true));
+    lay->addWidget(label(QStringLiteral("%1 gizler, %2 başlatır/durdurur")
+                             .arg(QString::fromLatin1(shortcut(ShortcutId::TogglePanel).shown),
+                                  QString::fromLatin1(shortcut(ShortcutId::ToggleRun).shown)),
+                         names::MUTED, true));
     setFixedWidth(WIDTH);
 
     connect(close_, &QPushButton::clicked, this, &QWidget::hide);

@@ -2,24 +2,18 @@
 
 #include "config/log.h"
 
-#include <X11/keysym.h>
-
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QTimer>
 
 namespace tirven::ui {
 
-const std::array<HotkeyFilter::Key, 2> HotkeyFilter::KEYS = {{
-    {1, {{XK_Return, XK_KP_Enter}, XCB_MOD_MASK_CONTROL}, "Ctrl+Enter"},
-    {2, {{XK_F10}, 0}, "F10"},
-}};
-
 HotkeyFilter::HotkeyFilter(Callbacks callbacks) : callbacks_(std::move(callbacks)), keys_(platform::HotKeys::for_application()) {
     if (!keys_) return;
-    for (const Key& key : KEYS) {
-        if (callbacks_.count(key.id) && keys_->grab(key.id, key.combo)) ok_.insert(key.id);
-        log::get("ui").info(std::string(key.display_name) + " kısayolu " + (ok_.count(key.id) ? "hazır" : "alınamadı"));
+    for (const Shortcut& key : SHORTCUTS) {
+        if (!key.global) continue;
+        if (callbacks_.count(key.id) && keys_->grab(static_cast<int>(key.id), *key.global)) ok_.insert(key.id);
+        log::get("ui").info(std::string(key.shown) + " kısayolu " + (ok_.count(key.id) ? "hazır" : "alınamadı"));
     }
 }
 
@@ -29,7 +23,7 @@ bool HotkeyFilter::nativeEventFilter(const QByteArray& event_type, void* message
     const auto hit = keys_->match(static_cast<const xcb_generic_event_t*>(message));
     if (!hit) return false;
     if (hit->kind == platform::HotKeys::Kind::Fire) {
-        const auto callback = callbacks_.find(hit->id);
+        const auto callback = callbacks_.find(static_cast<ShortcutId>(hit->id));
         // Never inside the filter: the callback may open windows or start a run.
         if (callback != callbacks_.end()) QTimer::singleShot(0, QCoreApplication::instance(), callback->second);
     }

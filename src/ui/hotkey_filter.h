@@ -1,10 +1,10 @@
 #pragma once
-// The global hot keys Ctrl+Enter and F10: grabbed for the whole desktop, turned into callbacks.
+// The desktop-wide hot keys of the shortcut table: grabbed for the whole desktop, turned into callbacks.
 #include "platform/hotkeys.h"
+#include "ui/shortcuts.h"
 
 #include <QAbstractNativeEventFilter>
 
-#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,18 +14,10 @@ namespace tirven::ui {
 
 class HotkeyFilter : public QAbstractNativeEventFilter {
 public:
-    using Callbacks = std::map<int, std::function<void()>>;
+    using Callbacks = std::map<ShortcutId, std::function<void()>>;
 
-    struct Key {
-        int id;
-        platform::KeyCombo combo;
-        const char* display_name;
-    };
-    // 1: Ctrl with either Enter key; 2: F10.
-    static const std::array<Key, 2> KEYS;
-
-    // Grabs the keys whose id has a callback, on the GUI thread, and logs each key "hazır" or
-    // "alınamadı". Off X11 it grabs and logs nothing. Install it with
+    // Grabs, on the GUI thread, the table's desktop-wide keys that have a callback, and logs each of
+    // them "hazır" or "alınamadı". Off X11 it grabs and logs nothing. Install it with
     // QCoreApplication::installNativeEventFilter.
     explicit HotkeyFilter(Callbacks callbacks);
 
@@ -37,11 +29,11 @@ public:
     // Ungrabs the keys.
     void release();
 
-    const std::set<int>& ok() const { return ok_; }
+    const std::set<ShortcutId>& ok() const { return ok_; }
 
 private:
     Callbacks callbacks_;
-    std::set<int> ok_;  // the ids whose grab succeeded
+    std::set<ShortcutId> ok_;  // the keys whose grab succeeded
     std::unique_ptr<platform::HotKeys> keys_;
 };
 

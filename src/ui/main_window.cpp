@@ -24,6 +24,7 @@
 #include "ui/run_control.h"
 #include "ui/run_values.h"
 #include "ui/second_region.h"
+#include "ui/shortcuts.h"
 #include "ui/strip_run.h"
 #include "ui/status_badge.h"
 #include "ui/step_bar.h"
@@ -261,7 +262,7 @@ QWidget* MainWindow::side_bar() {
         b->setObjectName(names::NAV);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
-        b->setToolTip(QStringLiteral("Ctrl+%1").arg(i + 1));
+        b->setToolTip(QString::fromLatin1(shortcut(page_shortcut(i)).shown));
         nav_->addButton(b, i);
         lay->addWidget(b);
     }
@@ -319,7 +320,8 @@ QLayout* MainWindow::header() {
 
     start_btn_ = new QPushButton(QStringLiteral("Çeviriyi başlat"));
     start_btn_->setObjectName(names::PRIMARY);
-    start_btn_->setToolTip(QStringLiteral("Ctrl+Enter — oyunun içindeyken de çalışır"));
+    start_btn_->setToolTip(QString::fromLatin1(shortcut(ShortcutId::ToggleRun).shown) +
+                           QStringLiteral(" — oyunun içindeyken de çalışır"));
     start_btn_->setCursor(Qt::PointingHandCursor);
     start_btn_->setEnabled(false);
     start_btn_->setMinimumWidth(170);
@@ -365,19 +367,37 @@ void MainWindow::make_pages() {
 }
 
 void MainWindow::shortcuts() {
-    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Return")), this), &QShortcut::activated, this,
-            &MainWindow::toggle);
-    connect(new QShortcut(QKeySequence(QStringLiteral("F10")), this), &QShortcut::activated, game_.get(),
-            &GameWidget::toggle_visible);
-    for (int i = 0; i < PAGE_COUNT; ++i)
-        connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)), this), &QShortcut::activated, this,
-                [this, i] { go(i); });
+    for (const Shortcut& key : SHORTCUTS) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key.keys)), this);
+        shortcut->setObjectName(QString::fromLatin1(key.object_name));
+        connect(shortcut, &QShortcut::activated, this, [this, id = key.id] { on_shortcut(id); });
+    }
 }
 
 void MainWindow::hotkeys() {
-    hotkey_ = std::make_unique<HotkeyFilter>(
-        HotkeyFilter::Callbacks{{1, [this] { toggle(); }}, {2, [g = game_.get()] { g->toggle_visible(); }}});
+    HotkeyFilter::Callbacks callbacks;
+    for (const Shortcut& key : SHORTCUTS)
+        if (key.global) callbacks[key.id] = [this, id = key.id] { on_shortcut(id); };
+    hotkey_ = std::make_unique<HotkeyFilter>(std::move(callbacks));
     QCoreApplication::instance()->installNativeEventFilter(hotkey_.get());
+}
+
+void MainWindow::on_shortcut(ShortcutId id) {
+    switch (id) {
+    case ShortcutId::ToggleRun:
+        toggle();
+        break;
+    case ShortcutId::TogglePanel:
+        game_->toggle_visible();
+        break;
+    case ShortcutId::ShowDashboard:
+    case ShortcutId::ShowPcMode:
+    case ShortcutId::ShowHistory:
+    case ShortcutId::ShowRemote:
+    case ShortcutId::ShowAbout:
+        go(*shortcut_page(id));
+        break;
+    }
 }
 
 void MainWindow::fit_combos() {

@@ -42,6 +42,7 @@ class GameWidget;
 class HotkeyFilter;
 class RunControl;
 class StatusBadge;
+enum class ShortcutId;
 class StepBar;
 
 // The header texts of page i.
@@ -138,8 +139,11 @@ private:
     void make_pages();
     void make_second_region_switch();
     void make_console_mode();
+    // The shortcut table's keys in the window, and its desktop-wide ones while another program
+    // has the focus; each runs on_shortcut.
     void shortcuts();
     void hotkeys();
+    void on_shortcut(ShortcutId id);
     void apply_engine_choices();
     void fit_combos();
     void fade_page(QWidget* w);
@@ -163,9 +167,9 @@ private:
     // reach the run control's and the PC mode page's handlers.
     std::unique_ptr<overlay::RegionPicker> picker_;
     std::unique_ptr<overlay::PositionDragger> dragger_;
-    std::unique_ptr<GameWidget> game_;  // the in-game panel, hidden until F10
+    std::unique_ptr<GameWidget> game_;  // the in-game panel, hidden until its hot key
     ConsoleMode* console_;              // "PlayStation modu" and its following of the window
-    std::unique_ptr<HotkeyFilter> hotkey_;  // Ctrl+Enter and F10 while another program has the focus
+    std::unique_ptr<HotkeyFilter> hotkey_;  // the desktop-wide keys of the shortcut table
 
     // Area picking.
     bool start_after_pick_ = false;  // the pick of the capture strip asked for by a start

@@ -77,8 +77,8 @@ private:
 // The filter installed with counting callbacks.
 struct Installed {
     explicit Installed(bool with_f10 = true) {
-        HotkeyFilter::Callbacks callbacks{{1, [this] { ++toggles; }}};
-        if (with_f10) callbacks[2] = [this] { ++panels; };
+        HotkeyFilter::Callbacks callbacks{{ShortcutId::ToggleRun, [this] { ++toggles; }}};
+        if (with_f10) callbacks[ShortcutId::TogglePanel] = [this] { ++panels; };
         filter.emplace(std::move(callbacks));
         qApp->installNativeEventFilter(&*filter);
     }
@@ -100,7 +100,7 @@ struct Installed {
 TEST(Hotkeys, CtrlWithEitherEnterFiresOnce) {
     testing::LogCapture logs;
     Installed keys;
-    EXPECT_EQ(keys.filter->ok(), (std::set<int>{1, 2}));
+    EXPECT_EQ(keys.filter->ok(), (std::set<ShortcutId>{ShortcutId::ToggleRun, ShortcutId::TogglePanel}));
     EXPECT_TRUE(logs.contains("INFO ui: Ctrl+Enter kısayolu hazır"));
     EXPECT_TRUE(logs.contains("INFO ui: F10 kısayolu hazır"));
     OtherClient other;
@@ -203,7 +203,7 @@ TEST(Hotkeys, KeyHeldByAnotherClientIsLoggedAndTheOtherStillWorks) {
     ASSERT_TRUE(other.grab(XK_Return, XCB_MOD_MASK_CONTROL));
     testing::LogCapture logs;
     Installed keys;
-    EXPECT_EQ(keys.filter->ok(), (std::set<int>{2}));
+    EXPECT_EQ(keys.filter->ok(), (std::set<ShortcutId>{ShortcutId::TogglePanel}));
     EXPECT_TRUE(logs.contains("INFO ui: Ctrl+Enter kısayolu alınamadı"));
     EXPECT_TRUE(logs.contains("INFO ui: F10 kısayolu hazır"));
     other.tap(XK_F10);
@@ -213,7 +213,7 @@ TEST(Hotkeys, KeyHeldByAnotherClientIsLoggedAndTheOtherStillWorks) {
 TEST(Hotkeys, KeyWithoutCallbackIsNotGrabbed) {
     testing::LogCapture logs;
     Installed keys(false);
-    EXPECT_EQ(keys.filter->ok(), (std::set<int>{1}));
+    EXPECT_EQ(keys.filter->ok(), (std::set<ShortcutId>{ShortcutId::ToggleRun}));
     const auto lines = logs.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("Ctrl+Enter kısayolu hazır"), std::string::npos);

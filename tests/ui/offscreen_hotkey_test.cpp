@@ -11,7 +11,7 @@ namespace {
 TEST(HotkeysOffX11, NothingGrabbedOrLogged) {
     testing::LogCapture logs;
     int calls = 0;
-    HotkeyFilter filter({{1, [&] { ++calls; }}, {2, [&] { ++calls; }}});
+    HotkeyFilter filter({{ShortcutId::ToggleRun, [&] { ++calls; }}, {ShortcutId::TogglePanel, [&] { ++calls; }}});
     EXPECT_TRUE(filter.ok().empty());
     EXPECT_TRUE(logs.lines().empty());
     xcb_key_press_event_t press{};

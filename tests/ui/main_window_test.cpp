@@ -32,6 +32,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tirven;
 using tirven::testing::Fakes;
 using tirven::testing::settings_with;
@@ -361,7 +363,13 @@ TEST(MainWindowNavigation, ShortcutsSwitchPagesAndFadesLeaveNoEffect) {
         EXPECT_EQ(w.title()->text(), QString::fromUtf8(r.title));
         EXPECT_TRUE(w.nav()->button(r.page)->isChecked());
         EXPECT_NE(w.stack()->currentWidget()->graphicsEffect(), nullptr);  // fading in
+        EXPECT_EQ(w.nav()->button(r.page)->toolTip(), QStringLiteral("Ctrl+%1").arg(r.page + 1));
     }
+    EXPECT_EQ(w.start_btn()->toolTip(), QStringLiteral("Ctrl+Enter — oyunun içindeyken de çalışır"));
+    const QList<QLabel*> panel_texts = w.game()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(panel_texts.begin(), panel_texts.end(), [](const QLabel* l) {
+        return l->text() == QStringLiteral("F10 gizler, Ctrl+Enter başlatır/durdurur");
+    }));
     EXPECT_EQ(w.nav()->button(3)->text(), QStringLiteral("Uzak Ekran (TV / telefon)"));
     for (QAbstractButton* b : w.nav()->buttons())  // no menu entry cut short
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();

@@ -26,10 +26,10 @@
 namespace {
 
 using namespace tirven::nmt;
-using clock_type = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
 
-double ms_since(clock_type::time_point t) {
-    return std::chrono::duration<double, std::milli>(clock_type::now() - t).count();
+double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
 double median(std::vector<double> v) {
@@ -41,7 +41,7 @@ double median(std::vector<double> v) {
 double read_bandwidth(const std::vector<std::uint8_t>& buffer, int threads) {
     const std::size_t lanes = buffer.size() / 32;
     long long total = 0;
-    const auto start = clock_type::now();
+    const auto start = Clock::now();
 #pragma omp parallel num_threads(threads) reduction(+ : total)
     {
         __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
@@ -103,10 +103,10 @@ int main(int argc, char** argv) {
         }
     }
     const Model model = Model::load(argv[1]);
-    constexpr std::size_t ROWS = 2, SOURCE_TOKENS = 12;
+    constexpr std::size_t row_count = 2, source_tokens = 12;
     std::vector<std::uint8_t> buffer(std::size_t{1} << 30);
     std::fill(buffer.begin(), buffer.end(), std::uint8_t{1});
-    const double bytes = step_bytes(model, ROWS, static_cast<std::size_t>(steps) / 2, SOURCE_TOKENS + 1);
+    const double bytes = step_bytes(model, row_count, static_cast<std::size_t>(steps) / 2, source_tokens + 1);
 
     nlohmann::json summary = nlohmann::json::array();
     for (int threads : thread_counts) {
@@ -119,20 +119,20 @@ int main(int argc, char** argv) {
             bandwidth = std::max(bandwidth, read_bandwidth(buffer, threads));
             Transformer transformer(model);
             std::vector<int> source;
-            for (std::size_t i = 0; i < SOURCE_TOKENS; ++i) source.push_back(static_cast<int>(3 + i * 7));
+            for (std::size_t i = 0; i < source_tokens; ++i) source.push_back(static_cast<int>(3 + i * 7));
             source.push_back(model.eos);
-            const auto encode_start = clock_type::now();
+            const auto encode_start = Clock::now();
             transformer.encode({source});
             encode_ms = std::min(encode_ms, ms_since(encode_start));
-            std::vector<int> ids(ROWS, model.start), parents, sources(ROWS, 0);
+            std::vector<int> ids(row_count, model.start), parents, sources(row_count, 0);
             std::vector<float> logits;
             std::vector<double> times;
             for (int s = 0; s < steps; ++s) {
-                const auto start = clock_type::now();
+                const auto start = Clock::now();
                 transformer.step(s, ids, parents, sources, logits);
                 times.push_back(ms_since(start));
                 parents = {0, 1};
-                for (std::size_t r = 0; r < ROWS; ++r) ids[r] = static_cast<int>(5 + (s * 13 + r * 101) % 1000);
+                for (std::size_t r = 0; r < row_count; ++r) ids[r] = static_cast<int>(5 + (s * 13 + r * 101) % 1000);
             }
             step_ms = std::min(step_ms, median(times));
         }

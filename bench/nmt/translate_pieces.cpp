@@ -31,11 +31,11 @@ int main(int argc, char** argv) {
         std::cerr << "usage: translate_pieces MODEL_DIR THREADS BEAM < pieces.txt\n";
         return 2;
     }
-    using clock = std::chrono::steady_clock;
+    using Clock = std::chrono::steady_clock;
     const long base_kb = status_kb("VmRSS");
-    const auto t0 = clock::now();
+    const auto t0 = Clock::now();
     tirven::nmt::Runner runner(argv[1], std::stoi(argv[2]));
-    const double load_ms = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+    const double load_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     std::cout << nlohmann::json{{"load_ms", load_ms}, {"base_rss_kb", base_kb}, {"loaded_rss_kb", status_kb("VmRSS")}}
                      .dump()
               << std::endl;
@@ -45,9 +45,9 @@ int main(int argc, char** argv) {
         std::vector<std::string> pieces;
         std::istringstream words(line);
         for (std::string w; words >> w;) pieces.push_back(w);
-        const auto start = clock::now();
+        const auto start = Clock::now();
         auto out = runner.translate_batch({pieces}, opts);
-        const double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         std::cout << nlohmann::json{{"pieces", out[0]}, {"ms", ms}}.dump() << std::endl;
     }
     std::cout << nlohmann::json{{"peak_rss_kb", status_kb("VmHWM")}}.dump() << std::endl;

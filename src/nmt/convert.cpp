@@ -18,7 +18,7 @@ namespace tirven::nmt {
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::json;
+using Json = nlohmann::json;
 
 template <class T> Variable scalar(DType type, T value) {
     Variable v{type, {}, std::make_shared<std::vector<std::byte>>(sizeof(T))};
@@ -267,12 +267,12 @@ void convert_marian(const fs::path& checkpoint, const fs::path& out) {
 
     fs::create_directories(out);
     write_model_file(out / "model.bin", file);
-    const json converted = {{"add_source_bos", false}, {"add_source_eos", false}, {"bos_token", "<s>"},
+    const Json converted = {{"add_source_bos", false}, {"add_source_eos", false}, {"bos_token", "<s>"},
                             {"decoder_start_token", eos}, {"eos_token", eos}, {"layer_norm_epsilon", nullptr},
                             {"multi_query_attention", false}, {"unk_token", unk}};
     // Written as the reference's converter writes them.
     for (auto [name, content] : {std::pair{"config.json", converted.dump(2) + "\n"},
-                                 std::pair{"shared_vocabulary.json", json(tokens).dump(2, ' ', true)}}) {
+                                 std::pair{"shared_vocabulary.json", Json(tokens).dump(2, ' ', true)}}) {
         std::ofstream f(out / name, std::ios::binary);
         f << content;
         if (!f.flush()) fail(out / name, "cannot be written");

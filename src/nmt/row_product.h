@@ -61,21 +61,21 @@ void dot_block(const std::uint8_t* a, std::size_t lda, std::size_t k, const std:
 template <class Pairs>
 void gemm_rows(const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w, std::size_t n,
                const std::int32_t* offset, std::int32_t* c) {
-    constexpr std::size_t OUTPUTS = 4;
-    const auto blocks = static_cast<std::ptrdiff_t>((n + OUTPUTS - 1) / OUTPUTS);
+    constexpr std::size_t outputs = 4;
+    const auto blocks = static_cast<std::ptrdiff_t>((n + outputs - 1) / outputs);
 #pragma omp parallel for schedule(static)
     for (std::ptrdiff_t b = 0; b < blocks; ++b) {
-        const auto first = static_cast<std::size_t>(b) * OUTPUTS;
+        const auto first = static_cast<std::size_t>(b) * outputs;
         const std::int8_t* wb = w + first * k;
         for (std::size_t r = 0; r < rows;) {
             const std::uint8_t* ar = a + r * k;
             std::int32_t* cr = c + r * n + first;
             const bool two = r + 1 < rows;
-            if (first + OUTPUTS <= n) {
+            if (first + outputs <= n) {
                 if (two)
-                    dot_block<Pairs, 2, OUTPUTS>(ar, k, k, wb, k, offset + first, cr, n);
+                    dot_block<Pairs, 2, outputs>(ar, k, k, wb, k, offset + first, cr, n);
                 else
-                    dot_block<Pairs, 1, OUTPUTS>(ar, k, k, wb, k, offset + first, cr, n);
+                    dot_block<Pairs, 1, outputs>(ar, k, k, wb, k, offset + first, cr, n);
             } else {
                 for (std::size_t o = first; o < n; ++o) {
                     if (two)

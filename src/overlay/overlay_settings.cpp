@@ -12,13 +12,13 @@ QColor colour_of(const std::string& text, const char* fallback) {
 }  // namespace
 
 std::optional<QRect> custom_rect_of(const config::Json& v) {
-    constexpr long long LIMIT = 1'000'000;  // beyond any desktop
+    constexpr long long limit = 1'000'000;  // beyond any desktop
     if (!v.is_array() || v.size() != 4) return std::nullopt;
     long long n[4];
     for (int i = 0; i < 4; ++i) {
         if (!v[i].is_number_integer()) return std::nullopt;
         n[i] = v[i].get<long long>();
-        if (n[i] < -LIMIT || n[i] > LIMIT) return std::nullopt;
+        if (n[i] < -limit || n[i] > limit) return std::nullopt;
     }
     if (n[2] <= 0 || n[3] <= 0) return std::nullopt;
     return QRect(int(n[0]), int(n[1]), int(n[2]), int(n[3]));

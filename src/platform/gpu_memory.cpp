@@ -63,15 +63,15 @@ GpuMemory from_nvidia_smi(const GpuSources& sources) {
         return best;
     }
     std::istringstream lines(out);
-    constexpr std::uint64_t MIB = 1u << 20;
+    constexpr std::uint64_t mib = 1u << 20;
     for (std::string line; std::getline(lines, line);) {
         const auto comma = line.find(',');
         const auto total = number(std::string_view(line).substr(0, comma));
-        if (!total || *total * MIB <= best.total) continue;
+        if (!total || *total * mib <= best.total) continue;
         std::optional<std::uint64_t> used;
         if (comma != std::string::npos)
-            if (const auto u = number(std::string_view(line).substr(comma + 1))) used = *u * MIB;
-        best = {*total * MIB, used};
+            if (const auto u = number(std::string_view(line).substr(comma + 1))) used = *u * mib;
+        best = {*total * mib, used};
     }
     return best;
 }

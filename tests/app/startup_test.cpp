@@ -180,7 +180,7 @@ struct Install {
     }
 };
 
-const char* NO_SPLASH = R"({"overlay": {"animations": false}})";
+constexpr const char* NO_SPLASH = R"({"overlay": {"animations": false}})";
 
 }  // namespace
 

@@ -21,7 +21,7 @@ using tirven::testing::write_file;
 
 namespace {
 
-const char* READ_ERROR = "ayar dosyası okunamadı, varsayılanlar kullanılıyor";
+constexpr const char* READ_ERROR = "ayar dosyası okunamadı, varsayılanlar kullanılıyor";
 
 std::vector<std::string> keys(const Json& j) {
     std::vector<std::string> out;

@@ -13,7 +13,7 @@ using testing::HeadlessChromium;
 
 // Counts full-screen requests instead of making them ("?fs=webkit" leaves only the prefixed call,
 // "?fs=none" neither) and keeps the page's EventSource in window.__es.
-const char* FULLSCREEN_PROBE = R"(
+constexpr const char* FULLSCREEN_PROBE = R"(
 window.__fs = [];
 window.__errors = 0;
 window.addEventListener('error', function () { window.__errors++; });

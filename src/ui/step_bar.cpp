@@ -32,7 +32,7 @@ StepBar::StepBar() {
     decay_.setParent(this);
     decay_.setInterval(DECAY_MS);
     decay_.setSingleShot(true);
-    connect(&decay_, &QTimer::timeout, this, &StepBar::_decay);
+    connect(&decay_, &QTimer::timeout, this, &StepBar::end_pulse);
 }
 
 QSize StepBar::sizeHint() const {
@@ -51,7 +51,7 @@ void StepBar::pulse(int i) {
     update();
 }
 
-void StepBar::_decay() {
+void StepBar::end_pulse() {
     current_ = -1;
     update();
 }

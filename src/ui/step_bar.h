@@ -48,7 +48,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private slots:
-    void _decay();
+    void end_pulse();
 
 private:
     bool active_ = false;

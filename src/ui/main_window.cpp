@@ -242,13 +242,13 @@ QWidget* MainWindow::side_bar() {
     auto* brand = new QHBoxLayout;
     auto* logo = new QLabel;
     logo->setFixedSize(38, 38);
-    logo->setPixmap(_pix(QStringLiteral("icon_256.png"), 38));
+    logo->setPixmap(asset_pixmap(QStringLiteral("icon_256.png"), 38));
     brand->addWidget(logo);
     brand->addSpacing(8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* wordmark = new QLabel;
-    wordmark->setPixmap(_pix(C()["wordmark"], 24, true));
+    wordmark->setPixmap(asset_pixmap(C()["wordmark"], 24, true));
     texts->addWidget(wordmark);
     texts->addWidget(label(QStringLiteral("Çevrimdışı çeviri"), names::BRAND_SUB));
     brand->addLayout(texts, 1);

@@ -24,7 +24,7 @@ QPixmap scaled_pixmap(const QPixmap& image, int size, bool by_height, qreal dpr)
     return out;
 }
 
-QPixmap _pix(const QString& name, int size, bool by_height) {
+QPixmap asset_pixmap(const QString& name, int size, bool by_height) {
     const QPixmap image(QString::fromStdString((ASSETS() / name.toStdString()).string()));
     const qreal dpr = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? qApp->devicePixelRatio() : 1.0;
     return scaled_pixmap(image, size, by_height, dpr);

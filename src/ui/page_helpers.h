@@ -21,7 +21,7 @@ QPixmap scaled_pixmap(const QPixmap& image, int size, bool by_height, qreal dpr)
 
 // The file `name` of ASSETS, scaled by scaled_pixmap for the application's highest pixel ratio
 // (1.0 without an application). A missing file gives a null pixmap.
-QPixmap _pix(const QString& name, int size, bool by_height = false);
+QPixmap asset_pixmap(const QString& name, int size, bool by_height = false);
 
 // A page's scroll area: its widget resizable, vertical scrolling only, no frame, transparent over
 // the window (its inner widget named "scrollInner"), with the theme's thin scroll bar.

@@ -72,11 +72,11 @@ TEST(Pixmap, ScaledForThePixelRatio) {
 
 TEST(Pixmap, ReadsTheAssetsFolder) {
     const qreal dpr = qApp->devicePixelRatio();
-    const QPixmap icon = _pix(QStringLiteral("icon_256.png"), 38);
+    const QPixmap icon = asset_pixmap(QStringLiteral("icon_256.png"), 38);
     EXPECT_EQ(icon.size(), QSize(int(38 * dpr), int(38 * dpr)));
     EXPECT_DOUBLE_EQ(icon.devicePixelRatio(), dpr);
-    EXPECT_EQ(_pix(QStringLiteral("wide.png"), 24, true).height(), int(24 * dpr));
-    EXPECT_TRUE(_pix(QStringLiteral("missing.png"), 38).isNull());
+    EXPECT_EQ(asset_pixmap(QStringLiteral("wide.png"), 24, true).height(), int(24 * dpr));
+    EXPECT_TRUE(asset_pixmap(QStringLiteral("missing.png"), 38).isNull());
 }
 
 }  // namespace

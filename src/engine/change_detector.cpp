@@ -113,20 +113,19 @@ void ChangeDetector::set_text(const BgrFrame& bgr, std::vector<cv::Rect> boxes) 
     Text t{std::move(kept), seen.ink.clone(), seen.dark & grow(seen.ink, 2),
            cv::Mat(bgr.rows, bgr.cols, CV_8U, cv::Scalar(255)), {}};
     const int block = 3 * BLOCK;
-    t.blocks = cv::Mat::zeros((prev_->rows + BLOCK - 1) / BLOCK, (prev_->cols + BLOCK - 1) / BLOCK, CV_8U);
+    t.rows = cv::Mat::zeros((prev_->rows + BLOCK - 1) / BLOCK, (prev_->cols + BLOCK - 1) / BLOCK, CV_8U);
     for (const cv::Rect& r : t.boxes) {
         t.outside(r).setTo(0);
-        t.blocks(cv::Range(r.y / block, (r.br().y - 1) / block + 1), cv::Range(r.x / block, (r.br().x - 1) / block + 1))
-            .setTo(255);
+        t.rows.rowRange(r.y / block, (r.br().y - 1) / block + 1).setTo(255);
     }
     last_ink_ = seen.ink;
     text_ = std::move(t);
 }
 
-bool ChangeDetector::moving(const cv::Mat& small) const {
+bool ChangeDetector::changed_outside_text(const cv::Mat& small) const {
     if (!last_ || last_->size() != small.size()) return true;
     const cv::Mat since_last = block_means(small, *last_) > threshold_;
-    return cv::countNonZero(since_last & ~text_->blocks) > 0;
+    return cv::countNonZero(text_ ? since_last & ~text_->rows : since_last) > 0;
 }
 
 namespace {
@@ -172,11 +171,18 @@ bool ChangeDetector::changed(const BgrFrame& bgr) {
         last_ = std::move(small);
         text_.reset();
         last_ink_.reset();
+        moved_ = false;
         return true;
     }
+    // The picture moves when it changed outside the text's rows at this frame and at the one before:
+    // a line that comes or goes over a still picture changes it at one frame only, a line typed on
+    // changes its own rows.
+    const bool moved = !small.empty() && changed_outside_text(small);
+    const bool moving = moved && moved_;
+    moved_ = moved;
     bool is_changed = false;
     if (!small.empty() && cv::countNonZero(block_means(small, *prev_) > threshold_) > 0) {
-        if (!text_ || !moving(small)) {
+        if (!text_ || !moving) {
             is_changed = true;
         } else {
             Ink now = ink(bgr);

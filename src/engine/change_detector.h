@@ -23,7 +23,8 @@ public:
     // Otherwise false when no block of the reduced image differs from the reference by a mean
     // absolute grey difference above the threshold. When some block does: true while the
     // reference holds no text (no `set_text` with boxes since it was taken) or the picture outside
-    // its boxes is still (no block there changed since the previous frame). While the picture
+    // its rows is still (no block there changed since the previous frame, or none at the frame
+    // before: a line that comes or goes changes the picture at one frame). While the picture
     // moves, true only when the text-like pixels of a box lost their light strokes or dark edges
     // (the text changed or went), when many new ones appeared outside the boxes, or when ten moving
     // frames in a row have been let pass. A frame that counts as changed becomes the reference,
@@ -53,9 +54,11 @@ private:
         cv::Mat ink;     // its text-like pixels, less those that moved since: the text's own
         cv::Mat edge;    // the dark pixels next to them: outlines, shadows, a dark box
         cv::Mat outside; // 255 outside every box
-        cv::Mat blocks;  // 255 for each block of the reduced image that meets a box
+        cv::Mat rows;    // 255 for each block of the reduced image in a row of blocks that meets a box
     };
-    bool moving(const cv::Mat& small) const;
+    // Whether a block outside the text's rows of blocks (any block while no text is known) changed
+    // since the previous frame.
+    bool changed_outside_text(const cv::Mat& small) const;
     bool text_changed(const Ink& now);
 
     std::optional<cv::Mat> prev_;       // the reduced reference
@@ -63,6 +66,7 @@ private:
     std::optional<cv::Mat> last_;       // the reduced previous frame, changed or not
     std::optional<cv::Mat> last_ink_;   // its text-like pixels, when they were computed
     int passed_ = 0;                    // moving frames let pass since the reference
+    bool moved_ = false;                // the previous frame changed outside the text
     double threshold_;
 };
 

@@ -351,7 +351,6 @@ void Worker::run_pass(Pass& p, double t0) {
     const double r0 = clock_.now();
     const std::vector<OcrItem> items = reader_->read(frame);
     const double ocr_ms = (clock_.now() - r0) * 1000.0;
-    p.detector.set_text(frame, text_boxes(items));
 
     auto [grouped, conf] = text::segments(text::without_interface_rows(items), &known_);
     std::vector<text::Segment> kept;
@@ -366,6 +365,12 @@ void Worker::run_pass(Pass& p, double t0) {
         const QString prepared = text::prepare_for_mt(seg.text);
         if (text::looks_like_subtitle(prepared.isEmpty() ? seg.text : prepared)) segs.push_back(seg);
     }
+    // The detector watches the boxes of a reading that is taken. One that is not (nothing plausible,
+    // too little confidence) leaves it without text, so that the next changed frame is read again:
+    // over a moving picture, another reading of the same text may come out right.
+    const double least_conf = min_conf.load();
+    const bool taken = !segs.empty() && conf >= least_conf;
+    p.detector.set_text(frame, taken ? text_boxes(items) : std::vector<cv::Rect>{});
 
     std::vector<double> heights;
     for (const auto& it : items) heights.push_back(it.height);
@@ -390,7 +395,7 @@ void Worker::run_pass(Pass& p, double t0) {
         return;
     }
     // G2: low confidence.
-    if (conf < min_conf.load()) {
+    if (conf < least_conf) {
         wlog().debug(QStringLiteral("elendi (güven %1): %2").arg(QString::fromStdString(pyfmt::fixed(conf, 2)), pyfmt::repr(text)));
         if (p.shown) count_toward_clear(p, LOW_BEFORE_CLEAR);
         return;

@@ -3,6 +3,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <QFont>
+#include <QFontMetrics>
+
+#include <algorithm>
+
 #include "engine/change_detector.h"
 #include "engine/strip_render.h"
 
@@ -107,7 +112,9 @@ struct Scene {
         spec.height = H;
         backdrop = tirven::testing::render_strip(spec);
     }
-    BgrFrame frame(const QStringList& lines, int offset, std::vector<cv::Rect>* boxes = nullptr) const {
+    // `typed` >= 0: only the first `typed` letters of a single line, standing where the whole line
+    // stands, as a line typed letter by letter.
+    BgrFrame frame(const QStringList& lines, int offset, std::vector<cv::Rect>* boxes = nullptr, int typed = -1) const {
         tirven::testing::StripSpec spec;
         spec.lines = lines;
         spec.width = W;
@@ -119,6 +126,13 @@ struct Scene {
         cv::absdiff(text, empty, diff);
         cv::cvtColor(diff, mask, cv::COLOR_BGR2GRAY);
         mask = mask > 0;
+        if (typed >= 0 && lines.size() == 1) {
+            QFont font(spec.family);
+            font.setPixelSize(spec.pixel_size);
+            const QFontMetrics fm(font);
+            const int end = (W - fm.horizontalAdvance(lines[0])) / 2 + fm.horizontalAdvance(lines[0].left(typed));
+            mask(cv::Rect(std::clamp(end, 0, W), 0, W - std::clamp(end, 0, W), H)).setTo(0);
+        }
         BgrFrame out = backdrop(cv::Rect(offset, 0, W, H)).clone();
         text.copyTo(out, mask);
         if (boxes) {
@@ -146,15 +160,25 @@ TEST(ChangeDetector, DecidesOverTheTextsArea) {
         QStringList lines;
         int offset;
         bool changed;
+        int typed = -1;  // letters of the line on show; -1: all
     };
     struct Case {
         const char* name;
         Backdrop backdrop;
-        std::vector<Frame> frames;  // after a first frame of `lines` at offset 0, read
+        std::vector<Frame> frames;  // after a first frame of `first` at offset 0, read
         QStringList first;
+        int first_typed = -1;
     } cases[] = {
         {"a short line on a still strip counts, however little of it the line covers",
          Backdrop::Dark, {{{"Yes?"}, 0, true}, {{"Yes?"}, 0, false}, {{}, 0, true}}, {}},
+        {"on a still picture, a longer line in a short one's place counts at once",
+         Backdrop::Leaves, {{{line}, 0, true}, {{line}, 0, false}}, {"Yes?"}},
+        {"on a still picture, a short line in a long one's place counts at once",
+         Backdrop::Leaves, {{{"Yes?"}, 0, true}, {{"Yes?"}, 0, false}}, {line}},
+        {"on a still picture, a second row under the line counts at once",
+         Backdrop::Leaves, {{{line, "Hey..."}, 0, true}}, {line}},
+        {"on a still picture, a line typed on in place counts at each frame",
+         Backdrop::Leaves, {{{line}, 0, true, 6}, {{line}, 0, true, 11}, {{line}, 0, false, 11}}, {line}, 4},
         {"a line over a panning backdrop: unchanged while it stays",
          Backdrop::Leaves, {{{line}, 6, false}, {{line}, 12, false}, {{line}, 18, false}, {{line}, 30, false}}, {line}},
         {"over a panning backdrop, another line in its place counts",
@@ -173,12 +197,17 @@ TEST(ChangeDetector, DecidesOverTheTextsArea) {
         const Scene scene(c.backdrop);
         ChangeDetector d;
         std::vector<cv::Rect> boxes;
-        BgrFrame f = scene.frame(c.first, 0, &boxes);
+        BgrFrame f = scene.frame(c.first, 0, &boxes, c.first_typed);
         ASSERT_TRUE(d.changed(f));
         d.set_text(f, c.first.isEmpty() ? std::vector<cv::Rect>{} : boxes);
+        if (c.frames.front().offset > 0) {  // the picture starts to pan: its first step counts
+            f = scene.frame(c.first, 3, &boxes, c.first_typed);
+            ASSERT_TRUE(d.changed(f));
+            d.set_text(f, c.first.isEmpty() ? std::vector<cv::Rect>{} : boxes);
+        }
         for (std::size_t i = 0; i < c.frames.size(); ++i) {
             const Frame& fr = c.frames[i];
-            f = scene.frame(fr.lines, fr.offset, &boxes);
+            f = scene.frame(fr.lines, fr.offset, &boxes, fr.typed);
             const bool got = d.changed(f);
             EXPECT_EQ(got, fr.changed) << "frame " << i + 1;
             if (got) d.set_text(f, fr.lines.isEmpty() ? std::vector<cv::Rect>{} : boxes);  // read, as the worker does

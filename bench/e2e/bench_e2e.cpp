@@ -15,6 +15,7 @@
 #include "config/constants.h"
 #include "engine/grabber.h"
 #include "engine/ocr_engine.h"
+#include "engine/ocr_text_reader.h"
 #include "engine/translator.h"
 #include "overlay/overlay.h"
 #include "support/subtitle_window.h"
@@ -71,7 +72,7 @@ double now_ms() {
 // The program's grabber, timed.
 class TimedScreen : public worker::FrameSource {
 public:
-    explicit TimedScreen(const worker::Rect& r) : screen_(r) {}
+    explicit TimedScreen(const loop::Rect& r) : screen_(r) {}
     engine::BgrFrame grab() override {
         const double t = now_ms();
         last_start = t;
@@ -95,7 +96,7 @@ struct Sample {
 // the first frame that differs from the band's empty picture.
 class PaintWatch {
 public:
-    explicit PaintWatch(const worker::Rect& band) : band_(band), thread_([this] { loop(); }) {}
+    explicit PaintWatch(const loop::Rect& band) : band_(band), thread_([this] { loop(); }) {}
     ~PaintWatch() {
         stop_ = true;
         thread_.join();
@@ -159,7 +160,7 @@ private:
         grabber.close();
     }
 
-    worker::Rect band_;
+    loop::Rect band_;
     engine::BgrFrame empty_;
     std::atomic<Want> want_{Want::Idle};
     std::atomic<double> painted_{0};
@@ -170,7 +171,7 @@ private:
 
 std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std::filesystem::path& model,
                         double& interval_ms) {
-    const worker::Rect rect{160, 820, 1280, 140};
+    const loop::Rect rect{160, 820, 1280, 140};
     testing::SubtitleWindow window(rect);
     window.show_lines({});
     // The program's overlay, above the strip so that the worker never reads it.
@@ -183,11 +184,11 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
     watch.set_empty();
 
     TimedScreen* screen = nullptr;
-    auto engines = worker::screen_engines([&] { return std::make_shared<engine::Translator>(tok, model, threads); });
+    auto engines = worker::strip_engines([&] { return std::make_shared<engine::Translator>(tok, model, threads); });
     engines.make_reader = [threads](std::optional<int>, bool use_gpu) {
-        return std::make_shared<worker::OcrTextReader>(threads, use_gpu);
+        return std::make_shared<engine::OcrTextReader>(threads, use_gpu);
     };
-    engines.make_grabber = [&](const worker::Rect& r) {
+    engines.make_grabber = [&](const loop::Rect& r) {
         auto s = std::make_unique<TimedScreen>(r);
         screen = s.get();
         return s;
@@ -212,7 +213,7 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
     // As the main window does: the line on the overlay, the overlay cleared with the strip.
     QObject::connect(w, &worker::Worker::line, &ov, [&](const worker::LineReport& r) {
         ov.set_text_h(r.text_h);
-        ov.show_segments(overlay::display_segments(r.segs));
+        ov.show_segments(r.segs);
     });
     QObject::connect(w, &worker::Worker::cleared, &ov, [&] { ov.clear(); });
     thread.start();

@@ -23,6 +23,7 @@
 #include "worker/worker.h"
 
 #include "engine/ocr_engine.h"
+#include "engine/ocr_text_reader.h"
 #include "engine/translator.h"
 
 #include <QApplication>
@@ -242,7 +243,7 @@ QImage texture(int w, int h, quint32 seed) {
 // 25 frames a second.
 class VideoWindow : public QWidget {
 public:
-    VideoWindow(const worker::Rect& rect, Kind kind, std::vector<Cue> cues, quint32 seed)
+    VideoWindow(const loop::Rect& rect, Kind kind, std::vector<Cue> cues, quint32 seed)
         : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
           kind_(kind), cues_(std::move(cues)) {
         setGeometry(rect[0], rect[1], rect[2], rect[3]);
@@ -395,12 +396,12 @@ int main(int argc, char** argv) {
     for (const auto& c : script) corpus += c.speaker + u' ' + c.text + u'\n';
     const tt::TinyModels models(corpus.toStdString());
 
-    const worker::Rect rect = kind == Kind::Novel ? worker::Rect{160, 700, 1280, 250} : worker::Rect{160, 820, 1280, 160};
+    const loop::Rect rect = kind == Kind::Novel ? loop::Rect{160, 700, 1280, 250} : loop::Rect{160, 820, 1280, 160};
     VideoWindow video(rect, kind, script, seed);
 
-    auto engines = worker::screen_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model, threads); });
+    auto engines = worker::strip_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model, threads); });
     engines.make_reader = [threads](std::optional<int>, bool use_gpu) {
-        return std::make_shared<worker::OcrTextReader>(threads, use_gpu);
+        return std::make_shared<engine::OcrTextReader>(threads, use_gpu);
     };
     auto* w = new worker::Worker(std::move(engines));
     QThread thread;

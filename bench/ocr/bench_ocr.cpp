@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
             continue;
         }
         const auto start = std::chrono::steady_clock::now();
-        std::vector<tirven::OcrItem> items;
-        std::vector<tirven::TextBox> boxes;
+        std::vector<tirven::text::OcrItem> items;
+        std::vector<tirven::text::TextBox> boxes;
         if (o.detect)
             boxes = reader.detect(img, o.max_side);
         else

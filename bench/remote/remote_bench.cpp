@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     const QString pad = QString::fromUtf8(" — Kapıyı kapat, hemen çıkıyoruz! Şimdi değil, sonra konuşuruz.");
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < lines; ++i) {
-        server.push({{std::nullopt, QString::number(i) + pad}});
+        server.push({{.speaker = std::nullopt, .tr = QString::number(i) + pad}});
         if (batch > 0 && i % batch == batch - 1)
             while (!delivered(i + 1)) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

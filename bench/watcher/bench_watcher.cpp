@@ -10,7 +10,8 @@
 // frame, detection, tracking) and of a scan that reads new blocks; then one JSON line.
 #include "config/log.h"
 #include "engine/ocr_engine.h"
-#include "watcher/screen_engines.h"
+#include "engine/ocr_text_reader.h"
+#include "watcher/screen_capture.h"
 #include "watcher/screen_watcher.h"
 
 #include <QGuiApplication>
@@ -170,14 +171,14 @@ int main(int argc, char** argv) {
     for (int threads : thread_counts) {
         std::vector<double> grabs;
         watcher::ScreenWatcher* w = nullptr;
-        watcher::Engines engines;
-        engines.make_reader = [threads](int, bool) { return std::make_shared<watcher::OcrBoxReader>(threads, false); };
+        watcher::WatchEngines engines;
+        engines.make_reader = [threads](std::optional<int>, bool) { return std::make_shared<engine::OcrTextReader>(threads, false); };
         engines.make_capture = [&] { return std::make_unique<FrameCapture>(frames, grabs, w); };
         auto translator = std::make_shared<InstantTranslator>();
         watcher::ScreenWatcher watcher([translator] { return translator; }, engines);
         w = &watcher;
         int shown = 0;
-        QObject::connect(&watcher, &watcher::ScreenWatcher::show, [&](const QList<worker::PopupItem>& items) {
+        QObject::connect(&watcher, &watcher::ScreenWatcher::show, [&](const QList<watcher::PopupItem>& items) {
             shown = std::max(shown, int(items.size()));
         });
         watcher.interval = 1e-6;

@@ -108,34 +108,34 @@ BgrFrame Reader::shrink_frame(const BgrFrame& bgr) {
     return small;
 }
 
-OcrItem Reader::to_item(const Quad& box, const std::string& txt, double sc) {
+text::OcrItem Reader::to_item(const Quad& box, const std::string& txt, double sc) {
     const QuadBounds b = bounds(box);
     const float ysum = box[0].y + box[1].y + box[2].y + box[3].y;
     return {static_cast<double>(ysum / 4.0f), static_cast<double>(b.x0), QString::fromStdString(txt), sc,
             static_cast<double>(b.y1 - b.y0), static_cast<double>(b.x1)};
 }
 
-std::vector<OcrItem> Reader::read_image(const cv::Mat& img) {
+std::vector<text::OcrItem> Reader::read_image(const cv::Mat& img) {
     const OcrResult result = engine().read(img);
-    std::vector<OcrItem> items;
+    std::vector<text::OcrItem> items;
     const std::size_t n = std::min({result.boxes.size(), result.txts.size(), result.scores.size()});
     for (std::size_t i = 0; i < n; ++i) items.push_back(to_item(result.boxes[i], result.txts[i], result.scores[i]));
     return items;
 }
 
-std::vector<OcrItem> Reader::read(const BgrFrame& bgr) {
+std::vector<text::OcrItem> Reader::read(const BgrFrame& bgr) {
     require_bgr(bgr);
     const BgrFrame img = shrink_frame(bgr);
     const double scale = bgr.rows ? static_cast<double>(img.rows) / bgr.rows : 1.0;
-    std::vector<OcrItem> items = read_image(img);
+    std::vector<text::OcrItem> items = read_image(img);
     if (scale != 1.0)
-        for (OcrItem& it : items) {
+        for (text::OcrItem& it : items) {
             it.y_centre /= scale, it.x_left /= scale, it.height /= scale, it.x_right /= scale;
         }
     return items;
 }
 
-std::vector<TextBox> Reader::detect(const BgrFrame& bgr, int max_side) {
+std::vector<text::TextBox> Reader::detect(const BgrFrame& bgr, int max_side) {
     require_bgr(bgr);
     OcrPipeline& e = engine();
     const int longer = std::max(bgr.rows, bgr.cols);
@@ -146,7 +146,7 @@ std::vector<TextBox> Reader::detect(const BgrFrame& bgr, int max_side) {
     else
         img = bgr;
     const auto sf = static_cast<float>(s);
-    std::vector<TextBox> boxes;
+    std::vector<text::TextBox> boxes;
     for (const Quad& q : e.detect(img)) {
         // Division by a positive factor keeps the order, so the bounds scale as the corners do.
         const QuadBounds b = bounds(q);

@@ -8,7 +8,7 @@
 
 #include "engine/frame.h"
 #include "engine/ocr_engine.h"
-#include "engine/ocr_types.h"
+#include "text/ocr_types.h"
 
 namespace tirven::engine {
 
@@ -27,9 +27,9 @@ public:
 
     // The text lines of the frame in its own pixels; frames taller than 220 px are read at 220 px.
     // Throws OcrError on a reader without engine, and what the engine throws.
-    std::vector<OcrItem> read(const BgrFrame& bgr);
+    std::vector<text::OcrItem> read(const BgrFrame& bgr);
     // The text regions of the frame, its longer side bounded by `max_side` for detection.
-    std::vector<TextBox> detect(const BgrFrame& bgr, int max_side = 1280);
+    std::vector<text::TextBox> detect(const BgrFrame& bgr, int max_side = 1280);
 
     // "Ekran kartı (DirectML)" or "CPU".
     const std::string& device() const { return device_; }
@@ -41,10 +41,10 @@ public:
     static OcrParams gpu_params(int threads);
     // The frame itself when it is at most 220 px high, else a copy shrunk to 220 px (area filter).
     static BgrFrame shrink_frame(const BgrFrame& bgr);
-    static OcrItem to_item(const Quad& box, const std::string& txt, double sc);
+    static text::OcrItem to_item(const Quad& box, const std::string& txt, double sc);
 
 private:
-    std::vector<OcrItem> read_image(const cv::Mat& img);
+    std::vector<text::OcrItem> read_image(const cv::Mat& img);
     OcrPipeline& engine();
 
     std::unique_ptr<OcrPipeline> engine_;

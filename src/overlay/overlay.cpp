@@ -22,6 +22,14 @@ QRegion rounded_region(const QRectF& box, int radius) {
     return QRegion(path.toFillPolygon().toPolygon());
 }
 
+// True when both lines show the same: the same speakers and Turkish texts in order.
+bool same_shown(const text::TranslatedSegments& a, const text::TranslatedSegments& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const text::TranslatedSegment& x, const text::TranslatedSegment& y) {
+                          return x.speaker == y.speaker && x.tr == y.tr;
+                      });
+}
+
 }  // namespace
 
 Overlay::Overlay(config::SettingsSection settings, LayerDeps deps) : LayerWindow(deps), s_(std::move(settings)) {
@@ -49,10 +57,10 @@ void Overlay::animate(QVariantAnimation& anim, double start, double end, int ms,
     anim.start();
 }
 
-void Overlay::show_segments(const DisplaySegments& segs, bool soft) {
-    const DisplaySegments fresh = segs;
-    if (!segs_.isEmpty() && segs_ != fresh && !soft) prev_ = segs_;
-    const bool changed = fresh != segs_;
+void Overlay::show_segments(const text::TranslatedSegments& segs, bool soft) {
+    const text::TranslatedSegments fresh = segs;
+    if (!segs_.isEmpty() && !same_shown(segs_, fresh) && !soft) prev_ = segs_;
+    const bool changed = !same_shown(fresh, segs_);
     segs_ = fresh;
     closing_ = false;
     fade_.stop();
@@ -99,7 +107,7 @@ void Overlay::finish_close() {
 
 QString Overlay::text() const {
     QStringList parts;
-    for (const auto& s : segs_) parts.push_back(s.text);
+    for (const auto& s : segs_) parts.push_back(s.tr);
     return parts.join(QLatin1Char(' '));
 }
 

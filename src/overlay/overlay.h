@@ -2,10 +2,10 @@
 // The subtitle window: the Turkish line over or near the English one, with a fade, a slide-in, a
 // shadow, an optional background box and an optional previous line.
 #include "config/settings.h"
-#include "overlay/display_segments.h"
 #include "overlay/layer_window.h"
 #include "overlay/overlay_layout.h"
 #include "overlay/overlay_settings.h"
+#include "text/translated_segment.h"
 
 #include <QEasingCurve>
 #include <QRect>
@@ -24,7 +24,7 @@ public:
     explicit Overlay(config::SettingsSection settings, LayerDeps deps = desktop_deps());
 
     // Shows display segments; `soft` marks a better translation of the line shown (no new line).
-    void show_segments(const DisplaySegments& segs, bool soft = false);
+    void show_segments(const text::TranslatedSegments& segs, bool soft = false);
     // Takes the line away, fading out when animations are on.
     void clear();
     // Forgets the previous line, then clears; at the start of a run.
@@ -43,8 +43,8 @@ public:
 
     // The Turkish texts shown, joined by a space.
     QString text() const;
-    const DisplaySegments& segments() const { return segs_; }
-    const DisplaySegments& previous() const { return prev_; }
+    const text::TranslatedSegments& segments() const { return segs_; }
+    const text::TranslatedSegments& previous() const { return prev_; }
     const QRect& capture() const { return capture_; }
 
     // Font pixel size of the current line.
@@ -85,9 +85,9 @@ private:
 
     config::SettingsSection s_;
     QRect capture_;
-    DisplaySegments segs_;
+    text::TranslatedSegments segs_;
     double text_h_ = 0;
-    DisplaySegments prev_;
+    text::TranslatedSegments prev_;
     std::optional<PreparedText> docs_;
     std::optional<QRectF> box_;
     double a_ = 1.0;   // opacity of the whole content

@@ -1,6 +1,5 @@
 #include "overlay/popup_layer.h"
 
-#include "overlay/display_segments.h"
 #include "overlay/overlay_constants.h"
 #include "overlay/popup_layout.h"
 #include "overlay/subtitle_document.h"
@@ -14,10 +13,10 @@ namespace tirven::overlay {
 
 PopupLayer::PopupLayer(LayerDeps deps) : LayerWindow(deps) {
     // The watcher's show signal reaches set_items queued from its own thread.
-    qRegisterMetaType<QList<worker::PopupItem>>();
+    qRegisterMetaType<QList<watcher::PopupItem>>();
 }
 
-void PopupLayer::set_items(const QList<worker::PopupItem>& items) {
+void PopupLayer::set_items(const QList<watcher::PopupItem>& items) {
     if (items.isEmpty()) {
         items_.clear();
         hide_layer();
@@ -28,10 +27,9 @@ void PopupLayer::set_items(const QList<worker::PopupItem>& items) {
     const double dpr = screen->devicePixelRatio();
     std::vector<Item> fresh;
     QRegion painted;
-    for (const worker::PopupItem& item : items) {
-        const DisplaySegments segs = display_segments(item.segs);
-        const PopupFrame frame = popup_frame(item.rect, static_cast<int>(segs.size()), geo, dpr);
-        auto doc = subtitle_document(segs, frame.font_px, QColor(0xFF, 0xFF, 0xFF));
+    for (const watcher::PopupItem& item : items) {
+        const PopupFrame frame = popup_frame(item.rect, static_cast<int>(item.segs.size()), geo, dpr);
+        auto doc = subtitle_document(item.segs, frame.font_px, QColor(0xFF, 0xFF, 0xFF));
         doc->setTextWidth(frame.width - 24);
         const QRectF box = popup_box(frame, doc->size().height(), geo);
         QPainterPath outline;  // the frame's pen reaches a pixel past the box

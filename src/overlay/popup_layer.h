@@ -2,7 +2,7 @@
 // The popup layer: a click-through window over the whole primary screen that shows the screen
 // watcher's translations in dark framed boxes right over the English text they translate.
 #include "overlay/layer_window.h"
-#include "worker/reports.h"
+#include "watcher/popup_item.h"
 
 #include <QList>
 #include <QRectF>
@@ -27,7 +27,7 @@ public:
 
 public slots:
     // Replaces the whole picture; an empty list hides the layer.
-    void set_items(const QList<tirven::worker::PopupItem>& items);
+    void set_items(const QList<tirven::watcher::PopupItem>& items);
 
 protected:
     void paintEvent(QPaintEvent*) override;

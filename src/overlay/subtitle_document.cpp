@@ -24,7 +24,7 @@ QString escape_html(const QString& text) {
     return out;
 }
 
-QString subtitle_html(const DisplaySegments& segs, const QColor& color, bool shadow) {
+QString subtitle_html(const text::TranslatedSegments& segs, const QColor& color, bool shadow) {
     const QString text_colour = shadow ? QStringLiteral("#000000") : color.name();
     const QString speaker_colour = shadow ? QStringLiteral("#000000") : QColor(ACCENT).name();
     QStringList rows;
@@ -33,13 +33,13 @@ QString subtitle_html(const DisplaySegments& segs, const QColor& color, bool sha
         if (seg.speaker && !seg.speaker->isEmpty())
             row = QStringLiteral("<span style=\"color:") + speaker_colour + QStringLiteral("\">") +
                   escape_html(*seg.speaker) + QStringLiteral("</span>&nbsp;&nbsp;");
-        rows.push_back(row + escape_html(seg.text));
+        rows.push_back(row + escape_html(seg.tr));
     }
     return QStringLiteral("<div align=\"center\" style=\"color:") + text_colour + QStringLiteral("\">") +
            rows.join(QStringLiteral("<br>")) + QStringLiteral("</div>");
 }
 
-std::unique_ptr<QTextDocument> subtitle_document(const DisplaySegments& segs, int size, const QColor& color,
+std::unique_ptr<QTextDocument> subtitle_document(const text::TranslatedSegments& segs, int size, const QColor& color,
                                                  bool shadow) {
     auto doc = std::make_unique<QTextDocument>();
     doc->setDefaultFont(overlay_font(size, QFont::DemiBold));

@@ -1,7 +1,7 @@
 #pragma once
 // The subtitle text document: the centred rich-text block of display segments that every Turkish
 // text over the game is drawn from.
-#include "overlay/display_segments.h"
+#include "text/translated_segment.h"
 
 #include <QColor>
 #include <QImage>
@@ -18,11 +18,11 @@ QString escape_html(const QString& text);
 
 // The markup: one centred block in `color`, a line per segment, a speaker in ACCENT with two
 // no-break spaces after it; the shadow variant is black throughout.
-QString subtitle_html(const DisplaySegments& segs, const QColor& color, bool shadow);
+QString subtitle_html(const text::TranslatedSegments& segs, const QColor& color, bool shadow);
 
 // A new document of the segments: FONT_FAMILY at `size` pixels, demi-bold, margin 0, text width
 // not set. The shadow variant lays out exactly like the normal one.
-std::unique_ptr<QTextDocument> subtitle_document(const DisplaySegments& segs, int size, const QColor& color,
+std::unique_ptr<QTextDocument> subtitle_document(const text::TranslatedSegments& segs, int size, const QColor& color,
                                                  bool shadow = false);
 
 // Room around a document's image for glyph parts that stand out of its layout box.

@@ -369,7 +369,7 @@ void RemoteServer::stop() {
     QMetaObject::invokeMethod(hub_, [this] { hub_->close_listener(); }, Qt::BlockingQueuedConnection);
 }
 
-void RemoteServer::push(const DisplaySegments& segs) {
+void RemoteServer::push(const text::TranslatedSegments& segs) {
     const Event event = make_event(viewer_message_json(segs, std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()));
     QMetaObject::invokeMethod(hub_, [hub = hub_, event] { hub->push(event); }, Qt::QueuedConnection);
 }

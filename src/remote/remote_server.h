@@ -53,7 +53,7 @@ public:
     void stop();
     // Makes the new last message and queues it to every open stream without waiting; an empty list
     // clears the viewers. While stopped it only replaces the last message.
-    void push(const DisplaySegments& segs);
+    void push(const text::TranslatedSegments& segs);
 
     bool running() const { return running_; }
     int port() const { return port_; }

@@ -19,7 +19,7 @@ std::string number(double v) {
 
 }  // namespace
 
-std::string viewer_message_json(const DisplaySegments& segs, std::optional<double> time) {
+std::string viewer_message_json(const text::TranslatedSegments& segs, std::optional<double> time) {
     std::string out = "{\"segs\": [";
     for (qsizetype i = 0; i < segs.size(); ++i) {
         if (i) out += ", ";
@@ -29,7 +29,7 @@ std::string viewer_message_json(const DisplaySegments& segs, std::optional<doubl
         else
             out += "null";
         out += ", ";
-        out += pyfmt::json_string(segs[i].text, false);
+        out += pyfmt::json_string(segs[i].tr, false);
         out += ']';
     }
     out += ']';

@@ -1,6 +1,6 @@
 #pragma once
 // Clean-up of recognised text: OCR repairs, interface remnants, web addresses, joining of items.
-#include "engine/ocr_types.h"
+#include "text/ocr_types.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Rows of a game's own buttons: the quick menu that a visual novel shows under its dialogue
 // ("Back  History  Skip  Auto  Save  Prefs") is part of the picture, not a line.
-#include "engine/ocr_types.h"
+#include "text/ocr_types.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The subtitle of one frame: recognised items grouped into lines, speakers and continuations.
-#include "engine/ocr_types.h"
+#include "text/ocr_types.h"
 #include "text/segment.h"
 
 #include <QList>

@@ -68,10 +68,10 @@ QString whole(double v) {
 }
 
 // The Turkish of a line: one segment a line, "speaker: " before a named one.
-QString preview_text(const overlay::DisplaySegments& segs) {
+QString preview_text(const text::TranslatedSegments& segs) {
     QStringList lines;
     for (const auto& seg : segs)
-        lines << (seg.speaker && !seg.speaker->isEmpty() ? *seg.speaker + QStringLiteral(": ") + seg.text : seg.text);
+        lines << (seg.speaker && !seg.speaker->isEmpty() ? *seg.speaker + QStringLiteral(": ") + seg.tr : seg.tr);
     return lines.join(u'\n');
 }
 
@@ -201,9 +201,9 @@ QWidget* DashboardPage::engine_card(const config::Settings& s, const engine::Llm
     return card;
 }
 
-void DashboardPage::show_line(const worker::LineReport& d, const overlay::DisplaySegments& shown) {
+void DashboardPage::show_line(const worker::LineReport& d) {
     en_line->setText(QString(d.en).replace(QStringLiteral(" | "), QStringLiteral("\n")));
-    tr_line->setText(preview_text(shown));
+    tr_line->setText(preview_text(d.segs));
     conf->setText(QStringLiteral("Okuma güveni %") + whole(d.conf * 100));
     m_ocr->setText(whole(d.ocr));
     m_mt->setText(d.mt == 0 ? QStringLiteral("önb.") : whole(d.mt));
@@ -212,8 +212,8 @@ void DashboardPage::show_line(const worker::LineReport& d, const overlay::Displa
     m_hint->setText(QStringLiteral("milisaniye · Hedef: toplam 300 ms altı"));
 }
 
-void DashboardPage::show_refined(const worker::LineReport& d, const overlay::DisplaySegments& shown) {
-    tr_line->setText(preview_text(shown));
+void DashboardPage::show_refined(const worker::LineReport& d) {
+    tr_line->setText(preview_text(d.segs));
     m_mt->setText(whole(d.mt));
 }
 

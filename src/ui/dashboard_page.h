@@ -3,7 +3,6 @@
 // their choices for the next start, and the capture strip and interval.
 #include "config/settings.h"
 #include "engine/llm_config.h"
-#include "overlay/display_segments.h"
 #include "worker/reports.h"
 
 #include <QComboBox>
@@ -53,9 +52,9 @@ public:
     QLabel* int_lbl;
 
     // The line of a pass as the overlay shows it (`shown`), its English, reading confidence and times.
-    void show_line(const worker::LineReport& d, const overlay::DisplaySegments& shown);
+    void show_line(const worker::LineReport& d);
     // The better translation of the line on show, and its time.
-    void show_refined(const worker::LineReport& d, const overlay::DisplaySegments& shown);
+    void show_refined(const worker::LineReport& d);
     // The live card waits for the next subtitle.
     void show_waiting();
     // The models loaded: the time it took and the engines.

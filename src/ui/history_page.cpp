@@ -118,10 +118,10 @@ QString HistoryPage::with_txt_suffix(const QString& name) {
     return name + QStringLiteral(".txt");
 }
 
-HistoryMark HistoryPage::add(const QList<worker::TranslatedSegment>& segs) {
+HistoryMark HistoryPage::add(const text::TranslatedSegments& segs) {
     const QString time = deps_.now_text();
     HistoryMark mark{next_serial_, next_serial_ - 1};
-    for (const worker::TranslatedSegment& seg : segs) {
+    for (const text::TranslatedSegment& seg : segs) {
         if (!history_.empty() && history_.back().speaker == seg.speaker && history_.back().tr == seg.tr &&
             history_.back().en == seg.en)
             continue;

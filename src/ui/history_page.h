@@ -1,7 +1,7 @@
 #pragma once
 // The history page: the translated lines of both regions as they arrived, at most 300, with copy,
 // save as a text file and clear; a note under the list says what copy and save did.
-#include "worker/reports.h"
+#include "text/translated_segment.h"
 
 #include <QByteArray>
 #include <QList>
@@ -60,7 +60,7 @@ public:
 
     // Appends the segments, skipping one equal (speaker, Turkish and English) to the last entry, then keeps
     // the newest 300 and scrolls to the end. Returns what it appended.
-    HistoryMark add(const QList<worker::TranslatedSegment>& segs);
+    HistoryMark add(const text::TranslatedSegments& segs);
     // Removes the entries of `mark` that are still there, and only those.
     void remove(const HistoryMark& mark);
 

@@ -522,16 +522,16 @@ void MainWindow::on_watch_failed(const QString& msg) {
 
 // ---- lines of the capture strip ----
 
-void MainWindow::on_line(const worker::LineReport& d, const overlay::DisplaySegments& shown) {
-    dash_->show_line(d, shown);
-    remote_->push(viewer_segments(shown));
+void MainWindow::on_line(const worker::LineReport& d) {
+    dash_->show_line(d);
+    remote_->push(d.segs);
     hist_mark_ = history_->add(d.segs);
     game_->set_ms(d.total);
 }
 
-void MainWindow::on_refined(const worker::LineReport& d, const overlay::DisplaySegments& shown) {
-    dash_->show_refined(d, shown);
-    remote_->push(viewer_segments(shown));
+void MainWindow::on_refined(const worker::LineReport& d) {
+    dash_->show_refined(d);
+    remote_->push(d.segs);
     history_->remove(hist_mark_);
     hist_mark_ = history_->add(d.segs);
 }

@@ -2,7 +2,6 @@
 // The main window: its side menu and pages, the windows over the game, its shortcuts and hot keys,
 // and the wiring of all of them to the run control and the LAN viewer; the orderly closing.
 #include "config/settings.h"
-#include "overlay/display_segments.h"
 #include "ui/history_page.h"
 #include "ui/main_window_deps.h"
 #include "ui/run_state.h"
@@ -107,8 +106,8 @@ private slots:
     void on_waiting();
     // The main strip's line, as its overlay took it, on the dashboard, the LAN viewer, the
     // history and the in-game panel.
-    void on_line(const tirven::worker::LineReport& d, const tirven::overlay::DisplaySegments& shown);
-    void on_refined(const tirven::worker::LineReport& d, const tirven::overlay::DisplaySegments& shown);
+    void on_line(const tirven::worker::LineReport& d);
+    void on_refined(const tirven::worker::LineReport& d);
     void on_cleared();
     void on_picked(const QRect& logical, const QList<int>& phys);
     void on_pick_cancel();

@@ -5,7 +5,7 @@
 #include "platform/gpu_memory.h"
 #include "ui/desktop_portal.h"
 #include "ui/model_files.h"
-#include "watcher/screen_engines.h"
+#include "watcher/screen_capture.h"
 #include "worker/program_engines.h"
 
 #include <QColorDialog>
@@ -30,7 +30,7 @@ std::function<double()> read_once(std::function<double()> probe) {
 
 MainWindowDeps MainWindowDeps::program() {
     MainWindowDeps d;
-    d.engines = worker::program_engines();
+    d.engines = worker::program_strip_engines();
     d.gpu_available = [] { return engine::gpu_available(); };
     d.missing_models = [] { return ui::missing_models(ModelFolders::program()); };
     d.llm = &engine::llm_config();
@@ -56,7 +56,7 @@ MainWindowDeps MainWindowDeps::program() {
     d.data_dir = config::paths().data_dir;
     d.save_settings = [](const config::Json& s) { return config::save_settings(s); };
     d.lan_server = [](int port) { return std::make_unique<remote::RemoteServer>(port); };
-    d.watch_engines = watcher::screen_engines();
+    d.watch_engines = watcher::program_watch_engines();
     return d;
 }
 

@@ -7,6 +7,7 @@
 #include "remote/remote_server.h"
 #include "ui/theme.h"
 #include "ui/console_mode.h"
+#include "loop/clock.h"
 #include "watcher/ports.h"
 #include "worker/ports.h"
 
@@ -31,8 +32,8 @@ std::function<double()> read_once(std::function<double()> probe);
 
 struct MainWindowDeps {
     overlay::LayerDeps layers = overlay::desktop_deps();  // the windows over the game
-    worker::Engines engines;  // capture, recognition and translation of both workers
-    worker::Clock clock = worker::Clock::steady();  // of the workers and the watcher
+    worker::StripEngines engines;  // capture, recognition and translation of both workers
+    loop::Clock clock = loop::Clock::steady();  // of the workers and the watcher
     std::function<bool()> gpu_available;  // the OCR runtime offers the graphics card
     std::function<QStringList()> missing_models;  // the models not installed, by name (see missing_models)
     std::function<double()> vram_gb;      // dedicated graphics memory in GB; the first call may take seconds
@@ -51,7 +52,7 @@ struct MainWindowDeps {
     std::function<std::string(const config::Json&)> save_settings;
     QString start_notice;  // what the start-up has to tell (the settings reset), shown until a save succeeds
     std::function<std::unique_ptr<remote::RemoteServer>(int port)> lan_server;  // made stopped
-    watcher::Engines watch_engines;  // the screen watcher's reader and capture
+    watcher::WatchEngines watch_engines;  // the screen watcher's reader and capture
     // Console mode's window finder, screens and boxes; the window fills in the rest.
     ConsoleModeDeps console;
 

@@ -3,6 +3,7 @@
 // runs and the screen watcher, started and stopped together; the watcher's popups; the threads
 // ended at the close. The window shows what it does and asks for it.
 #include "config/settings.h"
+#include "loop/clock.h"
 #include "overlay/layer_window.h"
 #include "watcher/ports.h"
 #include "worker/ports.h"
@@ -34,10 +35,10 @@ class RunControl : public QObject {
 public:
     struct Deps {
         config::Settings s;  // the window's document
-        worker::Engines engines;  // of both strip runs
-        worker::Clock clock;      // of the strip runs and the watcher
+        worker::StripEngines engines;  // of both strip runs
+        loop::Clock clock;      // of the strip runs and the watcher
         overlay::LayerDeps layers;
-        watcher::Engines watch_engines;
+        watcher::WatchEngines watch_engines;
         HistoryPage& history;  // where the second region's lines go
     };
     // Starts the threads with idle workers and watcher; nothing runs until start().

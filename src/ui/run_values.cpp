@@ -30,11 +30,4 @@ int timer_ms(double seconds) {
     return ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
-remote::DisplaySegments viewer_segments(const overlay::DisplaySegments& segs) {
-    remote::DisplaySegments out;
-    out.reserve(segs.size());
-    for (const auto& s : segs) out.push_back({s.speaker, s.text});
-    return out;
-}
-
 }  // namespace tirven::ui

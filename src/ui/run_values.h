@@ -2,8 +2,6 @@
 // What a run takes from the settings document: stored rectangles, their size text, and timer
 // lengths in milliseconds.
 #include "config/settings.h"
-#include "overlay/display_segments.h"
-#include "remote/viewer_message.h"
 
 #include <QRect>
 #include <QString>
@@ -20,8 +18,5 @@ QString area_text(const config::Json& value);
 
 // `seconds` × 1000 cut toward zero, within 0 .. INT_MAX for a timer; NaN gives 0.
 int timer_ms(double seconds);
-
-// The overlay's pairs in the LAN viewer's form.
-remote::DisplaySegments viewer_segments(const overlay::DisplaySegments& segs);
 
 }  // namespace tirven::ui

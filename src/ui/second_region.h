@@ -2,7 +2,6 @@
 // The second subtitle region: a fixed area read by its own strip run beside the main one, its
 // translation shown over the area and added to the history; the switch and the area in the settings.
 #include "config/settings.h"
-#include "overlay/display_segments.h"
 #include "worker/reports.h"
 
 #include <QObject>

@@ -12,8 +12,8 @@
 
 namespace tirven::ui {
 
-StripRun::StripRun(const QString& name, Strip strip, config::Settings s, const worker::Engines& engines,
-                   worker::Clock clock, overlay::LayerDeps layers)
+StripRun::StripRun(const QString& name, Strip strip, config::Settings s, const worker::StripEngines& engines,
+                   loop::Clock clock, overlay::LayerDeps layers)
     : strip_(strip), s_(std::move(s)), thread_(new QThread), worker_(new worker::Worker(engines, std::move(clock))),
       overlay_(std::make_unique<overlay::Overlay>(s_.section("overlay"), layers)), hold_(clearing_timer()),
       max_(clearing_timer()) {
@@ -54,7 +54,7 @@ bool StripRun::start() {
     if (!phys) return false;
     overlay_->set_capture(stored_rect(top.get(strip_.rect_logical)).value_or(*phys));
     overlay_->reset();
-    worker_->rect_phys = worker::Rect{phys->x(), phys->y(), phys->width(), phys->height()};
+    worker_->rect_phys = loop::Rect{phys->x(), phys->y(), phys->width(), phys->height()};
     const double interval = top.get_real("interval");
     worker_->interval = strip_.min_interval ? std::max(*strip_.min_interval, interval) : interval;
     worker_->min_conf = top.get_real("min_conf");
@@ -75,19 +75,17 @@ void StripRun::on_line(const worker::LineReport& d) {
     if (d.text_h) overlay_->set_text_h(d.text_h);
     hold_->stop();
     shown_id_ = d.id;
-    const overlay::DisplaySegments shown = overlay::display_segments(d.segs);
-    overlay_->show_segments(shown);
+    overlay_->show_segments(d.segs);
     const double max_s = s_.section("overlay").get_real("max_s");
     if (max_s > 0) max_->start(timer_ms(max_s));
     else max_->stop();
-    emit line_shown(d, shown);
+    emit line_shown(d);
 }
 
 void StripRun::on_refined(const worker::LineReport& d) {
     if (shown_id_ != d.id || overlay_->segments().isEmpty()) return;
-    const overlay::DisplaySegments shown = overlay::display_segments(d.segs);
-    overlay_->show_segments(shown, true);
-    emit line_refined(d, shown);
+    overlay_->show_segments(d.segs, true);
+    emit line_refined(d);
 }
 
 void StripRun::on_cleared() {

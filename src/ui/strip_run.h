@@ -3,7 +3,7 @@
 // that shows its lines, and the two single-shot timers that clear the overlay. The main strip and
 // the second region are each one.
 #include "config/settings.h"
-#include "overlay/display_segments.h"
+#include "loop/clock.h"
 #include "overlay/layer_window.h"
 #include "worker/ports.h"
 #include "worker/reports.h"
@@ -37,7 +37,7 @@ public:
     };
 
     // Starts the thread, named `name`, with an idle worker on it; the overlay is hidden.
-    StripRun(const QString& name, Strip strip, config::Settings s, const worker::Engines& engines, worker::Clock clock,
+    StripRun(const QString& name, Strip strip, config::Settings s, const worker::StripEngines& engines, loop::Clock clock,
              overlay::LayerDeps layers);
     // Frees the overlay, and the worker and its thread when finish() saw the thread end and
     // leave_worker() was not called.
@@ -71,9 +71,9 @@ public slots:
 signals:
     // Runs the worker's loop on its thread.
     void start_loop();
-    // What the overlay took, for whoever shows the line elsewhere too.
-    void line_shown(const tirven::worker::LineReport& d, const tirven::overlay::DisplaySegments& shown);
-    void line_refined(const tirven::worker::LineReport& d, const tirven::overlay::DisplaySegments& shown);
+    // The line the overlay took, for whoever shows it elsewhere too.
+    void line_shown(const tirven::worker::LineReport& d);
+    void line_refined(const tirven::worker::LineReport& d);
     void line_cleared();
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 // Geometry of detected text boxes: grid keys that survive the detector's jitter, nearness between
 // scans, strict overlap and the merging of boxes into blocks. Pure functions of plain integers.
-#include "engine/ocr_types.h"
+#include "text/ocr_types.h"
 
 #include <cstddef>
 #include <functional>
@@ -11,7 +11,7 @@
 namespace tirven::watcher {
 
 // A rectangle (x0, y0, x1, y1): left, top, right, bottom edges in pixels.
-using Box = TextBox;
+using Box = text::TextBox;
 
 inline constexpr int GRID = 24;  // pixels per grid cell
 

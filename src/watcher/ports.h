@@ -1,29 +1,16 @@
 #pragma once
 // What the screen watcher needs of capture, detection and recognition, so a run can be scripted in
-// tests. Its clock is the worker's (monotonic time and a sleep that a stop cuts short).
+// tests.
 #include "engine/frame.h"
 #include "engine/monitors.h"
-#include "engine/ocr_types.h"
+#include "engine/text_reader.h"
 #include "engine/translator_api.h"
-
-#include <QString>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace tirven::watcher {
-
-// The watcher's own OCR reader.
-class BoxReader {
-public:
-    virtual ~BoxReader() = default;
-    // Text regions of the frame, in its pixels (detection only).
-    virtual std::vector<TextBox> detect(const engine::BgrFrame& frame) = 0;
-    // Text lines of the frame, in its pixels.
-    virtual std::vector<OcrItem> read(const engine::BgrFrame& frame) = 0;
-    virtual QString device() const = 0;
-};
 
 // The screen capture of one run.
 class MonitorCapture {
@@ -36,8 +23,10 @@ public:
     virtual void close() noexcept = 0;
 };
 
-struct Engines {
-    std::function<std::shared_ptr<BoxReader>(int threads, bool use_gpu)> make_reader;
+// How the screen watcher makes its reader and its capture; the program's own set is
+// program_watch_engines().
+struct WatchEngines {
+    engine::TextReaderFactory make_reader;
     std::function<std::unique_ptr<MonitorCapture>()> make_capture;
 };
 

@@ -3,7 +3,7 @@
 #include "config/log.h"
 #include "config/pyfmt.h"
 #include "text/compare.h"
-#include "text/plausible.h"
+#include "text/kept_for_translation.h"
 #include "text/prepare.h"
 #include "text/segments.h"
 #include "text/ustr.h"
@@ -64,9 +64,9 @@ struct Reading {
     QString seen;
 };
 
-Reading reading_of(const std::vector<OcrItem>& raw) {
-    std::vector<OcrItem> heads, body;
-    for (const OcrItem& it : raw) (is_heading(it.text) ? heads : body).push_back(it);
+Reading reading_of(const std::vector<text::OcrItem>& raw) {
+    std::vector<text::OcrItem> heads, body;
+    for (const text::OcrItem& it : raw) (is_heading(it.text) ? heads : body).push_back(it);
     Reading r;
     if (!body.empty()) {
         auto grouped = text::segments(body, nullptr, false, false);
@@ -74,23 +74,19 @@ Reading reading_of(const std::vector<OcrItem>& raw) {
         r.conf = grouped.conf;
     }
     if (!heads.empty()) {
-        std::stable_sort(heads.begin(), heads.end(), [](const OcrItem& a, const OcrItem& b) {
+        std::stable_sort(heads.begin(), heads.end(), [](const text::OcrItem& a, const text::OcrItem& b) {
             return a.y_centre != b.y_centre ? a.y_centre < b.y_centre : a.x_left < b.x_left;
         });
         QStringList texts;
-        for (const OcrItem& h : heads) {
+        for (const text::OcrItem& h : heads) {
             texts << h.text;
             r.conf = std::min(r.conf, h.confidence);
         }
         r.segs.insert(r.segs.begin(), text::Segment{HEAD, texts.join(u' ')});
     }
-    std::erase_if(r.segs, [](const text::Segment& s) { return text::is_foreign(s.text); });
-    std::erase_if(r.segs, [](const text::Segment& s) {
-        const QString prepared = text::prepare_for_mt(s.text);
-        return !text::looks_like_subtitle(prepared.isEmpty() ? s.text : prepared);
-    });
+    r.segs = text::kept_for_translation(r.segs, text::WebAddresses::Kept);
     QStringList seen;
-    for (const OcrItem& it : raw) seen << it.text;
+    for (const text::OcrItem& it : raw) seen << it.text;
     r.seen = seen.join(QStringLiteral(" | "));
     return r;
 }
@@ -107,10 +103,10 @@ struct ScreenWatcher::Run {
     int errors = 0;
 };
 
-ScreenWatcher::ScreenWatcher(TranslatorGetter translator_getter, Engines engines, worker::Clock clock)
+ScreenWatcher::ScreenWatcher(TranslatorGetter translator_getter, WatchEngines engines, loop::Clock clock)
     : get_translator_(std::move(translator_getter)), engines_(std::move(engines)), clock_(std::move(clock)) {
     static const int registered = [] {
-        qRegisterMetaType<QList<worker::PopupItem>>();
+        qRegisterMetaType<QList<PopupItem>>();
         return 0;
     }();
     (void)registered;
@@ -208,7 +204,7 @@ bool ScreenWatcher::scan(Run& r, double t0) {
 
 // The detected boxes that count: the strip and our own windows left out, each popup's boxes put
 // back in place of what it hides, and boxes too small for text dropped.
-std::vector<Box> ScreenWatcher::kept_boxes(Run& r, const std::vector<TextBox>& detected) const {
+std::vector<Box> ScreenWatcher::kept_boxes(Run& r, const std::vector<text::TextBox>& detected) const {
     const int dx = -r.mon.area.left, dy = -r.mon.area.top;
     std::vector<Box> left_out;
     if (const auto strip = exclude.load()) left_out.push_back(shifted(*strip, dx, dy));
@@ -248,7 +244,7 @@ std::optional<long long> ScreenWatcher::show_block(Run& r, const engine::BgrFram
     const std::shared_ptr<Translator> translator = get_translator_();
     if (!translator) return std::nullopt;
 
-    Segs out;
+    text::TranslatedSegments out;
     QStringList turkish;
     for (const auto& s : reading.segs) {
         const bool head = s.speaker == HEAD;
@@ -266,8 +262,8 @@ std::optional<long long> ScreenWatcher::show_block(Run& r, const engine::BgrFram
     return id;
 }
 
-QList<worker::PopupItem> ScreenWatcher::popup_items(const Run& r) const {
-    QList<worker::PopupItem> items;
+QList<PopupItem> ScreenWatcher::popup_items(const Run& r) const {
+    QList<PopupItem> items;
     for (const auto& [id, e] : r.tracker.shown())
         items.push_back({id, QRect(r.mon.area.left + e.blk.x0, r.mon.area.top + e.blk.y0, e.blk.x1 - e.blk.x0, e.blk.y1 - e.blk.y0), e.segs});
     return items;

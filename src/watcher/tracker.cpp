@@ -67,7 +67,7 @@ bool Tracker::is_repeat(const QString& key, double now) const {
     return now - seen_text_.value(key, NEVER) < REPEAT_S;
 }
 
-long long Tracker::add(const Box& blk, Segs segs, double now, const QString& key) {
+long long Tracker::add(const Box& blk, text::TranslatedSegments segs, double now, const QString& key) {
     if (!stepped_) throw std::logic_error("Tracker::add before the first step");
     seen_text_.insert(key, now);
     if (seen_text_.size() > SEEN_LIMIT) seen_text_.removeIf([&](const auto& e) { return !(now - e.value() < SEEN_KEEP_S); });

@@ -4,7 +4,7 @@
 // texts were shown a short while ago. Plain logic: every time is passed in by the caller, from
 // one clock of its choice (only differences are used).
 #include "watcher/geometry.h"
-#include "worker/reports.h"
+#include "text/translated_segment.h"
 
 #include <QHash>
 #include <QList>
@@ -22,13 +22,11 @@ inline constexpr int PERSIST_SCANS = 6;    // a box in place this many scans is 
 inline constexpr double MAX_SHOW_S = 8.0;  // longest time a translation stays shown
 inline constexpr double REPEAT_S = 20.0;   // the same text is not shown again within this time
 
-using Segs = QList<worker::TranslatedSegment>;
-
 // One translation on display.
 struct ShownEntry {
     Box blk;       // the block as step() returned it
     double t = 0;  // time of the add
-    Segs segs;     // stored for the caller, never read here
+    text::TranslatedSegments segs;  // stored for the caller, never read here
     KeySet keys;   // grid keys of the latest step's boxes that intersect blk
 };
 
@@ -44,7 +42,7 @@ public:
     // True when `key` was added less than REPEAT_S before `now`.
     bool is_repeat(const QString& key, double now) const;
     // Records a block read and shown in the latest scan; returns its id (1, 2, ...). Only after a step.
-    long long add(const Box& blk, Segs segs, double now, const QString& key);
+    long long add(const Box& blk, text::TranslatedSegments segs, double now, const QString& key);
 
     int scans() const { return scans_; }
     // Entries on display by id, which is the order of adding.

@@ -30,7 +30,7 @@ struct MtEngineEntry {
     const char* label;         // the dashboard's entry, UTF-8
     // Makes the engine from `engines` beside `fast`, the fast translator, which every worker loads;
     // throws only what `engines` throws outside the engine's own start.
-    LoadedTranslator (*load)(const Engines& engines, const std::shared_ptr<LineTranslator>& fast);
+    LoadedTranslator (*load)(const StripEngines& engines, const std::shared_ptr<LineTranslator>& fast);
 };
 
 std::span<const MtEngineEntry> mt_engines();

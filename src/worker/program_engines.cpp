@@ -2,16 +2,15 @@
 
 #include "engine/llm_config.h"
 #include "engine/llm_translator.h"
+#include "engine/ocr_text_reader.h"
 #include "engine/translator.h"
 
 namespace tirven::worker {
 
-Engines screen_engines(std::function<std::shared_ptr<LineTranslator>()> make_fast, engine::LlmConfig& llm) {
-    Engines e;
-    e.make_grabber = [](const Rect& rect) { return std::make_unique<ScreenSource>(rect); };
-    e.make_reader = [](std::optional<int> threads, bool use_gpu) {
-        return std::make_shared<OcrTextReader>(threads, use_gpu);
-    };
+StripEngines strip_engines(std::function<std::shared_ptr<LineTranslator>()> make_fast, engine::LlmConfig& llm) {
+    StripEngines e;
+    e.make_grabber = [](const loop::Rect& rect) { return std::make_unique<ScreenSource>(rect); };
+    e.make_reader = engine::make_ocr_text_reader;
     e.make_fast = std::move(make_fast);
     e.make_quality = [&llm](std::shared_ptr<LineTranslator> fallback) -> std::shared_ptr<LineTranslator> {
         auto quality = std::make_shared<engine::LlmTranslator>(llm);
@@ -23,8 +22,8 @@ Engines screen_engines(std::function<std::shared_ptr<LineTranslator>()> make_fas
     return e;
 }
 
-Engines program_engines() {
-    return screen_engines([] { return std::make_shared<engine::Translator>(); });
+StripEngines program_strip_engines() {
+    return strip_engines([] { return std::make_shared<engine::Translator>(); });
 }
 
 }  // namespace tirven::worker

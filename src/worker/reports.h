@@ -1,23 +1,15 @@
 #pragma once
 // The reports that the worker's signals carry to the main window.
-#include <QList>
+#include "text/translated_segment.h"
+
 #include <QMetaType>
-#include <QRect>
 #include <QString>
-#include <optional>
 
 namespace tirven::worker {
 
-struct TranslatedSegment {
-    std::optional<QString> speaker;
-    QString en;
-    QString tr;
-    bool operator==(const TranslatedSegment&) const = default;
-};
-
 // One line shown (signal `line`), or its later quality translation (`refined`, without `draft`).
 struct LineReport {
-    QList<TranslatedSegment> segs;
+    text::TranslatedSegments segs;
     QString en;
     double conf = 0;
     double text_h = 0;
@@ -35,16 +27,7 @@ struct ReadyReport {
     QString mt;
 };
 
-// One block on display from the screen watcher, given to the popup layer.
-struct PopupItem {
-    long long id = 0;                // number of the shown block (not read by the popup layer)
-    QRect rect;                      // physical desktop pixels: monitor origin + block position, block size
-    QList<TranslatedSegment> segs;   // the block's translated segments
-    bool operator==(const PopupItem&) const = default;
-};
-
 }  // namespace tirven::worker
 
 Q_DECLARE_METATYPE(tirven::worker::LineReport)
 Q_DECLARE_METATYPE(tirven::worker::ReadyReport)
-Q_DECLARE_METATYPE(tirven::worker::PopupItem)

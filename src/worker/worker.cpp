@@ -3,10 +3,9 @@
 #include "config/log.h"
 #include "config/pyfmt.h"
 #include "engine/change_detector.h"
-#include "text/cleanup.h"
 #include "text/compare.h"
 #include "text/interface_row.h"
-#include "text/plausible.h"
+#include "text/kept_for_translation.h"
 #include "text/prepare.h"
 #include "text/segments.h"
 #include "text/ustr.h"
@@ -38,7 +37,7 @@ QString display_text(const std::vector<text::Segment>& segs) {
     return parts.join(SEP);
 }
 
-QString rect_text(const std::optional<Rect>& r) {
+QString rect_text(const std::optional<loop::Rect>& r) {
     if (!r) return QStringLiteral("None");
     return QStringLiteral("[%1, %2, %3, %4]").arg((*r)[0]).arg((*r)[1]).arg((*r)[2]).arg((*r)[3]);
 }
@@ -86,7 +85,7 @@ bool grows(const std::vector<text::Segment>& before, const std::vector<text::Seg
 }
 
 // The boxes of the recognised items, in frame pixels.
-std::vector<cv::Rect> text_boxes(const std::vector<OcrItem>& items) {
+std::vector<cv::Rect> text_boxes(const std::vector<text::OcrItem>& items) {
     std::vector<cv::Rect> boxes;
     for (const auto& it : items) {
         const double top = it.y_centre - it.height / 2;
@@ -96,18 +95,13 @@ std::vector<cv::Rect> text_boxes(const std::vector<OcrItem>& items) {
     return boxes;
 }
 
-QString joined_tr(const QList<TranslatedSegment>& segs) {
+QString joined_tr(const text::TranslatedSegments& segs) {
     QStringList out;
     for (const auto& s : segs) out << s.tr;
     return out.join(SEP);
 }
 
 }  // namespace
-
-Clock Clock::steady() {
-    return {[] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); },
-            [](double s, Wake& wake, const std::function<bool()>& stop) { wake.sleep(s, stop); }};
-}
 
 // Loop state of one run.
 struct Worker::Pass {
@@ -128,7 +122,7 @@ struct Worker::Pass {
     bool is_pending() const { return pending && !pending->isEmpty(); }
 };
 
-Worker::Worker(Engines engines, Clock clock) : engines_(std::move(engines)), clock_(std::move(clock)) {
+Worker::Worker(StripEngines engines, loop::Clock clock) : engines_(std::move(engines)), clock_(std::move(clock)) {
     static const int registered = [] {
         qRegisterMetaType<LineReport>();
         qRegisterMetaType<ReadyReport>();
@@ -302,7 +296,7 @@ void Worker::end_own_run(const Pass& p) {
 void Worker::run() {
     Pass p;
     p.my_gen = gen.load();
-    const std::optional<Rect> rect = rect_phys.load();
+    const std::optional<loop::Rect> rect = rect_phys.load();
     try {
         if (!reader_) reader_ = engines_.make_reader(OWN_READER_THREADS, use_gpu);
         if (!rect) throw std::invalid_argument("yakalama alanı yok");
@@ -349,22 +343,11 @@ void Worker::run_pass(Pass& p, double t0) {
 
     emit stage(1);
     const double r0 = clock_.now();
-    const std::vector<OcrItem> items = reader_->read(frame);
+    const std::vector<text::OcrItem> items = reader_->read(frame);
     const double ocr_ms = (clock_.now() - r0) * 1000.0;
 
     auto [grouped, conf] = text::segments(text::without_interface_rows(items), &known_);
-    std::vector<text::Segment> kept;
-    for (auto seg : grouped) {
-        if (text::is_foreign(seg.text)) continue;
-        seg.text = text::strip_urls(seg.text);
-        kept.push_back(seg);
-    }
-    std::vector<text::Segment> segs;
-    for (const auto& seg : kept) {
-        if (seg.text.isEmpty()) continue;
-        const QString prepared = text::prepare_for_mt(seg.text);
-        if (text::looks_like_subtitle(prepared.isEmpty() ? seg.text : prepared)) segs.push_back(seg);
-    }
+    std::vector<text::Segment> segs = text::kept_for_translation(grouped);
     // The detector watches the boxes of a reading that is taken. One that is not (nothing plausible,
     // too little confidence) leaves it without text, so that the next changed frame is read again:
     // over a moving picture, another reading of the same text may come out right.
@@ -453,7 +436,7 @@ void Worker::accept(Pass& p, const std::vector<text::Segment>& segs, const QStri
     }
     const long long id = ++line_id_;
     const LineTranslation result = translate_line(srcs, text, conf, text_h, t0, ocr_ms);
-    QList<TranslatedSegment> out;
+    text::TranslatedSegments out;
     const auto n = std::min<qsizetype>(static_cast<qsizetype>(srcs.size()), result.texts.size());
     for (qsizetype i = 0; i < n; ++i) {
         const Source& s = srcs[static_cast<size_t>(i)];

@@ -1,6 +1,12 @@
 #pragma once
 // The translation worker: loads the models and runs the capture → recognition → translation loop
 // of one strip on its own thread, reporting through queued signals.
+#include "engine/text_reader.h"
+#include "loop/clock.h"
+#include "loop/control.h"
+#include "loop/locked.h"
+#include "loop/rect.h"
+#include "loop/wake.h"
 #include "text/segment.h"
 #include "worker/mt_engine.h"
 #include "worker/ports.h"
@@ -38,19 +44,19 @@ struct LineTranslation {
 
 class Worker : public QObject {
     Q_OBJECT
-    Wake wake_;  // before the control fields, which wake the loop's sleep
+    loop::Wake wake_;  // before the control fields, which wake the loop's sleep
 
 public:
-    explicit Worker(Engines engines, Clock clock = Clock::steady());
+    explicit Worker(StripEngines engines, loop::Clock clock = loop::Clock::steady());
     ~Worker() override;
 
     // Control fields: written by the GUI thread, read by the loop. A change of `active` or `gen`
     // ends the loop's sleep at once.
-    Locked<std::optional<Rect>> rect_phys;  // read once at the start of a run
+    loop::Locked<std::optional<loop::Rect>> rect_phys;  // read once at the start of a run
     std::atomic<double> interval{0.2};
     std::atomic<double> min_conf{0.6};
-    Control<bool> active{wake_, false};
-    Control<int> gen{wake_, 0};
+    loop::Control<bool> active{wake_, false};
+    loop::Control<int> gen{wake_, 0};
     bool use_gpu = false;           // written only before load_models / the first run
     MtEngine mt_engine = MtEngine::Fast;
     int draft_ms = 300;
@@ -98,9 +104,9 @@ private:
     void emit_refined(const LineReport& report);
     void release_refined(long long shown_id);
 
-    Engines engines_;
-    Clock clock_;
-    std::shared_ptr<TextReader> reader_;
+    StripEngines engines_;
+    loop::Clock clock_;
+    std::shared_ptr<engine::TextReader> reader_;
     std::atomic<std::shared_ptr<LineTranslator>> translator_;
     std::atomic<std::shared_ptr<LineTranslator>> fast_translator_;
     QSet<QString> known_;

@@ -10,7 +10,7 @@
 #include "support/temp_dir.h"
 
 using namespace tirven::engine;
-using tirven::OcrItem;
+using tirven::text::OcrItem;
 using tirven::testing::Backdrop;
 using tirven::testing::lines_of;
 using tirven::testing::render_strip;
@@ -419,7 +419,7 @@ TEST_F(RealModels, DetectFindsTheLinesOfAMonitorSizedFrame) {
     const BgrFrame b = render_strip({{"Report back to the bridge."}, "DejaVu Sans", 48, Style::Plain, Backdrop::Dark});
     a.copyTo(screen(cv::Rect(100, 200, a.cols, a.rows)));
     b.copyTo(screen(cv::Rect(1200, 1100, b.cols, b.rows)));
-    const std::vector<tirven::TextBox> boxes = reader_->detect(screen);
+    const std::vector<tirven::text::TextBox> boxes = reader_->detect(screen);
     ASSERT_EQ(boxes.size(), 2u);
     // Top to bottom; each box in the frame's pixels, around its text.
     EXPECT_LT(boxes[0].y0, boxes[1].y0);

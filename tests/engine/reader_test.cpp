@@ -7,8 +7,8 @@
 #include "engine/ocr_reader.h"
 
 using namespace tirven::engine;
-using tirven::OcrItem;
-using tirven::TextBox;
+using tirven::text::OcrItem;
+using tirven::text::TextBox;
 using tirven::testing::LogCapture;
 
 namespace {

@@ -9,7 +9,7 @@
 #include "support/xvfb_server.h"
 
 using namespace tirven::engine;
-using tirven::OcrItem;
+using tirven::text::OcrItem;
 using tirven::testing::Backdrop;
 using tirven::testing::DisplayScope;
 using tirven::testing::lines_of;

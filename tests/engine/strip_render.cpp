@@ -121,10 +121,10 @@ engine::BgrFrame render_strip(const StripSpec& spec) {
     return bgr;
 }
 
-QStringList lines_of(std::vector<OcrItem> items) {
+QStringList lines_of(std::vector<text::OcrItem> items) {
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.y_centre < b.y_centre; });
-    std::vector<std::pair<double, std::vector<const OcrItem*>>> rows;
-    for (const OcrItem& it : items) {
+    std::vector<std::pair<double, std::vector<const text::OcrItem*>>> rows;
+    for (const text::OcrItem& it : items) {
         if (!rows.empty() && std::abs(it.y_centre - rows.back().first) < it.height / 2)
             rows.back().second.push_back(&it);
         else

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/frame.h"
-#include "engine/ocr_types.h"
+#include "text/ocr_types.h"
 
 // Test messages show texts as text.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -37,7 +37,7 @@ engine::BgrFrame render_strip(const StripSpec& spec);
 
 // Items joined into visual lines, top to bottom and left to right, as the text processing joins
 // them: each text stripped, one space between them.
-QStringList lines_of(std::vector<OcrItem> items);
+QStringList lines_of(std::vector<text::OcrItem> items);
 
 // Makes the offscreen Qt application that font rendering needs, once per process.
 void ensure_gui();

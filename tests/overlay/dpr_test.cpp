@@ -55,7 +55,7 @@ TEST(Ratio15, OverlayFontAndNativeGeometry) {
     overlay.set_text_h(45);  // physical: 30 logical, 27.6 at 92 %
     EXPECT_EQ(overlay.font_px(), 27);
     overlay.set_capture({100, 500, 800, 60});
-    overlay.show_segments({{std::nullopt, "Merhaba"}});
+    overlay.show_segments({{.speaker = std::nullopt, .tr = "Merhaba"}});
     testing::X11Client x;
     testing::sync_display();
     auto* geo = xcb_get_geometry_reply(x.connection(), xcb_get_geometry(x.connection(), xid(overlay)), nullptr);

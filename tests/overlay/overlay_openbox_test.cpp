@@ -35,8 +35,8 @@ using testing::spin_until;
 using testing::sync_display;
 using testing::xid;
 
-const DisplaySegments TWO_LINES{{QString("Ayla"), "Kapıyı kapat, içerisi buz gibi oldu."},
-                                {std::nullopt, "Şimdi geliyorum, biraz bekle."}};
+const text::TranslatedSegments TWO_LINES{{.speaker = QString("Ayla"), .tr = "Kapıyı kapat, içerisi buz gibi oldu."},
+                                {.speaker = std::nullopt, .tr = "Şimdi geliyorum, biraz bekle."}};
 constexpr QRect STRIP{140, 590, 1000, 70};
 
 class OpenboxTest : public ::testing::Test {

@@ -15,8 +15,8 @@ namespace {
 
 using testing::RecordingPlatform;
 
-const DisplaySegments LINE_A{{QString("Ayla"), "Kapıyı kapat."}};
-const DisplaySegments LINE_B{{std::nullopt, "Soğuk giriyor."}};
+const text::TranslatedSegments LINE_A{{.speaker = QString("Ayla"), .tr = "Kapıyı kapat."}};
+const text::TranslatedSegments LINE_B{{.speaker = std::nullopt, .tr = "Soğuk giriyor."}};
 
 class OverlayTest : public ::testing::Test {
 protected:
@@ -233,7 +233,7 @@ TEST_F(OverlayTest, ForcedPositionAndText) {
     animations(false);
     set("position", "bottom");
     overlay_->set_force_pos("over");
-    overlay_->show_segments({{QString("Ayla"), "A"}, {std::nullopt, "B"}});
+    overlay_->show_segments({{.speaker = QString("Ayla"), .tr = "A"}, {.speaker = std::nullopt, .tr = "B"}});
     EXPECT_EQ(overlay_->text(), "A B");
     EXPECT_EQ(overlay_->x(), 100 + 300 - 1 - overlay_->width() / 2);  // centred on the strip
     EXPECT_EQ(overlay_->geometry().bottom(), 400 + 59 + 4 - 1);

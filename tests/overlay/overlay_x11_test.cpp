@@ -19,8 +19,8 @@ namespace {
 using testing::spin_until;
 using testing::sync_display;
 
-const DisplaySegments TWO_LINES{{QString("Ayla"), "Kapıyı kapat, içerisi buz gibi."},
-                                {std::nullopt, "Şimdi geliyorum, bekle."}};
+const text::TranslatedSegments TWO_LINES{{.speaker = QString("Ayla"), .tr = "Kapıyı kapat, içerisi buz gibi."},
+                                {.speaker = std::nullopt, .tr = "Şimdi geliyorum, bekle."}};
 
 class OverlayX11Test : public ::testing::Test {
 protected:

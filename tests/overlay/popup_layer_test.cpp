@@ -14,8 +14,8 @@
 namespace tirven::overlay {
 namespace {
 
-using worker::PopupItem;
-using worker::TranslatedSegment;
+using watcher::PopupItem;
+using text::TranslatedSegment;
 
 const QRect GEO(0, 0, 1920, 1080);
 
@@ -122,7 +122,7 @@ TEST_F(PopupLayerTest, LaterItemIsDrawnOnTop) {
 class Watcher : public QObject {
     Q_OBJECT
 signals:
-    void show(const QList<tirven::worker::PopupItem>& items);
+    void show(const QList<tirven::watcher::PopupItem>& items);
 };
 
 TEST_F(PopupLayerTest, ItemsArriveQueuedFromAnotherThread) {

@@ -12,26 +12,26 @@ namespace {
 const QColor WHITE(0xFF, 0xFF, 0xFF);
 
 TEST(SubtitleDocument, Markup) {
-    struct Case { const char* name; DisplaySegments segs; bool shadow; QString html; };
+    struct Case { const char* name; text::TranslatedSegments segs; bool shadow; QString html; };
     const Case cases[] = {
-        {"no speaker", {{std::nullopt, "Merhaba"}}, false, R"(<div align="center" style="color:#ffffff">Merhaba</div>)"},
-        {"empty speaker", {{QString(""), "Merhaba"}}, false, R"(<div align="center" style="color:#ffffff">Merhaba</div>)"},
+        {"no speaker", {{.speaker = std::nullopt, .tr = "Merhaba"}}, false, R"(<div align="center" style="color:#ffffff">Merhaba</div>)"},
+        {"empty speaker", {{.speaker = QString(""), .tr = "Merhaba"}}, false, R"(<div align="center" style="color:#ffffff">Merhaba</div>)"},
         {"speaker",
-         {{QString("Ayla"), "Gel"}},
+         {{.speaker = QString("Ayla"), .tr = "Gel"}},
          false,
          R"(<div align="center" style="color:#ffffff"><span style="color:#7db8ff">Ayla</span>&nbsp;&nbsp;Gel</div>)"},
         {"two lines, each with its speaker",
-         {{QString("A"), "bir"}, {QString("B"), "iki"}},
+         {{.speaker = QString("A"), .tr = "bir"}, {.speaker = QString("B"), .tr = "iki"}},
          false,
          R"(<div align="center" style="color:#ffffff"><span style="color:#7db8ff">A</span>&nbsp;&nbsp;bir<br>)"
          R"(<span style="color:#7db8ff">B</span>&nbsp;&nbsp;iki</div>)"},
         {"speaker with an empty text",
-         {{QString("Ayla"), ""}},
+         {{.speaker = QString("Ayla"), .tr = ""}},
          false,
          R"(<div align="center" style="color:#ffffff"><span style="color:#7db8ff">Ayla</span>&nbsp;&nbsp;</div>)"},
         {"no segments", {}, false, R"(<div align="center" style="color:#ffffff"></div>)"},
         {"shadow: the speaker is black too",
-         {{QString("Ayla"), "Gel"}},
+         {{.speaker = QString("Ayla"), .tr = "Gel"}},
          true,
          R"(<div align="center" style="color:#000000"><span style="color:#000000">Ayla</span>&nbsp;&nbsp;Gel</div>)"},
     };
@@ -43,12 +43,12 @@ TEST(SubtitleDocument, EscapesEveryMarkupCharacter) {
               "&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt; &#x27;n&#x27;");
     EXPECT_EQ(escape_html("&amp;"), "&amp;amp;");  // the ampersand first
     // Markup in speaker and text is shown literally.
-    auto doc = subtitle_document({{QString("<i>Kim</i>"), "<b>Dur</b> & bak"}}, 30, WHITE);
+    auto doc = subtitle_document({{.speaker = QString("<i>Kim</i>"), .tr = "<b>Dur</b> & bak"}}, 30, WHITE);
     EXPECT_EQ(doc->toPlainText(), QString("<i>Kim</i>  <b>Dur</b> & bak"));
 }
 
 TEST(SubtitleDocument, FontMarginAndLines) {
-    auto doc = subtitle_document({{std::nullopt, "bir"}, {QString("B"), "iki"}}, 29, WHITE);
+    auto doc = subtitle_document({{.speaker = std::nullopt, .tr = "bir"}, {.speaker = QString("B"), .tr = "iki"}}, 29, WHITE);
     EXPECT_EQ(doc->defaultFont().pixelSize(), 29);
     EXPECT_EQ(doc->defaultFont().weight(), QFont::DemiBold);
     EXPECT_EQ(doc->defaultFont().family(), "Segoe UI");
@@ -59,7 +59,7 @@ TEST(SubtitleDocument, FontMarginAndLines) {
 }
 
 TEST(SubtitleDocument, ShadowLaysOutLikeTheText) {
-    const DisplaySegments segs{{QString("Ayla"), "Şu kapıyı açık bırakma, içeri soğuk giriyor"}};
+    const text::TranslatedSegments segs{{.speaker = QString("Ayla"), .tr = "Şu kapıyı açık bırakma, içeri soğuk giriyor"}};
     auto text = subtitle_document(segs, 30, WHITE);
     auto shadow = subtitle_document(segs, 30, WHITE, true);
     for (auto* d : {text.get(), shadow.get()}) d->setTextWidth(300);
@@ -82,8 +82,8 @@ QImage canvas(qreal dpr, Paint paint) {
 
 TEST(SubtitleDocument, ImageDrawsWhatTheDocumentDraws) {
     // Wrapped lines, a speaker, descenders and a glyph at each edge of the layout box.
-    const DisplaySegments segs{{QString("Ayla"), "Şu kapıyı açık bırakma, içeri soğuk giriyor"},
-                               {std::nullopt, "ğjy W"}};
+    const text::TranslatedSegments segs{{.speaker = QString("Ayla"), .tr = "Şu kapıyı açık bırakma, içeri soğuk giriyor"},
+                               {.speaker = std::nullopt, .tr = "ğjy W"}};
     // Corners on whole device pixels.
     struct Case { qreal dpr; QPointF at; bool shadow; };
     const Case cases[] = {

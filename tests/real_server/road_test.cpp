@@ -31,7 +31,7 @@ namespace tt = tirven::testing;
 
 namespace {
 
-config::Json list(const worker::Rect& r) { return config::Json::array({r[0], r[1], r[2], r[3]}); }
+config::Json list(const loop::Rect& r) { return config::Json::array({r[0], r[1], r[2], r[3]}); }
 
 // The viewer message of one line without a speaker, up to its time.
 std::string viewer_segs(const QString& tr) { return "{\"segs\": [[null, " + pyfmt::json_string(tr, false) + "]]"; }
@@ -51,14 +51,14 @@ TEST_F(RealServer, TheDraftIsShownFirstAndTheServersAnswerReplacesIt) {
     const tt::TinyModels models(lines.join(u'\n').toStdString());
     engine::Translator reference(models.tok, models.model);
 
-    const worker::Rect game{320, 640, 1280, 360};
-    const worker::Rect strip{320, 760, 1280, 120};
+    const loop::Rect game{320, 640, 1280, 360};
+    const loop::Rect strip{320, 760, 1280, 120};
     tt::SubtitleWindow window(game);
     window.show_lines({});
 
     tt::Fakes f;
     ui::MainWindowDeps d = f.deps();
-    d.engines = worker::screen_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); }, config);
+    d.engines = worker::strip_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); }, config);
     d.engines.make_quality = [&](std::shared_ptr<worker::LineTranslator> fallback) -> std::shared_ptr<worker::LineTranslator> {
         auto quality = std::make_shared<engine::LlmTranslator>(config, tt::patient_timing());
         quality->set_fallback(std::move(fallback));

@@ -153,9 +153,9 @@ TEST(ViewerMessageJson, SeparatorsLettersAndEscapes) {
     EXPECT_EQ(viewer_message_json({}, std::nullopt), R"({"segs": []})");
     EXPECT_EQ(viewer_message_json({}, 1767225600.25), R"({"segs": [], "t": 1767225600.25})");
     EXPECT_EQ(viewer_message_json({}, 1767225600.0), R"({"segs": [], "t": 1767225600.0})");
-    const DisplaySegments segs = {{QString::fromUtf8("Şahin"), QString::fromUtf8("Gel buraya, çabuk!")},
-                                  {std::nullopt, "a \"b\" \\ <i>&</i>"},
-                                  {QString(""), QString("line\nbreak\r\t\x01")}};
+    const text::TranslatedSegments segs = {{.speaker = QString::fromUtf8("Şahin"), .tr = QString::fromUtf8("Gel buraya, çabuk!")},
+                                  {.speaker = std::nullopt, .tr = "a \"b\" \\ <i>&</i>"},
+                                  {.speaker = QString(""), .tr = QString("line\nbreak\r\t\x01")}};
     EXPECT_EQ(viewer_message_json(segs, 1.5),
               "{\"segs\": [[\"\xC5\x9E" "ahin\", \"Gel buraya, \xC3\xA7" "abuk!\"], [null, \"a \\\"b\\\" \\\\ <i>&</i>\"], "
               "[\"\", \"line\\nbreak\\r\\t\\u0001\"]], \"t\": 1.5}");

@@ -78,7 +78,7 @@ long thread_count() {
     return n;
 }
 
-DisplaySegments line(const QString& text, std::optional<QString> speaker = std::nullopt) { return {{speaker, text}}; }
+text::TranslatedSegments line(const QString& text, std::optional<QString> speaker = std::nullopt) { return {{.speaker = speaker, .tr = text}}; }
 
 TEST(RemoteServerHttp, EveryTargetButEventsGetsThePage) {
     Served s;
@@ -306,7 +306,7 @@ TEST(RemoteServerStream, LastMessageFirstThenEveryPushInOrder) {
     EXPECT_TRUE(log.contains("INFO remote: uzak ekran bağlandı: 127.0.0.1"));
 
     s.server.push(line(QString::fromUtf8("Çabuk gel, <b>şimdi</b> & sessizce!"), QString::fromUtf8("Işıl")));
-    s.server.push({{std::nullopt, "iki"}, {QString("Ali"), "üç"}});
+    s.server.push({{.speaker = std::nullopt, .tr = "iki"}, {.speaker = QString("Ali"), .tr = "üç"}});
     s.server.push({});
     ASSERT_TRUE(has_events(first, 4));
     const auto got = events(first.received());

@@ -54,9 +54,9 @@ TEST_F(ViewerPage, ShowsPushedLinesLiveAndReconnectsAfterAStop) {
     EXPECT_EQ(browser_.evaluate("document.getElementById('hint').textContent"), "Tam ekran için dokun");
     EXPECT_EQ(browser_.evaluate(LINES + ".children.length"), 0);
 
-    server_.push({{QString::fromUtf8("Işıl"), QString::fromUtf8("Kapıyı <b>hemen</b> kapat & sessiz ol!")},
-                  {std::nullopt, QString::fromUtf8("Tamam.")},
-                  {QString(""), QString::fromUtf8("Ne oldu?")}});
+    server_.push({{.speaker = QString::fromUtf8("Işıl"), .tr = QString::fromUtf8("Kapıyı <b>hemen</b> kapat & sessiz ol!")},
+                  {.speaker = std::nullopt, .tr = QString::fromUtf8("Tamam.")},
+                  {.speaker = QString(""), .tr = QString::fromUtf8("Ne oldu?")}});
     ASSERT_TRUE(browser_.wait_for(LINES + ".children.length === 3"));
     EXPECT_EQ(browser_.evaluate(LINES + ".children[0].textContent"), "IşılKapıyı <b>hemen</b> kapat & sessiz ol!");
     EXPECT_EQ(browser_.evaluate(LINES + ".querySelector('b')"), nullptr) << "markup is shown as text";
@@ -74,10 +74,10 @@ TEST_F(ViewerPage, ShowsPushedLinesLiveAndReconnectsAfterAStop) {
     server_.push({});
     ASSERT_TRUE(browser_.wait_for(LINES + ".innerHTML === ''"));
 
-    server_.push({{QString("Ali"), QString::fromUtf8("Son satır")}});
+    server_.push({{.speaker = QString("Ali"), .tr = QString::fromUtf8("Son satır")}});
     ASSERT_TRUE(browser_.wait_for(LINES + ".textContent === 'AliSon satır'"));
     server_.stop();
-    server_.push({{std::nullopt, QString::fromUtf8("Durunca gelen satır")}});  // ends the stream, sends nothing
+    server_.push({{.speaker = std::nullopt, .tr = QString::fromUtf8("Durunca gelen satır")}});  // ends the stream, sends nothing
     ASSERT_TRUE(browser_.wait_for(status_is("Bağlantı koptu, yeniden deneniyor…", "rgb(248, 113, 113)")));
     EXPECT_EQ(browser_.evaluate(LINES + ".textContent"), "AliSon satır") << "the last lines stay while broken";
     browser_.screenshot("viewer_page_broken.png");

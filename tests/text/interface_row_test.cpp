@@ -26,8 +26,8 @@ TEST(InterfaceRow, AQuickMenuIsARowOfShortCapitalisedWords) {
 }
 
 TEST(InterfaceRow, TheMenuRowLeavesTheDialogueAndTheNameBox) {
-    auto item = [](double y, double x, const char* t) { return OcrItem{y, x, QString::fromUtf8(t), 0.95, 24, x + 20}; };
-    const std::vector<OcrItem> items = {
+    auto item = [](double y, double x, const char* t) { return text::OcrItem{y, x, QString::fromUtf8(t), 0.95, 24, x + 20}; };
+    const std::vector<text::OcrItem> items = {
         item(20, 100, "Sylvie"),
         item(60, 100, "Hi there! How was class?"),
         item(120, 400, "Back"), item(121, 470, "History"), item(119, 560, "Skip"),

@@ -35,7 +35,7 @@ TEST(AreaPickScaled, TheStripIsStoredInBothFormsAndLogged) {
     EXPECT_EQ(w.s().top().get("rect"), config::Json({0, 1350, 2880, 210}));
     EXPECT_EQ(w.s().top().get("rect_logical"), config::Json({0, 900, 1920, 140}));
     ASSERT_TRUE(w.running());
-    EXPECT_EQ(w.worker()->rect_phys.load(), (worker::Rect{0, 1350, 2880, 210}));
+    EXPECT_EQ(w.worker()->rect_phys.load(), (loop::Rect{0, 1350, 2880, 210}));
     EXPECT_EQ(w.overlay()->capture(), QRect(0, 900, 1920, 140));
     w.toggle();
 }

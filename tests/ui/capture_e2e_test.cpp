@@ -28,7 +28,7 @@ namespace tt = tirven::testing;
 
 namespace {
 
-config::Json list(const worker::Rect& r) { return config::Json::array({r[0], r[1], r[2], r[3]}); }
+config::Json list(const loop::Rect& r) { return config::Json::array({r[0], r[1], r[2], r[3]}); }
 
 std::string log_text(const tt::LogCapture& log) {
     std::string all;
@@ -48,8 +48,8 @@ TEST(CAPTURE_SUITE, OurWindowsOverTheStripAreNeverRead) {
     const tt::TinyModels models(line.toStdString() + "\n");
 
     // The strip low on the screen, where the "bottom" position also meets it.
-    const worker::Rect game{320, 820, 1280, 260};
-    const worker::Rect strip{320, 920, 1280, 90};
+    const loop::Rect game{320, 820, 1280, 260};
+    const loop::Rect strip{320, 920, 1280, 90};
     const QRect strip_rect(strip[0], strip[1], strip[2], strip[3]);
     tt::SubtitleWindow window(game);
     window.show_lines({line});
@@ -57,7 +57,7 @@ TEST(CAPTURE_SUITE, OurWindowsOverTheStripAreNeverRead) {
     tt::LogCapture log;
     tt::Fakes f;
     ui::MainWindowDeps d = f.deps();
-    d.engines = worker::screen_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); });
+    d.engines = worker::strip_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); });
     tirven::testing::TestWindow w(tt::settings_with({{"rect", list(strip)}, {"rect_logical", list(strip)}, {"interval", 0.2},
                                         {"overlay", {{"position", "over"}, {"hold_s", 0.5}}}}),
                      std::move(d));

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     bool started = false;
     QObject::connect(&poll, &QTimer::timeout, &w, [&] {
         if (!started && w.models_ready()) {
-            stuck->rect_phys = tirven::worker::Rect{0, 0, 100, 40};
+            stuck->rect_phys = tirven::loop::Rect{0, 0, 100, 40};
             stuck->gen = stuck->gen + 1;
             stuck->active = true;
             if (second) emit w.second_strip()->start_loop();

@@ -21,7 +21,7 @@
 using namespace tirven;
 namespace tt = tirven::testing;
 using ui::HistoryPage;
-using worker::TranslatedSegment;
+using text::TranslatedSegment;
 
 namespace {
 

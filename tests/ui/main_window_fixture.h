@@ -54,9 +54,10 @@ private:
     int grab_ms_;
 };
 
-class NoText : public worker::TextReader {
+class NoText : public engine::TextReader {
 public:
-    std::vector<OcrItem> read(const engine::BgrFrame&) override { return {}; }
+    std::vector<text::TextBox> detect(const engine::BgrFrame&) override { return {}; }
+    std::vector<text::OcrItem> read(const engine::BgrFrame&) override { return {}; }
     QString device() const override { return QStringLiteral("CPU"); }
 };
 
@@ -83,8 +84,8 @@ struct Fakes {
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // the others keep their defaults
         ui::MainWindowDeps d{.layers = layers ? overlay::LayerDeps{*layers} : overlay::desktop_deps()};
 #pragma GCC diagnostic pop
-        d.engines.make_grabber = [this](const worker::Rect&) { return std::make_unique<BlankScreen>(grabs, grab_ms); };
-        d.engines.make_reader = [this](std::optional<int>, bool) -> std::shared_ptr<worker::TextReader> {
+        d.engines.make_grabber = [this](const loop::Rect&) { return std::make_unique<BlankScreen>(grabs, grab_ms); };
+        d.engines.make_reader = [this](std::optional<int>, bool) -> std::shared_ptr<engine::TextReader> {
             ++readers;
             if (load_fails) throw std::runtime_error("okuma modeli yok");
             return std::make_shared<NoText>();
@@ -107,7 +108,7 @@ struct Fakes {
             loopback.address = QHostAddress::LocalHost;
             return std::make_unique<remote::RemoteServer>(port, loopback);
         };
-        d.watch_engines.make_reader = [](int, bool) -> std::shared_ptr<watcher::BoxReader> {
+        d.watch_engines.make_reader = [](std::optional<int>, bool) -> std::shared_ptr<engine::TextReader> {
             throw std::runtime_error("the watcher does not run in these tests");
         };
         d.watch_engines.make_capture = []() -> std::unique_ptr<watcher::MonitorCapture> {

@@ -443,9 +443,9 @@ TEST(MainWindowClosing, IdleCloseSavesAndStopsEveryThread) {
     ASSERT_TRUE(wait_ready(w));
     w.s().top().set("interval", 0.35);
     w.overlay()->set_capture(QRect(100, 600, 800, 80));
-    w.overlay()->show_segments({{std::nullopt, QStringLiteral("Merhaba")}});
+    w.overlay()->show_segments({{.speaker = std::nullopt, .tr = QStringLiteral("Merhaba")}});
     w.overlay2()->set_capture(QRect(100, 100, 400, 60));
-    w.overlay2()->show_segments({{std::nullopt, QStringLiteral("Görev")}});
+    w.overlay2()->show_segments({{.speaker = std::nullopt, .tr = QStringLiteral("Görev")}});
     w.game()->toggle_visible();
     w.picker()->start(QStringLiteral("Alanı seçin"));
     ASSERT_TRUE(w.overlay()->isVisible() && w.overlay2()->isVisible() && w.game()->isVisible() && w.picker()->isVisible());
@@ -464,7 +464,7 @@ TEST(MainWindowClosing, CloseDuringARunWithALongIntervalEndsTheLoop) {
     Fakes f;
     tirven::testing::TestWindow w(settings_with(), f.deps());
     ASSERT_TRUE(wait_ready(w));
-    w.worker()->rect_phys = worker::Rect{0, 0, 100, 40};
+    w.worker()->rect_phys = loop::Rect{0, 0, 100, 40};
     w.worker()->interval = 10.0;
     w.worker()->gen = w.worker()->gen + 1;
     w.worker()->active = true;

@@ -58,7 +58,7 @@ struct Harness {
     // A line held and shown by the overlay.
     void hold_line() {
         ov.set_capture(QRect(200, 900, 1500, 120));
-        ov.show_segments({{std::nullopt, QStringLiteral("Merhaba")}});
+        ov.show_segments({{.speaker = std::nullopt, .tr = QStringLiteral("Merhaba")}});
     }
     // Lets the throttled save of the last change happen.
     void settle() { QTest::qWait(ui::AppearanceSettings::SAVE_EVERY_MS + 100); }

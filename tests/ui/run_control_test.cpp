@@ -38,7 +38,7 @@ using namespace tirven;
 using tirven::testing::Fakes;
 using tirven::testing::settings_with;
 using worker::LineReport;
-using worker::TranslatedSegment;
+using text::TranslatedSegment;
 
 namespace {
 
@@ -109,7 +109,7 @@ struct Window {
     }
     ui::MainWindowDeps deps() {
         ui::MainWindowDeps d = f.deps();
-        d.engines.make_grabber = [this](const worker::Rect&) { return std::make_unique<CountedScreen>(counts); };
+        d.engines.make_grabber = [this](const loop::Rect&) { return std::make_unique<CountedScreen>(counts); };
         d.console.find_window = [this] { return remote_play; };
         d.console.show_dialog = [this](QWidget*, const QString&) { ++dialogs; };
         d.console.ask_help = [](QWidget*) { return false; };
@@ -133,7 +133,7 @@ TEST(RunControl, ToggleWhileLoadingDoesNothing) {
     bool release = false;
     Fakes f;
     ui::MainWindowDeps d = f.deps();
-    d.engines.make_reader = [&](std::optional<int>, bool) -> std::shared_ptr<worker::TextReader> {
+    d.engines.make_reader = [&](std::optional<int>, bool) -> std::shared_ptr<engine::TextReader> {
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return release; });
         return std::make_shared<tirven::testing::NoText>();
@@ -177,7 +177,7 @@ TEST(RunControl, StartAndStopFollowTheStateTable) {
     EXPECT_TRUE(w.running());
     EXPECT_EQ(w.worker()->gen.load(), gen + 1);
     EXPECT_TRUE(w.worker()->active.load());
-    EXPECT_EQ(w.worker()->rect_phys.load(), (worker::Rect{100, 940, 1720, 140}));
+    EXPECT_EQ(w.worker()->rect_phys.load(), (loop::Rect{100, 940, 1720, 140}));
     EXPECT_EQ(w.worker()->interval.load(), 0.1);  // no lower bound for the main strip
     EXPECT_EQ(w.worker()->min_conf.load(), 0.6);
     EXPECT_EQ(w.overlay()->capture(), QRect(50, 470, 860, 70));
@@ -319,7 +319,7 @@ TEST(AreaPick, FirstStartPicksTheStripThenRuns) {
     EXPECT_FALSE(t.w.start_after_pick());
     const QPoint origin = t.w.picker()->screen()->geometry().topLeft();
     EXPECT_EQ(t.w.s().top().get("rect_logical"), config::Json({origin.x() + 20, origin.y() + 600, 400, 80}));
-    EXPECT_EQ(t.w.worker()->rect_phys.load(), (worker::Rect{origin.x() + 20, origin.y() + 600, 400, 80}));
+    EXPECT_EQ(t.w.worker()->rect_phys.load(), (loop::Rect{origin.x() + 20, origin.y() + 600, 400, 80}));
     EXPECT_NE(tirven::testing::read_file(t.f.settings_path).find("\"rect_logical\""), std::string::npos);
     EXPECT_TRUE(t.w.isVisible() && !t.w.isMinimized());
     t.w.toggle();
@@ -423,7 +423,7 @@ TEST(LineHandlers, ALineReachesDashboardOverlayViewersHistoryAndPanel) {
     EXPECT_EQ(t.w.dash()->m_mt->text(), QStringLiteral("önb."));
     EXPECT_EQ(t.w.dash()->m_hint->text(), QStringLiteral("milisaniye · Hedef: toplam 300 ms altı"));
     EXPECT_EQ(t.w.overlay()->segments(),
-              (overlay::DisplaySegments{{std::nullopt, markup}, {QStringLiteral("Anna"), QStringLiteral("Tamam")}}));
+              (text::TranslatedSegments{seg(markup), seg(QStringLiteral("Tamam"), QStringLiteral("Anna"))}));
     EXPECT_EQ(t.w.game()->ms()->text(), QStringLiteral("Son çeviri: 120 ms"));
     EXPECT_EQ(history_tr(t.w), (QStringList{markup, QStringLiteral("Tamam")}));
     EXPECT_EQ(t.w.history()->hist->item(1)->text().mid(8), QStringLiteral("   Anna: Tamam\nen Tamam"));
@@ -598,7 +598,7 @@ TEST(SecondRegion, RunsBesideTheStripOnItsOwnOverlay) {
     EXPECT_TRUE(w.worker2()->active.load());
     EXPECT_EQ(w.worker2()->gen.load(), 1);
     EXPECT_EQ(w.worker2()->interval.load(), 0.15);
-    EXPECT_EQ(w.worker2()->rect_phys.load(), (worker::Rect{200, 100, 600, 80}));
+    EXPECT_EQ(w.worker2()->rect_phys.load(), (loop::Rect{200, 100, 600, 80}));
     EXPECT_EQ(w.overlay2()->capture(), QRect(100, 50, 300, 40));
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.counts.made.load() == 2; }, 20000));
 
@@ -639,7 +639,7 @@ TEST(SecondRegion, RunsBesideTheStripOnItsOwnOverlay) {
     QSignalSpy switched(w.region2(), &ui::SecondRegion::switched);
     emit w.picker()->picked(QRect(10, 10, 200, 50), {10, 10, 200, 50});
     EXPECT_EQ(w.worker2()->gen.load(), 3);
-    EXPECT_EQ(w.worker2()->rect_phys.load(), (worker::Rect{10, 10, 200, 50}));
+    EXPECT_EQ(w.worker2()->rect_phys.load(), (loop::Rect{10, 10, 200, 50}));
     EXPECT_EQ(switched.count(), 1);
     EXPECT_TRUE(w.pc()->t_region2->isChecked());
     EXPECT_EQ(w.pc()->area2_lbl->text(), QStringLiteral("200 × 50 px"));
@@ -750,7 +750,7 @@ TEST(ConsoleModeButton, TakesTheWindowsStripAndRestartsTheRun) {
     const config::Json rect = t.w.s().top().get("rect");
     EXPECT_NE(rect, STRIP);
     EXPECT_EQ(t.w.worker()->rect_phys.load(),
-              (worker::Rect{rect[0].get<int>(), rect[1].get<int>(), rect[2].get<int>(), rect[3].get<int>()}));
+              (loop::Rect{rect[0].get<int>(), rect[1].get<int>(), rect[2].get<int>(), rect[3].get<int>()}));
     EXPECT_EQ(t.w.dash()->area_lbl->text(), ui::area_text(rect));
 
     // Pressed again during the run: stopped and started on the strip once more.

@@ -38,7 +38,7 @@ std::string log_text(const tt::LogCapture& log) {
     return all;
 }
 
-config::Json list(const worker::Rect& r) { return config::Json::array({r[0], r[1], r[2], r[3]}); }
+config::Json list(const loop::Rect& r) { return config::Json::array({r[0], r[1], r[2], r[3]}); }
 
 // How long the test waits for the program at most: generous, for a heavily loaded machine. The
 // script waits for each report, so a slow pass only makes the test slower.
@@ -61,15 +61,15 @@ TEST(RunEndToEnd, SubtitlesOnTheScreenReachTheOverlayAndTheHistory) {
 
     // The game's window low on the screen; the strip is its text band, the overlay above it: on
     // X11 the captures hold our own windows, and an overlay over the strip would be read back.
-    const worker::Rect game{320, 640, 1280, 360};
-    const worker::Rect strip{320, 760, 1280, 120};
+    const loop::Rect game{320, 640, 1280, 360};
+    const loop::Rect strip{320, 760, 1280, 120};
     tt::SubtitleWindow window(game);
     window.show_lines({});
 
     tt::LogCapture log;
     tt::Fakes f;
     ui::MainWindowDeps d = f.deps();
-    d.engines = worker::screen_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); });
+    d.engines = worker::strip_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); });
     tirven::testing::TestWindow w(tt::settings_with({{"rect", list(strip)},
                                         {"rect_logical", list(strip)},
                                         {"overlay", {{"position", "above"}, {"hold_s", 0.5}}}}),

@@ -5,7 +5,7 @@
 #include "overlay/popup_layer.h"
 #include "ui/ps_dialog.h"
 #include "support/log_capture.h"
-#include "watcher/screen_engines.h"
+#include "watcher/screen_capture.h"
 #include "watcher/screen_watcher.h"
 
 #include <QColorDialog>
@@ -33,16 +33,16 @@ public:
     void close() noexcept override {}
 };
 
-class NoBoxes : public watcher::BoxReader {
+class NoBoxes : public engine::TextReader {
 public:
-    std::vector<TextBox> detect(const engine::BgrFrame&) override { return {}; }
-    std::vector<OcrItem> read(const engine::BgrFrame&) override { return {}; }
+    std::vector<text::TextBox> detect(const engine::BgrFrame&) override { return {}; }
+    std::vector<text::OcrItem> read(const engine::BgrFrame&) override { return {}; }
     QString device() const override { return QStringLiteral("CPU"); }
 };
 
 ui::MainWindowDeps watching(tt::Fakes& f) {
     ui::MainWindowDeps d = f.deps();
-    d.watch_engines.make_reader = [](int, bool) { return std::make_shared<NoBoxes>(); };
+    d.watch_engines.make_reader = [](std::optional<int>, bool) { return std::make_shared<NoBoxes>(); };
     d.watch_engines.make_capture = [] { return std::make_unique<BlankMonitor>(); };
     return d;
 }
@@ -115,7 +115,7 @@ TEST(ScreenWatch, TheSwitchStoresItsStateAndActsOnlyDuringARun) {
     EXPECT_EQ(w.watcher()->gen.load(), gen + 1);
     // A popup on the screen goes at once with the switch.
     QMetaObject::invokeMethod(w.watcher(), [&] {
-        emit w.watcher()->show({worker::PopupItem{1, QRect(100, 100, 300, 30), {{std::nullopt, "Go.", "Git."}}}});
+        emit w.watcher()->show({watcher::PopupItem{1, QRect(100, 100, 300, 30), {{std::nullopt, "Go.", "Git."}}}});
     }, Qt::BlockingQueuedConnection);
     ASSERT_TRUE(tt::spin_until([&] { return w.popups()->isVisible(); }, 10000));
     EXPECT_EQ(w.watcher()->own_windows().snapshot().popups.size(), 1u);
@@ -179,7 +179,7 @@ TEST(ScreenWatch, TheRealPopupLayerStaysOverTheTextWithoutFlicker) {
     std::atomic<bool> on_screen{false};
     tt::Fakes f;
     ui::MainWindowDeps deps = f.deps();
-    deps.watch_engines = watcher::screen_engines();
+    deps.watch_engines = watcher::program_watch_engines();
     deps.watch_engines.make_capture = [&] {
         return std::make_unique<StagedScreen>(&text_window, [&](int scan) {
             text_window.show_lines(scan >= 3 && on_screen ? QStringList{english} : QStringList{});
@@ -197,7 +197,7 @@ TEST(ScreenWatch, TheRealPopupLayerStaysOverTheTextWithoutFlicker) {
     clock.start();
     std::vector<Report> reports;
     QObject::connect(w.watcher(), &watcher::ScreenWatcher::show, &w,
-                     [&](const QList<worker::PopupItem>& items) { reports.push_back({double(clock.elapsed()) / 1000.0, int(items.size())}); });
+                     [&](const QList<watcher::PopupItem>& items) { reports.push_back({double(clock.elapsed()) / 1000.0, int(items.size())}); });
     w.set_running(true);
     w.start_watcher();
     ASSERT_TRUE(tt::spin_until([&] { return !reports.empty(); }, 120000)) << "no popup";
@@ -237,7 +237,7 @@ TEST(ScreenWatch, PopupsOnlyOverTheEnglishAndGoneWithinTwoScansOfIt) {
     tt::LogCapture log;
     tt::Fakes f;
     ui::MainWindowDeps deps = f.deps();
-    deps.watch_engines = watcher::screen_engines();
+    deps.watch_engines = watcher::program_watch_engines();
     deps.watch_engines.make_capture = [&] {
         return std::make_unique<StagedScreen>(&text_window, [&](int scan) {
             scan_now = scan;
@@ -262,10 +262,10 @@ TEST(ScreenWatch, PopupsOnlyOverTheEnglishAndGoneWithinTwoScansOfIt) {
 
     struct Report {
         int scan;
-        QList<worker::PopupItem> items;
+        QList<watcher::PopupItem> items;
     };
     std::vector<Report> reports;
-    QObject::connect(w.watcher(), &watcher::ScreenWatcher::show, &w, [&](const QList<worker::PopupItem>& items) {
+    QObject::connect(w.watcher(), &watcher::ScreenWatcher::show, &w, [&](const QList<watcher::PopupItem>& items) {
         reports.push_back({scan_now, items});
         if (!items.isEmpty() && remove_at == 0) remove_at = scan_now + 1;  // the English goes from the next scan
     });

@@ -3,7 +3,7 @@
 // what the reader reads in each box, with virtual time.
 #include "printers.h"
 #include "watcher/screen_watcher.h"
-#include "worker/fakes.h"
+#include "support/fake_translator.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace tirven::testing {
+
+using text::OcrItem;
+using text::TextBox;
 
 // One text on the screen: its detected box in monitor pixels and the line read in it.
 struct Text {
@@ -71,7 +74,7 @@ private:
     std::vector<engine::ScreenMonitor> monitors_;
 };
 
-class ScriptedReader : public watcher::BoxReader {
+class ScriptedReader : public engine::TextReader {
 public:
     explicit ScriptedReader(WatchScript& s) : s_(s) {}
     std::vector<TextBox> detect(const engine::BgrFrame&) override {
@@ -105,16 +108,16 @@ inline const engine::ScreenMonitor SECOND_MONITOR{{1920, 200, 1280, 720}, "HDMI-
 struct WatchHarness {
     WatchScript script;
     std::shared_ptr<FakeTranslator> translator = std::make_shared<FakeTranslator>();
-    std::shared_ptr<worker::LineTranslator> given = translator;  // what the getter returns
+    std::shared_ptr<watcher::Translator> given = translator;  // what the getter returns
     double t = 5000.0;            // virtual time: a pause advances it at once
     std::vector<double> sleeps;   // every pause
     std::unique_ptr<watcher::ScreenWatcher> w;
     int readers_made = 0;
     std::function<void()> fail_start;  // throws in the capture's making when set
     std::vector<std::string> events;
-    std::vector<QList<worker::PopupItem>> shows;
+    std::vector<QList<watcher::PopupItem>> shows;
 
-    static std::string item_text(const worker::PopupItem& p) {
+    static std::string item_text(const watcher::PopupItem& p) {
         QStringList tr;
         for (const auto& s : p.segs) tr << s.tr;
         return "#" + std::to_string(p.id) + " " + std::to_string(p.rect.x()) + "," + std::to_string(p.rect.y()) + "," +
@@ -122,8 +125,8 @@ struct WatchHarness {
     }
 
     WatchHarness() {
-        watcher::Engines e;
-        e.make_reader = [this](int threads, bool) {
+        watcher::WatchEngines e;
+        e.make_reader = [this](std::optional<int> threads, bool) {
             EXPECT_EQ(threads, 2);
             ++readers_made;
             return std::make_shared<ScriptedReader>(script);
@@ -133,13 +136,13 @@ struct WatchHarness {
             return std::make_unique<ScriptedCapture>(
                 script, std::vector<engine::ScreenMonitor>{{{0, 0, 3200, 1080}, {}}, SECOND_MONITOR});
         };
-        worker::Clock clock{[this] { return t; }, [this](double seconds, worker::Wake&, auto&) {
+        loop::Clock clock{[this] { return t; }, [this](double seconds, loop::Wake&, auto&) {
                                 sleeps.push_back(seconds);
                                 t += seconds;
                             }};
         w = std::make_unique<watcher::ScreenWatcher>([this] { return given; }, e, clock);
         script.watcher = w.get();
-        QObject::connect(w.get(), &watcher::ScreenWatcher::show, [this](const QList<worker::PopupItem>& items) {
+        QObject::connect(w.get(), &watcher::ScreenWatcher::show, [this](const QList<watcher::PopupItem>& items) {
             shows.push_back(items);
             std::string text = "show";
             for (const auto& p : items) text += " " + item_text(p);

@@ -48,10 +48,10 @@ TEST(WatcherScanLoop, TextThatComesUpInScanThreeIsShownInScanFourAndGoesWithIt) 
 
     EXPECT_EQ(h.events, (std::vector<std::string>{"show #1 2320,500,300,30 tr(We have to leave now.)", "show", "show"}));
     ASSERT_EQ(h.shows.size(), 3u);
-    const worker::PopupItem& item = h.shows[0].at(0);
+    const watcher::PopupItem& item = h.shows[0].at(0);
     EXPECT_EQ(item.rect, A_DESKTOP);
     ASSERT_EQ(item.segs.size(), 1);
-    EXPECT_EQ(item.segs[0], (worker::TranslatedSegment{std::nullopt, "We have to leave now.", "tr(We have to leave now.)"}));
+    EXPECT_EQ(item.segs[0], (text::TranslatedSegment{std::nullopt, "We have to leave now.", "tr(We have to leave now.)"}));
     EXPECT_EQ(h.script.reads, 1) << "only the new block is read, once";
     EXPECT_TRUE(h.script.closed);
     ASSERT_EQ(h.script.grabbed.size(), 8u);
@@ -236,7 +236,7 @@ TEST(WatcherScanLoop, AStopOrARestartEndsTheRunBetweenBlocks) {
         WatchHarness h;
         struct StoppingTranslator : tt::FakeTranslator {
             std::function<void()> on_call;
-            worker::Translation translate_many(const QStringList& t) override {
+            engine::Translation translate_many(const QStringList& t) override {
                 on_call();
                 return FakeTranslator::translate_many(t);
             }
@@ -260,12 +260,12 @@ TEST(WatcherScanLoop, AStopDuringThePauseEndsTheRunAtOnce) {
     for (bool restart : {false, true}) {
         WatchHarness h;
         h.w = std::make_unique<watcher::ScreenWatcher>([] { return nullptr; },
-                                                       watcher::Engines{[&](int, bool) { return std::make_shared<tt::ScriptedReader>(h.script); },
+                                                       watcher::WatchEngines{[&](std::optional<int>, bool) { return std::make_shared<tt::ScriptedReader>(h.script); },
                                                                         [&] {
                                                                             return std::make_unique<tt::ScriptedCapture>(
                                                                                 h.script, std::vector<engine::ScreenMonitor>{tt::SECOND_MONITOR, tt::SECOND_MONITOR});
                                                                         }},
-                                                       worker::Clock::steady());
+                                                       loop::Clock::steady());
         h.script.watcher = h.w.get();
         h.script.scans = repeat({LEAVE}, 5);
         std::atomic<int> shows{0};
@@ -297,7 +297,7 @@ TEST(WatcherScanLoop, APublishedPopupHidesItsOwnTextFromTheScan) {
     for (bool published : {true, false}) {
         WatchHarness h;
         std::vector<std::size_t> at;  // the scan of each show
-        QObject::connect(h.w.get(), &watcher::ScreenWatcher::show, [&](const QList<worker::PopupItem>& items) {
+        QObject::connect(h.w.get(), &watcher::ScreenWatcher::show, [&](const QList<watcher::PopupItem>& items) {
             at.push_back(h.script.next);
             if (published) h.w->own_windows().set_popups(items.isEmpty() ? std::vector<Box>{} : std::vector<Box>{popup});
             // From now on the screen shows what is drawn: the popup over the English text, or the text.

@@ -3,11 +3,11 @@
 // it, for as long as it is there; a popup drawn over the text (and published, as X11 needs) is
 // never read back as new text.
 #include "engine/ocr_models.h"
+#include "support/fake_translator.h"
 #include "support/subtitle_window.h"
 #include "support/xvfb_server.h"
-#include "watcher/screen_engines.h"
+#include "watcher/screen_capture.h"
 #include "watcher/screen_watcher.h"
-#include "worker/fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -73,20 +73,20 @@ private:
 struct Shown {
     int scan;
     double at;  // seconds since the run began
-    QList<worker::PopupItem> items;
+    QList<watcher::PopupItem> items;
 };
 
 // Runs the watcher on its thread while `stage(scan, seconds)` (called on the GUI thread before
 // each grab) returns true; `on_show` runs on the GUI thread for each report.
 std::vector<Shown> watch(QWidget& gui, const std::function<bool(int scan, double seconds)>& stage,
-                         const std::function<void(const QList<worker::PopupItem>&, watcher::ScreenWatcher&)>& on_show = {}) {
+                         const std::function<void(const QList<watcher::PopupItem>&, watcher::ScreenWatcher&)>& on_show = {}) {
     auto translator = std::make_shared<tt::FakeTranslator>();
     translator->answers[ENGLISH] = QStringLiteral("Görev brifingi şimdi başlıyor.");
     watcher::ScreenWatcher* w = nullptr;
     std::atomic<int> scan{0};
     QElapsedTimer clock;
     clock.start();
-    auto engines = watcher::screen_engines();
+    auto engines = watcher::program_watch_engines();
     engines.make_capture = [&] {
         return std::make_unique<StagedCapture>([&](int s) {
             bool more = false;
@@ -103,11 +103,11 @@ std::vector<Shown> watch(QWidget& gui, const std::function<bool(int scan, double
     std::vector<Shown> shown;
     std::atomic<bool> ran{false};
     // Noted on the watcher's thread, in its scan; handed to the GUI thread as the main window's would be.
-    QObject::connect(w, &watcher::ScreenWatcher::show, w, [&](const QList<worker::PopupItem>& items) {
+    QObject::connect(w, &watcher::ScreenWatcher::show, w, [&](const QList<watcher::PopupItem>& items) {
         shown.push_back({scan.load(), double(clock.elapsed()) / 1000.0, items});
     }, Qt::DirectConnection);
     if (on_show)
-        QObject::connect(w, &watcher::ScreenWatcher::show, &gui, [&](const QList<worker::PopupItem>& items) { on_show(items, *w); });
+        QObject::connect(w, &watcher::ScreenWatcher::show, &gui, [&](const QList<watcher::PopupItem>& items) { on_show(items, *w); });
     thread.start();
     w->interval = 0.05;
     w->gen = w->gen + 1;
@@ -143,7 +143,7 @@ TEST(WatcherOnScreen, TextInAWindowGetsOnePopupThatGoesWithIt) {
     ASSERT_EQ(shown.size(), 3u) << describe(shown);
     EXPECT_EQ(shown[0].scan, 4) << "the scan after the text came up";
     ASSERT_EQ(shown[0].items.size(), 1);
-    const worker::PopupItem& item = shown[0].items[0];
+    const watcher::PopupItem& item = shown[0].items[0];
     EXPECT_EQ(item.id, 1);
     ASSERT_EQ(item.segs.size(), 1);
     EXPECT_EQ(item.segs[0].en, ENGLISH);
@@ -170,7 +170,7 @@ TEST(WatcherOnScreen, APopupDrawnOverTheTextIsNotReadBack) {
     clock.start();
     double first_show = -1;
     // As the main window does on X11: publish the box, then draw it.
-    const auto on_show = [&](const QList<worker::PopupItem>& items, watcher::ScreenWatcher& w) {
+    const auto on_show = [&](const QList<watcher::PopupItem>& items, watcher::ScreenWatcher& w) {
         if (first_show < 0) first_show = double(clock.elapsed()) / 1000.0;
         if (items.isEmpty()) {
             popup.hide();

@@ -65,7 +65,7 @@ class ScriptedScreen : public worker::FrameSource {
 public:
     using Show = std::function<void(const S& step, int grab)>;
 
-    ScriptedScreen(const worker::Rect& rect, QObject* gui, std::vector<S> steps, Show show,
+    ScriptedScreen(const loop::Rect& rect, QObject* gui, std::vector<S> steps, Show show,
                    std::function<int()> reported, std::function<void()> at_end)
         : screen_(rect), gui_(gui), steps_(std::move(steps)), show_(std::move(show)), reported_(std::move(reported)),
           at_end_(std::move(at_end)) {}
@@ -109,7 +109,7 @@ private:
 // run is stopped, the worker deleted on its thread and the thread ended.
 class WorkerThread {
 public:
-    explicit WorkerThread(worker::Engines engines) : w(new worker::Worker(std::move(engines))) {
+    explicit WorkerThread(worker::StripEngines engines) : w(new worker::Worker(std::move(engines))) {
         thread_.setObjectName("ceviri");
         w->moveToThread(&thread_);
         thread_.start();
@@ -154,12 +154,12 @@ struct Record {
 // A run of the worker with the real grabber, OCR and the generated translator of `models`, over
 // the scripted screen that `screen` makes with the count of reports and a call that ends the run.
 using ScreenMaker = std::function<std::unique_ptr<worker::FrameSource>(
-    const worker::Rect&, std::function<int()> reported, std::function<void()> at_end)>;
+    const loop::Rect&, std::function<int()> reported, std::function<void()> at_end)>;
 
-void run_script(Record& rec, const tt::TinyModels& models, const worker::Rect& rect, const ScreenMaker& screen) {
-    auto engines = worker::screen_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); });
+void run_script(Record& rec, const tt::TinyModels& models, const loop::Rect& rect, const ScreenMaker& screen) {
+    auto engines = worker::strip_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); });
     worker::Worker* w = nullptr;
-    engines.make_grabber = [&](const worker::Rect& r) {
+    engines.make_grabber = [&](const loop::Rect& r) {
         return screen(r, [&] { return rec.reported.load(); }, [&] { w->active = false; });
     };
     WorkerThread wt(std::move(engines));
@@ -244,12 +244,12 @@ TEST(EndToEnd, ScriptedSubtitlesOnTheScreenBecomeLineReports) {
     for (const auto& s : script) corpus += s.lines.join(u' ') + u'\n';
     const tt::TinyModels models(corpus.toStdString());
 
-    const worker::Rect rect{160, 820, 1280, 140};
+    const loop::Rect rect{160, 820, 1280, 140};
     tt::SubtitleWindow window(rect);
     window.show_lines({});
 
     Record rec;
-    run_script(rec, models, rect, [&](const worker::Rect& r, std::function<int()> reported, std::function<void()> at_end) {
+    run_script(rec, models, rect, [&](const loop::Rect& r, std::function<int()> reported, std::function<void()> at_end) {
         return std::make_unique<ScriptedScreen<Step>>(
             r, &window, script,
             [&](const Step& s, int grab) { window.show_lines(s.lines, s.moving && grab % 2 ? 44 : 20); },
@@ -300,12 +300,12 @@ TEST(EndToEnd, AVisualNovelSceneGivesEachLineOnceCompleteWithItsSpeaker) {
     for (const auto& s : scene) corpus += s.speaker + u' ' + s.line + u'\n';
     const tt::TinyModels models(corpus.toStdString());
 
-    const worker::Rect rect{160, 700, 1280, 250};
+    const loop::Rect rect{160, 700, 1280, 250};
     tt::NovelWindow window(rect);
     window.show_dialogue({}, {});
 
     Record rec;
-    run_script(rec, models, rect, [&](const worker::Rect& r, std::function<int()> reported, std::function<void()> at_end) {
+    run_script(rec, models, rect, [&](const loop::Rect& r, std::function<int()> reported, std::function<void()> at_end) {
         return std::make_unique<ScriptedScreen<Scene>>(
             r, &window, scene,
             [&](const Scene& s, int grab) {

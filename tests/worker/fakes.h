@@ -1,5 +1,6 @@
 #pragma once
 // Scripted capture, recognition and translation for worker tests.
+#include "support/fake_translator.h"
 #include "worker/worker.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <thread>
 
 namespace tirven::testing {
+
+using text::OcrItem;
 
 // One captured frame: frames with the same id are identical; `lines` is what the reader sees on it.
 struct Shot {
@@ -56,9 +59,10 @@ private:
     Script& s_;
 };
 
-class FakeReader : public worker::TextReader {
+class FakeReader : public engine::TextReader {
 public:
     explicit FakeReader(Script& s) : s_(s) {}
+    std::vector<text::TextBox> detect(const engine::BgrFrame&) override { return {}; }
     std::vector<OcrItem> read(const engine::BgrFrame&) override {
         ++s_.reads;
         const Shot& shot = s_.shots[std::min(s_.next, s_.shots.size()) - 1];
@@ -81,38 +85,6 @@ private:
     Script& s_;
 };
 
-// Translates by rule: "tr(" + text + ")"; optional delay and failure; counts its calls.
-class FakeTranslator : public worker::LineTranslator {
-public:
-    explicit FakeTranslator(QString tag = QStringLiteral("tr"), int threads = 2) : tag_(std::move(tag)), threads_(threads) {}
-    worker::Translation translate_many(const QStringList& texts) override {
-        std::lock_guard lock(mutex_);
-        ++calls;
-        if (delay.count() > 0) std::this_thread::sleep_for(delay);
-        if (fail) throw std::runtime_error("translator failed");
-        worker::Translation t;
-        for (const auto& s : texts) {
-            auto it = answers.find(s);
-            t.texts << (it != answers.end() ? it->second : tag_ + u'(' + s + u')');
-        }
-        t.ms = 12.5;
-        return t;
-    }
-    int threads() const override { return threads_; }
-    void close() noexcept override { ++closes; }
-
-    std::atomic<int> calls{0};
-    std::atomic<int> closes{0};
-    std::chrono::milliseconds delay{0};
-    bool fail = false;
-    std::map<QString, QString> answers;
-
-private:
-    std::mutex mutex_;
-    QString tag_;
-    int threads_;
-};
-
 inline Shot one(int frame, const char* text, double conf = 0.95) {
     return Shot{frame, {{QString::fromUtf8(text), conf}}};
 }
@@ -123,9 +95,9 @@ inline Shot blank(int frame) {
 // Virtual time: sleeping advances the clock at once.
 struct VirtualClock {
     std::shared_ptr<std::atomic<double>> t = std::make_shared<std::atomic<double>>(1000.0);
-    worker::Clock clock() const {
+    loop::Clock clock() const {
         auto tt = t;
-        return {[tt] { return tt->load(); }, [tt](double s, worker::Wake&, auto&) { tt->store(tt->load() + s); }};
+        return {[tt] { return tt->load(); }, [tt](double s, loop::Wake&, auto&) { tt->store(tt->load() + s); }};
     }
 };
 
@@ -138,7 +110,7 @@ struct Harness {
     std::mutex mutex;  // refined comes from the quality thread
     std::vector<std::string> events;
     std::vector<worker::LineReport> lines;
-    std::function<void(const worker::Rect&)> at_grabber;  // called before each grabber is made; may throw
+    std::function<void(const loop::Rect&)> at_grabber;  // called before each grabber is made; may throw
 
     std::shared_ptr<FakeTranslator> llm;  // set before the run: quality mode
 
@@ -148,9 +120,9 @@ struct Harness {
         return tr.join(" | ").toStdString();
     }
 
-    explicit Harness(std::optional<worker::Clock> clock = std::nullopt) {
-        worker::Engines e;
-        e.make_grabber = [this](const worker::Rect& rect) {
+    explicit Harness(std::optional<loop::Clock> clock = std::nullopt) {
+        worker::StripEngines e;
+        e.make_grabber = [this](const loop::Rect& rect) {
             if (at_grabber) at_grabber(rect);
             return std::make_unique<FakeGrabber>(script);
         };
@@ -161,7 +133,7 @@ struct Harness {
         e.quality_model_name = [] { return QStringLiteral("Gemma 4 12B"); };
         w = std::make_unique<worker::Worker>(e, clock ? *clock : vclock.clock());
         script.worker = w.get();
-        w->rect_phys = worker::Rect{0, 900, 1920, 180};
+        w->rect_phys = loop::Rect{0, 900, 1920, 180};
         QObject::connect(w.get(), &worker::Worker::line, [this](const worker::LineReport& r) {
             std::lock_guard lock(mutex);
             lines.push_back(r);

@@ -188,7 +188,7 @@ TEST(WorkerLoop, ARunThatFailsLeavesANewerRunActive) {
         tirven::testing::LogCapture logs;
         // The GUI thread starts a new run (new generation, active) while this one fails.
         if (c.at_start) {
-            h.at_grabber = [&](const worker::Rect&) {
+            h.at_grabber = [&](const loop::Rect&) {
                 h.w->gen = h.w->gen + 1;
                 h.w->active = true;
                 throw std::runtime_error("no screen");
@@ -206,7 +206,7 @@ TEST(WorkerLoop, ARunThatFailsLeavesANewerRunActive) {
 TEST(WorkerLoop, AStopOrARestartEndsTheSleepBetweenPasses) {
     for (bool restart : {false, true}) {
         SCOPED_TRACE(restart ? "restart" : "stop");
-        Harness h(worker::Clock::steady());
+        Harness h(loop::Clock::steady());
         h.w->interval = 60.0;
         std::atomic<int> passes{0};
         QObject::connect(h.w.get(), &worker::Worker::stage, h.w.get(), [&](int step) { passes += step == 0; },
@@ -229,12 +229,12 @@ TEST(WorkerLoop, AStopOrARestartEndsTheSleepBetweenPasses) {
 
 TEST(WorkerLoop, EachRunCapturesOneWholeRectangle) {
     Harness h;
-    std::vector<worker::Rect> seen;
-    h.at_grabber = [&](const worker::Rect& r) { seen.push_back(r); };
-    h.w->rect_phys = worker::Rect{0, 0, 0, 0};
+    std::vector<loop::Rect> seen;
+    h.at_grabber = [&](const loop::Rect& r) { seen.push_back(r); };
+    h.w->rect_phys = loop::Rect{0, 0, 0, 0};
     std::atomic<bool> stop{false};
     std::thread gui([&] {
-        for (int i = 0; !stop; ++i) h.w->rect_phys = worker::Rect{i, i, i, i};
+        for (int i = 0; !stop; ++i) h.w->rect_phys = loop::Rect{i, i, i, i};
     });
     for (int run = 0; run < 300; ++run) h.run({blank(1)});
     stop = true;

@@ -62,7 +62,7 @@ TEST(WorkerQuality, ReadyTexts) {
          "OPUS-MT (kaliteli mod açılamadı: çeviri sunucusu 150 sn içinde hazır olmadı)"},
     };
     for (const auto& c : cases) {
-        worker::Engines e;
+        worker::StripEngines e;
         auto fast = std::make_shared<FakeTranslator>();
         static tt::Script none;
         e.make_reader = [](std::optional<int>, bool) { return std::make_shared<tt::FakeReader>(none); };

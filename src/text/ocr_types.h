@@ -1,8 +1,8 @@
 #pragma once
-// Results of the OCR reader, shared by the worker, the text processing and the screen watcher.
+// What the OCR reader hands the text processing: recognised lines and detected regions.
 #include <QString>
 
-namespace tirven {
+namespace tirven::text {
 
 // One recognised text line in the coordinates of the frame that was read.
 struct OcrItem {
@@ -22,4 +22,4 @@ struct TextBox {
     int y1 = 0;
 };
 
-}  // namespace tirven
+}  // namespace tirven::text

@@ -1,4 +1,6 @@
-#include "watcher/screen_engines.h"
+#include "watcher/screen_capture.h"
+
+#include "engine/ocr_text_reader.h"
 
 namespace tirven::watcher {
 
@@ -12,9 +14,9 @@ engine::BgrFrame ScreenCapture::grab(const engine::Monitor& m) {
     return grabber_->grab();
 }
 
-Engines screen_engines() {
-    Engines e;
-    e.make_reader = [](int threads, bool use_gpu) { return std::make_shared<OcrBoxReader>(threads, use_gpu); };
+WatchEngines program_watch_engines() {
+    WatchEngines e;
+    e.make_reader = engine::make_ocr_text_reader;
     e.make_capture = [] { return std::make_unique<ScreenCapture>(); };
     return e;
 }

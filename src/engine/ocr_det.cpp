@@ -178,6 +178,19 @@ std::vector<cv::Point2f> TextDetector::unclip(const std::array<cv::Point2f, 4>& 
     return points;
 }
 
+std::vector<Quad> TextDetector::level_small_tilts(std::vector<Quad> boxes) {
+    for (Quad& q : boxes) {
+        const float drift = std::max(std::abs(q[1].y - q[0].y), std::abs(q[2].y - q[3].y));
+        const float height = static_cast<float>(std::min(cv::norm(q[3] - q[0]), cv::norm(q[2] - q[1])));
+        if (drift == 0 || drift > LEVEL_DRIFT * height) continue;
+        // Its horizontal extent, its height about its vertical centre.
+        const QuadBounds b = bounds(q);
+        const float y0 = (b.y0 + b.y1 - height) / 2, y1 = y0 + height;
+        q = {{{b.x0, y0}, {b.x1, y0}, {b.x1, y1}, {b.x0, y1}}};
+    }
+    return boxes;
+}
+
 std::vector<Quad> TextDetector::join_line_parts(std::vector<Quad> boxes) {
     auto joins = [](const Quad& a, const Quad& b) {
         const QuadBounds p = bounds(a), q = bounds(b);

@@ -47,6 +47,13 @@ public:
     std::vector<Quad> boxes_from_map(const cv::Mat& pred, cv::Size dest) const;
     // Top to bottom by the first corner; boxes less than 10 px apart vertically go left to right.
     static void sort_boxes(std::vector<Quad>& boxes);
+    // The boxes whose tilt moves their line by at most LEVEL_DRIFT of their height from one end to
+    // the other, made level: their horizontal extent, their height about their centre. Rendered lines
+    // are level, and the slight tilt that the smallest rectangle around a line's map takes from
+    // its letters' shapes skews the straightened crop enough to lose word gaps ("tomorrowthen").
+    // Steeper boxes are kept.
+    static std::vector<Quad> level_small_tilts(std::vector<Quad> boxes);
+    static constexpr float LEVEL_DRIFT = 0.25f;
     // The boxes with the parts of one text line joined: the map often breaks a line at a word gap
     // over a busy picture, and a part of one or two letters read alone comes out wrong ("a" as
     // "na", "I" as nothing) while overlapping parts read the letters they share twice. Two boxes

@@ -39,7 +39,8 @@ OcrResult OcrEngine::read(const cv::Mat& bgr) {
     std::vector<Quad> boxes = det_(bgr);
     if (boxes.empty()) return result;
     if (settings_.whole_lines)
-        boxes = TextDetector::widen_line_ends(TextDetector::join_line_parts(std::move(boxes)), bgr.size());
+        boxes = TextDetector::widen_line_ends(
+            TextDetector::join_line_parts(TextDetector::level_small_tilts(std::move(boxes))), bgr.size());
     std::vector<cv::Mat> lines;
     lines.reserve(boxes.size());
     for (const Quad& box : boxes) lines.push_back(crop(bgr, box));

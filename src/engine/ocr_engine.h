@@ -1,5 +1,5 @@
 #pragma once
-// The OCR pipeline: detection, whole lines of its boxes, perspective crops, recognition, text-score filter.
+// The OCR pipeline: detection, whole level lines of its boxes, perspective crops, recognition, text-score filter.
 #include <filesystem>
 #include <memory>
 #include <opencv2/core.hpp>

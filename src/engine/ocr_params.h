@@ -19,7 +19,7 @@ struct OcrSettings {
     double box_thresh = 0.5;          // Det.box_thresh: minimum mean probability of a box
     double unclip_ratio = 2.4;        // Det.unclip_ratio; below 2.4 boxes often end before a line's last full stop
     bool use_dilation = true;         // Det.use_dilation
-    bool whole_lines = true;          // Det.whole_lines: a line's parts joined, its ends widened for reading
+    bool whole_lines = true;          // Det.whole_lines: a line's box levelled, its parts joined, its ends widened for reading
     int max_candidates = 1000;        // Det.max_candidates
     int rec_batch_num = 6;            // Rec.rec_batch_num
     double gap_space_min = 0.05;      // Rec.gap_space_min: a space scored below the blank kept from here

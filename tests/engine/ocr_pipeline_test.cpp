@@ -1,12 +1,17 @@
 // The OCR pipeline: its pieces on made-up inputs, and the real models on rendered subtitle strips.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 
 #include "engine/ocr_models.h"
 #include "engine/ocr_reader.h"
 #include "engine/strip_render.h"
 #include "support/log_capture.h"
+#include "support/novel_window.h"
 #include "support/temp_dir.h"
 
 using namespace tirven::engine;
@@ -216,6 +221,30 @@ TEST(OcrDetector, WidensLineEndsIntoFreeSpace) {
     EXPECT_NEAR(t[2].y, 180 + margin * u.y, 0.01);
 }
 
+TEST(OcrDetector, LevelsBoxesOfASmallTilt) {
+    // Height 40: a drift of up to 10 px from end to end (LEVEL_DRIFT 0.25) is levelled.
+    struct Case {
+        const char* what;
+        Quad box;
+        Quad want;
+    };
+    const Quad steep = {{{100, 50}, {500, 70}, {498, 110}, {98, 90}}};
+    const std::vector<Case> cases = {
+        {"a drift of 2 px", {{{100, 50}, {500, 52}, {500, 92}, {100, 90}}}, rect(100, 51, 500, 91)},
+        {"down to the left", {{{100, 52}, {500, 50}, {500, 90}, {100, 92}}}, rect(100, 51, 500, 91)},
+        {"at the limit", {{{100, 50}, {500, 60}, {500, 100}, {100, 90}}}, rect(100, 55, 500, 95)},
+        {"a steeper line kept", steep, steep},
+        {"a level box kept", rect(100, 50, 500, 90), rect(100, 50, 500, 90)},
+    };
+    for (const Case& c : cases) {
+        const Quad got = TextDetector::level_small_tilts({c.box})[0];
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(got[k].x, c.want[k].x, 0.01) << c.what << " corner " << k;
+            EXPECT_NEAR(got[k].y, c.want[k].y, 0.01) << c.what << " corner " << k;
+        }
+    }
+}
+
 TEST(OcrEngine, CropStraightensTiltedAndUprightsTallBoxes) {
     cv::Mat img(200, 300, CV_8UC3, cv::Scalar::all(0));
     const Quad tilted = {{{40, 60}, {240, 20}, {248, 60}, {48, 100}}};
@@ -378,6 +407,41 @@ TEST_F(RealModels, ReadsTheEndMarksOfShortLinesInADialogueBox) {
     }
 }
 
+TEST_F(RealModels, KeepsTheWordGapsOfAVisualNovelScene) {
+    // The scene of the end-to-end test (33 px DejaVu Sans drawn hinted in a translucent box over a
+    // street, a name box above, the quick menu under it) on a 250-row strip, read shrunk. The
+    // slight tilt of the boxes around these lines skewed their crops: "I'veknown", "tomorrowthen",
+    // "topropose", "neverthought", "Good..".
+    struct Case {
+        const char* speaker;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"", "I've known her since we were kids, and I always wanted to ask her something."},
+        {"Sylvie", "I'll see you tomorrow then!"},
+        {"Sylvie", "I've been meaning to propose a trip to the coast for weeks now."},
+        {"", "To be honest, I never thought I'd be the one to write the story."},
+        {"", "Good..."},
+        {"Me", "Yes?"},
+    };
+    tirven::testing::ensure_gui();
+    for (const Case& c : cases) {
+        QImage img(1280, 250, QImage::Format_RGB32);
+        {
+            QPainter p(&img);
+            tirven::testing::NovelWindow::paint_scene(p, img.size(), c.speaker, c.line, static_cast<int>(strlen(c.line)));
+        }
+        const cv::Mat bgra(img.height(), img.width(), CV_8UC4, img.bits(), static_cast<std::size_t>(img.bytesPerLine()));
+        BgrFrame bgr;
+        cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+        QStringList rows = lines_of(reader_->read(bgr));
+        // The name above the dialogue, the menu under it.
+        if (*c.speaker && !rows.isEmpty() && rows.front() == c.speaker) rows.removeFirst();
+        if (!rows.isEmpty() && rows.back() == tirven::testing::NovelWindow::MENU) rows.removeLast();
+        EXPECT_EQ(rows.join(u' '), QString(c.line));
+    }
+}
+
 TEST_F(RealModels, ReadsTheOneLetterWordsOfPlayerSubtitles) {
     // Over leaves the map leaves out a lone "I" at the start of a line, or gives it a box of its
     // own that reads as nothing, and splits lines at word gaps.
@@ -460,3 +524,4 @@ TEST_F(RealModels, TextScoreDropsLinesThatScoreBelowIt) {
     ASSERT_EQ(r.txts.size(), 1u);
     EXPECT_EQ(r.txts[0], "Is anyone there? Hello?");
 }
+

@@ -34,6 +34,9 @@ QStringList wrap(const QString& line, const QFontMetrics& fm, int width) {
     return rows;
 }
 
+// The dialogue box of a scene of `size`.
+QRect dialogue_box(const QSize& size) { return QRect(30, BOX_TOP, size.width() - 60, size.height() - BOX_TOP - 10); }
+
 }  // namespace
 
 NovelWindow::NovelWindow(const std::array<int, 4>& rect)
@@ -56,6 +59,13 @@ void NovelWindow::paintEvent(QPaintEvent*) {
     paint_scene(p, size(), speaker_, line_, letters_);
 }
 
+QStringList NovelWindow::rows(const QString& line, const QSize& size) {
+    QFont text("DejaVu Sans");
+    text.setPixelSize(TEXT_SIZE);
+    const QRect box = dialogue_box(size);
+    return wrap(line, QFontMetrics(text), box.width() - 2 * (TEXT_LEFT - box.left()));
+}
+
 void NovelWindow::paint_scene(QPainter& p, const QSize& size, const QString& speaker, const QString& line, int letters) {
     const int w = size.width(), h = size.height();
     p.setRenderHint(QPainter::Antialiasing);
@@ -66,7 +76,7 @@ void NovelWindow::paint_scene(QPainter& p, const QSize& size, const QString& spe
     p.fillRect(QRect(QPoint(0, 0), size), sky);
     for (int i = 0; i < 12; ++i) p.fillRect(40 + i * 110, 10 + (i % 3) * 12, 70, h, QColor(70 + i * 5, 60, 80));
 
-    const QRect box(30, BOX_TOP, w - 60, h - BOX_TOP - 10);
+    const QRect box = dialogue_box(size);
     p.fillRect(box, QColor(15, 15, 35, 215));
     if (!speaker.isEmpty()) {
         QFont name("DejaVu Sans");
@@ -85,7 +95,7 @@ void NovelWindow::paint_scene(QPainter& p, const QSize& size, const QString& spe
     p.setPen(Qt::white);
     int left = letters;
     int y = BOX_TOP + 20 + fm.ascent();
-    for (const QString& row : wrap(line, fm, box.width() - 2 * (TEXT_LEFT - box.left()))) {
+    for (const QString& row : rows(line, size)) {
         if (left <= 0) break;
         p.drawText(TEXT_LEFT, y, row.left(left));
         left -= int(row.size()) + 1;

@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace tirven::testing {
@@ -23,6 +24,9 @@ public:
     // `speaker` (none when empty), and returns once the X server has the new pixels. The line is
     // laid out whole, so a typed line does not move as it grows. GUI thread only.
     void show_dialogue(const QString& speaker, const QString& line, int letters = -1);
+
+    // The rows that `line` is broken into on a scene of `size`.
+    static QStringList rows(const QString& line, const QSize& size);
 
     // Paints the scene at `size` with the first `letters` letters of `line` under `speaker`.
     static void paint_scene(QPainter& p, const QSize& size, const QString& speaker, const QString& line, int letters);

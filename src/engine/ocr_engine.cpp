@@ -34,7 +34,10 @@ OcrEngine::OcrEngine(const OcrParams& params)
 
 std::vector<Quad> OcrEngine::detect(const cv::Mat& bgr) { return det_(bgr); }
 
-OcrResult OcrEngine::read(const cv::Mat& bgr) {
+OcrResult OcrEngine::read(const cv::Mat& bgr) { return read_in_detail(bgr, bgr); }
+
+OcrResult OcrEngine::read_in_detail(const cv::Mat& bgr, const cv::Mat& detail) {
+    if (detail.type() != bgr.type()) throw std::invalid_argument("ayrıntı görüntüsü de BGR olmalı");
     OcrResult result;
     std::vector<Quad> boxes = det_(bgr);
     if (boxes.empty()) return result;
@@ -43,7 +46,12 @@ OcrResult OcrEngine::read(const cv::Mat& bgr) {
             TextDetector::join_line_parts(TextDetector::level_small_tilts(std::move(boxes))), bgr.size());
     std::vector<cv::Mat> lines;
     lines.reserve(boxes.size());
-    for (const Quad& box : boxes) lines.push_back(crop(bgr, box));
+    const float sx = bgr.cols ? static_cast<float>(detail.cols) / static_cast<float>(bgr.cols) : 1.0f;
+    const float sy = bgr.rows ? static_cast<float>(detail.rows) / static_cast<float>(bgr.rows) : 1.0f;
+    for (Quad box : boxes) {
+        for (cv::Point2f& p : box) p.x *= sx, p.y *= sy;
+        lines.push_back(crop(detail, box));
+    }
     const std::vector<Recognised> texts = rec_(lines);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         if (texts[i].score < settings_.text_score) continue;

@@ -33,6 +33,12 @@ class OcrPipeline {
 public:
     virtual ~OcrPipeline() = default;
     virtual OcrResult read(const cv::Mat& bgr) = 0;
+    // A full read of `bgr` whose lines are recognised from `detail`, the same picture at a larger
+    // size; the boxes stay in the pixels of `bgr`. Without an override, `bgr` is read alone.
+    virtual OcrResult read_in_detail(const cv::Mat& bgr, const cv::Mat& detail) {
+        (void)detail;
+        return read(bgr);
+    }
     virtual std::vector<Quad> detect(const cv::Mat& bgr) = 0;
 };
 
@@ -45,6 +51,10 @@ public:
 
     // Empty for an empty image or one too small to detect in; std::invalid_argument unless BGR.
     OcrResult read(const cv::Mat& bgr) override;
+    // Detection on `bgr`, each line cut out of `detail` for recognition: a frame shrunk for
+    // detection loses the letters' detail that recognition needs (shrunk to 220 rows and then
+    // enlarged to the model's height, a 33 px line loses its word gaps).
+    OcrResult read_in_detail(const cv::Mat& bgr, const cv::Mat& detail) override;
     std::vector<Quad> detect(const cv::Mat& bgr) override;
 
     // The line under `box`, straightened by a perspective warp; turned upright when it is at least

@@ -115,8 +115,8 @@ text::OcrItem Reader::to_item(const Quad& box, const std::string& txt, double sc
             static_cast<double>(b.y1 - b.y0), static_cast<double>(b.x1)};
 }
 
-std::vector<text::OcrItem> Reader::read_image(const cv::Mat& img) {
-    const OcrResult result = engine().read(img);
+std::vector<text::OcrItem> Reader::read_image(const cv::Mat& img, const cv::Mat& detail) {
+    const OcrResult result = engine().read_in_detail(img, detail);
     std::vector<text::OcrItem> items;
     const std::size_t n = std::min({result.boxes.size(), result.txts.size(), result.scores.size()});
     for (std::size_t i = 0; i < n; ++i) items.push_back(to_item(result.boxes[i], result.txts[i], result.scores[i]));
@@ -127,7 +127,7 @@ std::vector<text::OcrItem> Reader::read(const BgrFrame& bgr) {
     require_bgr(bgr);
     const BgrFrame img = shrink_frame(bgr);
     const double scale = bgr.rows ? static_cast<double>(img.rows) / bgr.rows : 1.0;
-    std::vector<text::OcrItem> items = read_image(img);
+    std::vector<text::OcrItem> items = read_image(img, bgr);
     if (scale != 1.0)
         for (text::OcrItem& it : items) {
             it.y_centre /= scale, it.x_left /= scale, it.height /= scale, it.x_right /= scale;

@@ -25,7 +25,8 @@ public:
     Reader(Reader&&) noexcept = default;
     Reader& operator=(Reader&&) noexcept = default;
 
-    // The text lines of the frame in its own pixels; frames taller than 220 px are read at 220 px.
+    // The text lines of the frame in its own pixels; frames taller than 220 px are detected at 220 px,
+    // their lines recognised at the frame's own size.
     // Throws OcrError on a reader without engine, and what the engine throws.
     std::vector<text::OcrItem> read(const BgrFrame& bgr);
     // The text regions of the frame, its longer side bounded by `max_side` for detection.
@@ -44,7 +45,7 @@ public:
     static text::OcrItem to_item(const Quad& box, const std::string& txt, double sc);
 
 private:
-    std::vector<text::OcrItem> read_image(const cv::Mat& img);
+    std::vector<text::OcrItem> read_image(const cv::Mat& img, const cv::Mat& detail);
     OcrPipeline& engine();
 
     std::unique_ptr<OcrPipeline> engine_;

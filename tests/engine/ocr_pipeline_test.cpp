@@ -411,7 +411,8 @@ TEST_F(RealModels, KeepsTheWordGapsOfAVisualNovelScene) {
     // The scene of the end-to-end test (33 px DejaVu Sans drawn hinted in a translucent box over a
     // street, a name box above, the quick menu under it) on a 250-row strip, read shrunk. The
     // slight tilt of the boxes around these lines skewed their crops: "I'veknown", "tomorrowthen",
-    // "topropose", "neverthought", "Good..".
+    // "topropose", "neverthought", "Good.."; the lines cut out of the shrunk frame lost the gaps of
+    // "beginto", "backfrom", "needssomeone", "thewords".
     struct Case {
         const char* speaker;
         const char* line;
@@ -423,6 +424,10 @@ TEST_F(RealModels, KeepsTheWordGapsOfAVisualNovelScene) {
         {"", "To be honest, I never thought I'd be the one to write the story."},
         {"", "Good..."},
         {"Me", "Yes?"},
+        {"", "We should begin to pack before the others come back from the station."},
+        {"Sylvie", "We should begin to pack before the others come back from the station."},
+        {"Sylvie", "She told me the club needs someone to draw the pictures for their game."},
+        {"Sylvie", "Something in the way she smiled held back the words I wanted to say."},
     };
     tirven::testing::ensure_gui();
     for (const Case& c : cases) {

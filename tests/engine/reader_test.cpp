@@ -19,12 +19,17 @@ struct StandIn : OcrPipeline {
     std::vector<std::string> txts;
     std::vector<double> scores;
     std::vector<cv::Size> seen;
+    std::vector<cv::Size> detail_seen;  // the pictures that lines were to be recognised from
     bool fail = false;
 
     OcrResult read(const cv::Mat& img) override {
         seen.push_back(img.size());
         if (fail) throw OcrError("warm-up failure");
         return {boxes, txts, scores};
+    }
+    OcrResult read_in_detail(const cv::Mat& img, const cv::Mat& detail) override {
+        detail_seen.push_back(detail.size());
+        return read(img);
     }
     std::vector<Quad> detect(const cv::Mat& img) override {
         seen.push_back(img.size());
@@ -48,6 +53,7 @@ struct Harness {
               return e;
           }) {
         engine->seen.clear();
+        engine->detail_seen.clear();
     }
 };
 
@@ -75,6 +81,8 @@ TEST(Reader, ShrinksTallFramesAndMapsItemsBack) {
         const std::vector<OcrItem> items = h.reader.read(frame(c.in.height, c.in.width));
         ASSERT_EQ(h.engine->seen.size(), 1u);
         EXPECT_EQ(h.engine->seen[0], c.to_engine) << c.in;
+        // Lines are recognised from the frame itself, not from its shrunk copy.
+        EXPECT_EQ(h.engine->detail_seen, std::vector<cv::Size>{c.in}) << c.in;
         ASSERT_EQ(items.size(), 1u);
         EXPECT_DOUBLE_EQ(items[0].x_left, 100 * c.factor);
         EXPECT_DOUBLE_EQ(items[0].x_right, 300 * c.factor);

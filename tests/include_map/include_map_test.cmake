@@ -17,6 +17,7 @@ set(cases
   "text worker refused"
   "text engine refused"
   "loop worker refused"
+  "loop config refused"
   "watcher worker refused"
   "overlay worker refused"
   "engine worker refused"

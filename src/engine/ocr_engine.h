@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/ocr_det.h"
-#include "engine/ocr_params.h"
-#include "engine/ocr_rec.h"
+#include "engine/text_detector.h"
+#include "engine/ocr_settings.h"
+#include "engine/text_recognizer.h"
 
 namespace tirven::engine {
 

@@ -1,4 +1,4 @@
-#include "engine/ocr_det.h"
+#include "engine/text_detector.h"
 
 #include <polyclipping/clipper.hpp>
 

@@ -1,4 +1,4 @@
-#include "engine/ocr_rec.h"
+#include "engine/text_recognizer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/ocr_params.h"
+#include "engine/ocr_settings.h"
 
 #include <functional>
 #include <stdexcept>

@@ -8,8 +8,8 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-#include "engine/ocr_params.h"
-#include "engine/ocr_session.h"
+#include "engine/ocr_settings.h"
+#include "engine/ort_model.h"
 
 namespace tirven::engine {
 

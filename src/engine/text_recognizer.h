@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ocr_params.h"
-#include "engine/ocr_session.h"
+#include "engine/ocr_settings.h"
+#include "engine/ort_model.h"
 
 namespace tirven::engine {
 

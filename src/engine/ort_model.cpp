@@ -1,4 +1,4 @@
-#include "engine/ocr_session.h"
+#include "engine/ort_model.h"
 
 #include "engine/model_error.h"
 

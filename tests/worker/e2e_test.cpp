@@ -289,7 +289,7 @@ TEST(EndToEnd, AVisualNovelSceneGivesEachLineOnceCompleteWithItsSpeaker) {
     const std::vector<Scene> scene = {
         at_once("", "", 0),
         typed("Sylvie", "Hi there! How was class?", 1),
-        at_once("Me", "Sure.", 2),
+        at_once("Me", "Yes?", 2),
         typed("Sylvie", "Are you going home now? Wanna walk back with me?", 3),
         typed("Me", "I've known her since we were kids, and I always wanted to ask her something.", 4),
         at_once("Sylvie", "Okay.", 5),

@@ -15,8 +15,8 @@
 #include "support/wait.h"
 #include "support/xvfb_server.h"
 
-#include <nlohmann/json.hpp>
 #include <xcb/shm.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -65,10 +65,10 @@ public:
         shmdt(addr_);
     }
     void read() {
-        std::free(xcb_shm_get_image_reply(
-            c_, xcb_shm_get_image(c_, root_, static_cast<int16_t>(x_), static_cast<int16_t>(y_), STRIP_W, STRIP_H, ~0u,
-                                  XCB_IMAGE_FORMAT_Z_PIXMAP, seg_, 0),
-            nullptr));
+        std::free(xcb_shm_get_image_reply(c_,
+                                          xcb_shm_get_image(c_, root_, static_cast<int16_t>(x_), static_cast<int16_t>(y_),
+                                                            STRIP_W, STRIP_H, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg_, 0),
+                                          nullptr));
     }
 
 private:
@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
     bool compositor = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(10, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--compositor")) compositor = std::atoi(argv[i + 1]) != 0;
+        else if (!std::strcmp(argv[i], "--compositor"))
+            compositor = std::atoi(argv[i + 1]) != 0;
     }
     tt::XvfbServer server(W, H);
     tt::DisplayScope scope(server.display().c_str());

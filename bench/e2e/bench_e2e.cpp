@@ -169,8 +169,7 @@ private:
     std::thread thread_;
 };
 
-std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std::filesystem::path& model,
-                        double& interval_ms) {
+std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std::filesystem::path& model, double& interval_ms) {
     const loop::Rect rect{160, 820, 1280, 140};
     testing::SubtitleWindow window(rect);
     window.show_lines({});
@@ -202,14 +201,25 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
     std::optional<QString> failure;
     std::vector<std::pair<double, worker::LineReport>> reports;
     std::vector<std::pair<double, double>> captures;  // start and duration of the report's capture
-    QObject::connect(w, &worker::Worker::ready, w, [&](const worker::ReadyReport&) { loaded = true; }, Qt::DirectConnection);
-    QObject::connect(w, &worker::Worker::failed, w, [&](const QString& m) { failure = m; loaded = true; }, Qt::DirectConnection);
-    QObject::connect(w, &worker::Worker::line, w, [&](const worker::LineReport& r) {
-        std::lock_guard lock(mutex);
-        reports.emplace_back(now_ms(), r);
-        captures.emplace_back(screen->last_start, screen->last_ms);
-    }, Qt::DirectConnection);
-    QObject::connect(w, &worker::Worker::cleared, w, [&] { cleared = true; }, Qt::DirectConnection);
+    QObject::connect(
+        w, &worker::Worker::ready, w, [&](const worker::ReadyReport&) { loaded = true; }, Qt::DirectConnection);
+    QObject::connect(
+        w, &worker::Worker::failed, w,
+        [&](const QString& m) {
+            failure = m;
+            loaded = true;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        w, &worker::Worker::line, w,
+        [&](const worker::LineReport& r) {
+            std::lock_guard lock(mutex);
+            reports.emplace_back(now_ms(), r);
+            captures.emplace_back(screen->last_start, screen->last_ms);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        w, &worker::Worker::cleared, w, [&] { cleared = true; }, Qt::DirectConnection);
     // As the main window does: the line on the overlay, the overlay cleared with the strip.
     QObject::connect(w, &worker::Worker::line, &ov, [&](const worker::LineReport& r) {
         ov.set_text_h(r.text_h);
@@ -228,7 +238,13 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
     interval_ms = w->interval * 1000;
     w->rect_phys = rect;
     w->active = true;
-    QMetaObject::invokeMethod(w, [&] { w->run(); done = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        w,
+        [&] {
+            w->run();
+            done = true;
+        },
+        Qt::QueuedConnection);
 
     // A game's backdrop moves: between lines the empty strip changes every 30 ms.
     int shade = 20;
@@ -261,12 +277,17 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
         const auto& [at, r] = reports.at(before);
         const auto [capture_start, capture] = captures[before];
         samples.push_back({at - shown, std::max(0.0, capture_start - shown), capture, r.ocr,
-                           std::max(0.0, r.total - capture - r.ocr - r.mt), r.mt, watch.painted() - shown,
-                           watch.painted() - at});
+                           std::max(0.0, r.total - capture - r.ocr - r.mt), r.mt, watch.painted() - shown, watch.painted() - at});
     }
     w->active = false;
     spin_until([&] { return done.load(); });
-    QMetaObject::invokeMethod(w, [w] { w->shutdown(); delete w; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        w,
+        [w] {
+            w->shutdown();
+            delete w;
+        },
+        Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
     return samples;
@@ -282,19 +303,21 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
         if (a == "--tok") tok = v;
-        else if (a == "--model") model = v;
+        else if (a == "--model")
+            model = v;
         else if (a == "--random-model") {
             model = std::filesystem::path(v) / "ct2";
             tok = std::filesystem::path(v) / "tok";
-        }
-        else if (a == "--ocr") engine::set_ocr_model_dir(v);
+        } else if (a == "--ocr")
+            engine::set_ocr_model_dir(v);
         else if (a == "--threads") {
             thread_counts.clear();
             for (const auto& t : QString::fromStdString(v).split(u',')) thread_counts.push_back(t.toInt());
         }
     }
     if (!std::filesystem::exists(model / "model.bin") || !std::filesystem::exists(tok / "source.spm")) {
-        std::cerr << "no translation model in " << model << " / " << tok << ": run scripts/fetch-models or pass --model and --tok\n";
+        std::cerr << "no translation model in " << model << " / " << tok
+                  << ": run scripts/fetch-models or pass --model and --tok\n";
         return 2;
     }
     for (int threads : thread_counts) {
@@ -325,15 +348,16 @@ int main(int argc, char** argv) {
             {"screen_p90_ms", quantile(on_screen, 0.9)},
             {"display_ms", median_of(&Sample::display)},
         };
-        std::printf("threads %d: median %.1f ms, p90 %.1f ms over %zu lines; medians: wait for the capture %.1f, "
-                    "capture %.1f, OCR %.1f, text %.1f, translation %.1f ms\n",
-                    threads, double(figures["median_ms"]), double(figures["p90_ms"]), samples.size(),
-                    double(figures["wait_ms"]), double(figures["capture_ms"]), double(figures["ocr_ms"]),
-                    double(figures["text_ms"]), double(figures["translation_ms"]));
-        std::printf("threads %d: on the screen (the overlay's first painted frame) median %.1f ms, p90 %.1f ms; "
-                    "median display %.1f ms\n",
-                    threads, double(figures["screen_median_ms"]), double(figures["screen_p90_ms"]),
-                    double(figures["display_ms"]));
+        std::printf(
+            "threads %d: median %.1f ms, p90 %.1f ms over %zu lines; medians: wait for the capture %.1f, "
+            "capture %.1f, OCR %.1f, text %.1f, translation %.1f ms\n",
+            threads, double(figures["median_ms"]), double(figures["p90_ms"]), samples.size(), double(figures["wait_ms"]),
+            double(figures["capture_ms"]), double(figures["ocr_ms"]), double(figures["text_ms"]),
+            double(figures["translation_ms"]));
+        std::printf(
+            "threads %d: on the screen (the overlay's first painted frame) median %.1f ms, p90 %.1f ms; "
+            "median display %.1f ms\n",
+            threads, double(figures["screen_median_ms"]), double(figures["screen_p90_ms"]), double(figures["display_ms"]));
         std::printf("%s\n", figures.dump().c_str());
         std::fflush(stdout);
     }

@@ -40,15 +40,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <dirent.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <iostream>
 #include <mutex>
 #include <sstream>
-#include <unistd.h>
 
 using namespace tirven;
 namespace tt = tirven::testing;
@@ -167,7 +167,8 @@ std::vector<Cue> make_script(Kind kind, double seconds, quint32 seed) {
     for (int i = 0; t < seconds; ++i) {
         Cue c;
         if (kind == Kind::Novel) std::tie(c.speaker, c.text) = DIALOGUE[std::size_t(i) % DIALOGUE.size()];
-        else c.text = LINES[i % LINES.size()];
+        else
+            c.text = LINES[i % LINES.size()];
         c.start = t;
         c.length = 2.0 + rnd.bounded(2.0) + (typed(kind, i) ? double(c.text.size()) / TYPING_CPS : 0.0);
         if (kind == Kind::Novel) {
@@ -181,7 +182,9 @@ std::vector<Cue> make_script(Kind kind, double seconds, quint32 seed) {
     return cues;
 }
 
-bool typed(Kind kind, int cue) { return kind == Kind::Typing || (kind == Kind::Novel && cue % 2 == 0); }
+bool typed(Kind kind, int cue) {
+    return kind == Kind::Typing || (kind == Kind::Novel && cue % 2 == 0);
+}
 
 // A photograph-like picture: sky, clouds, hills and fine detail, from smooth noise of several sizes.
 QImage photo(int w, int h, quint32 seed) {
@@ -204,8 +207,7 @@ QImage photo(int w, int h, quint32 seed) {
         QPainterPath hill;
         const double base = h * (0.45 + 0.15 * layer);
         hill.moveTo(0, h);
-        for (int x = 0; x <= w; x += 20)
-            hill.lineTo(x, base + 40 * std::sin(x / (90.0 + 40 * layer) + layer) + rnd.bounded(12));
+        for (int x = 0; x <= w; x += 20) hill.lineTo(x, base + 40 * std::sin(x / (90.0 + 40 * layer) + layer) + rnd.bounded(12));
         hill.lineTo(w, h);
         p.fillPath(hill, QColor(40 + 30 * (2 - layer), 70 + 25 * (2 - layer), 40 + 10 * layer));
     }
@@ -229,9 +231,9 @@ QImage texture(int w, int h, quint32 seed) {
     for (int i = 0; i < w * h / 120; ++i) {
         const int kind = rnd.bounded(10);
         const int size = kind < 2 ? 20 + rnd.bounded(30) : 6 + rnd.bounded(18);
-        QColor c = kind < 2 ? QColor(100 + rnd.bounded(80), 95 + rnd.bounded(60), 80 + rnd.bounded(50))
-                 : kind < 9 ? QColor(30 + rnd.bounded(120), 70 + rnd.bounded(130), 20 + rnd.bounded(60))
-                            : QColor(235, 240, 210);
+        QColor c = kind < 2   ? QColor(100 + rnd.bounded(80), 95 + rnd.bounded(60), 80 + rnd.bounded(50))
+                   : kind < 9 ? QColor(30 + rnd.bounded(120), 70 + rnd.bounded(130), 20 + rnd.bounded(60))
+                              : QColor(235, 240, 210);
         p.setPen(kind < 2 ? QPen(QColor(25, 25, 20), 2) : Qt::NoPen);
         p.setBrush(c);
         p.drawEllipse(rnd.bounded(w) - size / 2, rnd.bounded(h) - size / 2, size, size / 2 + rnd.bounded(size));
@@ -245,7 +247,8 @@ class VideoWindow : public QWidget {
 public:
     VideoWindow(const loop::Rect& rect, Kind kind, std::vector<Cue> cues, quint32 seed)
         : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
-          kind_(kind), cues_(std::move(cues)) {
+          kind_(kind),
+          cues_(std::move(cues)) {
         setGeometry(rect[0], rect[1], rect[2], rect[3]);
         setAttribute(Qt::WA_OpaquePaintEvent);
         picture_ = kind == Kind::Texture ? texture(rect[2] * 3, rect[3] * 2, seed) : photo(rect[2] * 2, rect[3] * 2, seed);
@@ -358,8 +361,12 @@ nlohmann::json score(const std::vector<Cue>& cues, const std::vector<Report>& re
         }
     }
     const auto count = [&](int v) { return std::count(got.begin(), got.end(), v); };
-    return {{"cues", cues.size()},       {"exact", count(1)},  {"wrong", count(2)},
-            {"missed", count(0)},        {"spurious", spurious}, {"latency_median_ms", quantile(latency, 0.5)},
+    return {{"cues", cues.size()},
+            {"exact", count(1)},
+            {"wrong", count(2)},
+            {"missed", count(0)},
+            {"spurious", spurious},
+            {"latency_median_ms", quantile(latency, 0.5)},
             {"latency_p90_ms", quantile(latency, 0.9)}};
 }
 
@@ -374,18 +381,25 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
         if (a == "--case") kind_name = v;
-        else if (a == "--seconds") seconds = std::stod(v);
-        else if (a == "--threads") threads = std::stoi(v);
-        else if (a == "--seed") seed = quint32(std::stoul(v));
-        else if (a == "--ocr") engine::set_ocr_model_dir(v);
+        else if (a == "--seconds")
+            seconds = std::stod(v);
+        else if (a == "--threads")
+            threads = std::stoi(v);
+        else if (a == "--seed")
+            seed = quint32(std::stoul(v));
+        else if (a == "--ocr")
+            engine::set_ocr_model_dir(v);
         else {
-            std::cerr << "usage: bench_video --case still|photo|texture|typing|novel [--seconds S] [--threads N] [--seed N] [--ocr DIR]\n";
+            std::cerr
+                << "usage: bench_video --case still|photo|texture|typing|novel [--seconds S] [--threads N] [--seed N] [--ocr DIR]\n";
             return 2;
         }
     }
-    const std::map<std::string, Kind> kinds = {
-        {"still", Kind::Still}, {"photo", Kind::Photo}, {"texture", Kind::Texture}, {"typing", Kind::Typing},
-        {"novel", Kind::Novel}};
+    const std::map<std::string, Kind> kinds = {{"still", Kind::Still},
+                                               {"photo", Kind::Photo},
+                                               {"texture", Kind::Texture},
+                                               {"typing", Kind::Typing},
+                                               {"novel", Kind::Novel}};
     if (!kinds.count(kind_name)) {
         std::cerr << "unknown case " << kind_name << "\n";
         return 2;
@@ -410,12 +424,22 @@ int main(int argc, char** argv) {
     std::vector<Report> reports;
     std::atomic<bool> loaded{false}, done{false};
     std::optional<QString> failure;
-    QObject::connect(w, &worker::Worker::ready, w, [&](const worker::ReadyReport&) { loaded = true; }, Qt::DirectConnection);
-    QObject::connect(w, &worker::Worker::failed, w, [&](const QString& m) { failure = m; loaded = true; }, Qt::DirectConnection);
-    QObject::connect(w, &worker::Worker::line, w, [&](const worker::LineReport& r) {
-        std::lock_guard lock(mutex);
-        reports.push_back({now_s(), r.en});
-    }, Qt::DirectConnection);
+    QObject::connect(
+        w, &worker::Worker::ready, w, [&](const worker::ReadyReport&) { loaded = true; }, Qt::DirectConnection);
+    QObject::connect(
+        w, &worker::Worker::failed, w,
+        [&](const QString& m) {
+            failure = m;
+            loaded = true;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        w, &worker::Worker::line, w,
+        [&](const worker::LineReport& r) {
+            std::lock_guard lock(mutex);
+            reports.push_back({now_s(), r.en});
+        },
+        Qt::DirectConnection);
     thread.start();
     QMetaObject::invokeMethod(w, &worker::Worker::load, Qt::QueuedConnection);
     tt::spin_until([&] { return loaded.load(); });
@@ -429,12 +453,24 @@ int main(int argc, char** argv) {
     const double cpu0 = cpu_seconds_except(gui), t0 = now_s();
     w->rect_phys = rect;
     w->active = true;
-    QMetaObject::invokeMethod(w, [&] { w->run(); done = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        w,
+        [&] {
+            w->run();
+            done = true;
+        },
+        Qt::QueuedConnection);
     tt::spin_until([&] { return video.over(); });
     const double cpu = cpu_seconds_except(gui) - cpu0, wall = now_s() - t0;
     w->active = false;
     tt::spin_until([&] { return done.load(); });
-    QMetaObject::invokeMethod(w, [w] { w->shutdown(); delete w; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        w,
+        [w] {
+            w->shutdown();
+            delete w;
+        },
+        Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
 

@@ -58,7 +58,9 @@ const QStringList LINES = {
     QStringLiteral("Whatever happens, don't let go of my hand."),
 };
 
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double seconds_since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 // The seconds from `start` to the first "ok" of "/health", polled every 10 ms on its own thread.
 class HealthClock {
@@ -100,13 +102,17 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
         if (a == "--server") server = v;
-        else if (a == "--gguf") gguf = v;
-        else if (a == "--tok") tok = v;
-        else if (a == "--model") model = v;
+        else if (a == "--gguf")
+            gguf = v;
+        else if (a == "--tok")
+            tok = v;
+        else if (a == "--model")
+            model = v;
         else if (a == "--random-model") {
             model = fs::path(v) / "ct2";
             tok = fs::path(v) / "tok";
-        } else if (a == "--game-first") game_first = v != "0";
+        } else if (a == "--game-first")
+            game_first = v != "0";
     }
     if (!fs::is_regular_file(server) || !fs::is_regular_file(gguf)) {
         std::cerr << "no server " << server << " or model " << gguf << ": run scripts/setup or pass --server and --gguf\n";
@@ -123,7 +129,10 @@ int main(int argc, char** argv) {
     fs::create_directories(config.paths().server.parent_path());
     fs::copy_file(server, config.paths().server);
     fs::create_symlink(fs::absolute(gguf), config.paths().model);
-    { std::FILE* mark = std::fopen(config.paths().server_mark().c_str(), "w"); if (mark) std::fclose(mark); }
+    {
+        std::FILE* mark = std::fopen(config.paths().server_mark().c_str(), "w");
+        if (mark) std::fclose(mark);
+    }
     config.port = tirven::testing::free_loopback_port();
     config.game_first = game_first;
 

@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -71,10 +71,10 @@ double step_bytes(const Model& m, std::size_t rows, std::size_t t, std::size_t s
     const double d = m.d_model;
     double bytes = linear_bytes(m.projection);
     for (const auto& layer : m.decoder) {
-        for (const Linear* l : {&layer.self.qkv, &layer.self.out, &layer.cross.query, &layer.cross.out,
-                                &layer.ffn.inner, &layer.ffn.outer})
+        for (const Linear* l :
+             {&layer.self.qkv, &layer.self.out, &layer.cross.query, &layer.cross.out, &layer.ffn.inner, &layer.ffn.outer})
             bytes += linear_bytes(*l);
-        bytes += static_cast<double>(source_length) * 2 * d * sizeof(float);             // encoder keys, values
+        bytes += static_cast<double>(source_length) * 2 * d * sizeof(float);                  // encoder keys, values
         bytes += static_cast<double>(rows) * static_cast<double>(t) * 2 * d * sizeof(float);  // cached ones
     }
     return bytes;
@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
         if (a == "--steps") steps = std::stoi(v);
-        else if (a == "--rounds") rounds = std::stoi(v);
+        else if (a == "--rounds")
+            rounds = std::stoi(v);
         else if (a == "--threads") {
             thread_counts.clear();
             for (std::size_t p = 0; p < v.size();) {
@@ -137,11 +138,16 @@ int main(int argc, char** argv) {
             step_ms = std::min(step_ms, median(times));
         }
         const double bound_ms = bytes / bandwidth * 1000;
-        std::printf("threads %d: read %.1f GB/s, %.1f MB per step, bound %.2f ms, step %.2f ms (%.2f x the bound); "
-                    "encoding %.2f ms\n",
-                    threads, bandwidth / 1e9, bytes / 1e6, bound_ms, step_ms, step_ms / bound_ms, encode_ms);
-        summary.push_back({{"threads", threads}, {"read_gb_s", bandwidth / 1e9}, {"step_mb", bytes / 1e6},
-                           {"bound_ms", bound_ms}, {"step_ms", step_ms}, {"ratio", step_ms / bound_ms},
+        std::printf(
+            "threads %d: read %.1f GB/s, %.1f MB per step, bound %.2f ms, step %.2f ms (%.2f x the bound); "
+            "encoding %.2f ms\n",
+            threads, bandwidth / 1e9, bytes / 1e6, bound_ms, step_ms, step_ms / bound_ms, encode_ms);
+        summary.push_back({{"threads", threads},
+                           {"read_gb_s", bandwidth / 1e9},
+                           {"step_mb", bytes / 1e6},
+                           {"bound_ms", bound_ms},
+                           {"step_ms", step_ms},
+                           {"ratio", step_ms / bound_ms},
                            {"encode_ms", encode_ms}});
     }
     std::printf("%s\n", summary.dump().c_str());

@@ -36,8 +36,7 @@ int main(int argc, char** argv) {
     const auto t0 = Clock::now();
     tirven::nmt::Runner runner(argv[1], std::stoi(argv[2]));
     const double load_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    std::cout << nlohmann::json{{"load_ms", load_ms}, {"base_rss_kb", base_kb}, {"loaded_rss_kb", status_kb("VmRSS")}}
-                     .dump()
+    std::cout << nlohmann::json{{"load_ms", load_ms}, {"base_rss_kb", base_kb}, {"loaded_rss_kb", status_kb("VmRSS")}}.dump()
               << std::endl;
     tirven::nmt::SearchOptions opts;
     opts.beam = std::stoi(argv[3]);

@@ -43,8 +43,7 @@ void add_param(tirven::engine::OcrParams& params, const std::string& arg) {
     if (eq == std::string::npos) usage();
     const std::string key = arg.substr(0, eq);
     const json v = json::parse(arg.substr(eq + 1), nullptr, false);
-    if (v.is_boolean())
-        params[key] = v.get<bool>();
+    if (v.is_boolean()) params[key] = v.get<bool>();
     else if (v.is_number_integer())
         params[key] = v.get<int>();
     else if (v.is_number())
@@ -57,8 +56,7 @@ Options parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--threads" && i + 1 < argc)
-            o.threads = std::stoi(argv[++i]);
+        if (a == "--threads" && i + 1 < argc) o.threads = std::stoi(argv[++i]);
         else if (a == "--detect")
             o.detect = true;
         else if (a == "--max-side" && i + 1 < argc)
@@ -82,12 +80,14 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-void print(const json& j) { std::cout << j.dump(-1, ' ', false, json::error_handler_t::replace) << '\n'; }
+void print(const json& j) {
+    std::cout << j.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+}
 
 // The reference's lines for each file, by running reference.py through the project's .venv.
 std::map<std::string, json> reference(const Options& o) {
-    std::string cmd = std::string(TIRVEN_SOURCE_DIR) + "/.venv/bin/python " + TIRVEN_SOURCE_DIR +
-                      "/bench/ocr/reference.py '" + (o.models / tirven::engine::DET_MODEL_FILE).string() + "' '" +
+    std::string cmd = std::string(TIRVEN_SOURCE_DIR) + "/.venv/bin/python " + TIRVEN_SOURCE_DIR + "/bench/ocr/reference.py '" +
+                      (o.models / tirven::engine::DET_MODEL_FILE).string() + "' '" +
                       (o.models / tirven::engine::REC_MODEL_FILE).string() + "' " + std::to_string(o.threads);
     for (const auto& f : o.files) cmd += " '" + f + "'";
     std::map<std::string, json> out;
@@ -128,15 +128,19 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         std::vector<tirven::text::OcrItem> items;
         std::vector<tirven::text::TextBox> boxes;
-        if (o.detect)
-            boxes = reader.detect(img, o.max_side);
+        if (o.detect) boxes = reader.detect(img, o.max_side);
         else
             items = reader.read(img);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         ours_ms += ms;
         for (const auto& it : items) {
-            print({{"file", file}, {"y_centre", it.y_centre}, {"x_left", it.x_left}, {"text", it.text.toStdString()},
-                   {"confidence", it.confidence}, {"height", it.height}, {"x_right", it.x_right}});
+            print({{"file", file},
+                   {"y_centre", it.y_centre},
+                   {"x_left", it.x_left},
+                   {"text", it.text.toStdString()},
+                   {"confidence", it.confidence},
+                   {"height", it.height},
+                   {"x_right", it.x_right}});
             ours[file].push_back(it.text.toStdString());
         }
         for (const auto& b : boxes) print({{"file", file}, {"x0", b.x0}, {"y0", b.y0}, {"x1", b.x1}, {"y1", b.y1}});
@@ -161,8 +165,8 @@ int main(int argc, char** argv) {
         same += static_cast<double>(common.size());
         lines += static_cast<double>(std::max(a.size(), b.size()));
         if (common.size() != std::max(a.size(), b.size()))
-            std::cerr << "differs " << file << ": ours " << json(ours[file]).dump() << " reference "
-                      << it->second["texts"].dump() << '\n';
+            std::cerr << "differs " << file << ": ours " << json(ours[file]).dump() << " reference " << it->second["texts"].dump()
+                      << '\n';
     }
     if (ref.empty()) {
         std::cerr << "bench_ocr: the reference pipeline gave no result\n";

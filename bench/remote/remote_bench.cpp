@@ -48,7 +48,8 @@ void take_events(Viewer& v) {
         if (mark == std::string::npos || mark > end) continue;  // the head, the first message or a ping
         const long n = std::stol(in.substr(mark + 8, 12));
         if (n < v.next) ++v.reordered;
-        else v.lost += n - v.next;
+        else
+            v.lost += n - v.next;
         v.next = n + 1;
         ++v.received;
     }
@@ -67,8 +68,10 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         const int v = std::atoi(argv[i + 1]);
         if (a == "--viewers") viewers = v;
-        else if (a == "--lines") lines = v;
-        else if (a == "--batch") batch = v;
+        else if (a == "--lines")
+            lines = v;
+        else if (a == "--batch")
+            batch = v;
     }
     remote::ServerOptions options;
     options.address = QHostAddress::LocalHost;
@@ -140,11 +143,12 @@ int main(int argc, char** argv) {
     }
     std::printf("viewers %d, lines %d, batch %d: %.3f s, %.0f lines/s delivered\n", viewers, lines, batch, seconds,
                 static_cast<double>(received) / seconds);
-    std::printf("lost %ld (+%ld at the end), reordered %ld; memory: idle %ld KiB, %d viewers %ld KiB, peak %ld KiB\n",
-                lost, short_of_end, reordered, rss_idle, viewers, rss_connected, rss_peak);
-    std::printf("{\"viewers\": %d, \"lines\": %d, \"batch\": %d, \"seconds\": %.3f, \"lines_per_s\": %.0f, \"received\": %ld, "
-                "\"lost\": %ld, \"reordered\": %ld, \"rss_idle_kib\": %ld, \"rss_connected_kib\": %ld, \"rss_peak_kib\": %ld}\n",
-                viewers, lines, batch, seconds, static_cast<double>(received) / seconds, received, lost + short_of_end,
-                reordered, rss_idle, rss_connected, rss_peak);
+    std::printf("lost %ld (+%ld at the end), reordered %ld; memory: idle %ld KiB, %d viewers %ld KiB, peak %ld KiB\n", lost,
+                short_of_end, reordered, rss_idle, viewers, rss_connected, rss_peak);
+    std::printf(
+        "{\"viewers\": %d, \"lines\": %d, \"batch\": %d, \"seconds\": %.3f, \"lines_per_s\": %.0f, \"received\": %ld, "
+        "\"lost\": %ld, \"reordered\": %ld, \"rss_idle_kib\": %ld, \"rss_connected_kib\": %ld, \"rss_peak_kib\": %ld}\n",
+        viewers, lines, batch, seconds, static_cast<double>(received) / seconds, received, lost + short_of_end, reordered,
+        rss_idle, rss_connected, rss_peak);
     return 0;
 }

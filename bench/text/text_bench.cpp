@@ -16,8 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-OcrItem item(double y, double x, const QString& text, double conf)
-{
+OcrItem item(double y, double x, const QString& text, double conf) {
     OcrItem it;
     it.y_centre = y;
     it.x_left = x;
@@ -39,18 +38,15 @@ const QList<Segment> PREVIOUS{{u"Capt. Voss"_s, u"We have to get out of here"_s}
 }  // namespace
 
 // segments, the filters and the preparation for translation of every segment.
-static void BM_FramePipeline(benchmark::State& state)
-{
+static void BM_FramePipeline(benchmark::State& state) {
     QSet<QString> known{u"Ana"_s, u"Lt. Orvel"_s};
     for (auto _ : state) {
         auto [segs, conf] = segments(FRAME, &known);
         QStringList prepared;
         for (Segment& seg : segs) {
-            if (is_foreign(seg.text))
-                continue;
+            if (is_foreign(seg.text)) continue;
             seg.text = strip_urls(seg.text);
-            if (!looks_like_subtitle(seg.text))
-                continue;
+            if (!looks_like_subtitle(seg.text)) continue;
             seg = stabilize(seg, PREVIOUS);
             prepared.append(prepare_for_mt(seg.text));
         }
@@ -61,41 +57,33 @@ static void BM_FramePipeline(benchmark::State& state)
 }
 BENCHMARK(BM_FramePipeline)->Unit(benchmark::kMicrosecond);
 
-static void BM_Segments(benchmark::State& state)
-{
+static void BM_Segments(benchmark::State& state) {
     QSet<QString> known{u"Ana"_s, u"Lt. Orvel"_s};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(segments(FRAME, &known));
+    for (auto _ : state) benchmark::DoNotOptimize(segments(FRAME, &known));
 }
 BENCHMARK(BM_Segments)->Unit(benchmark::kMicrosecond);
 
-static void BM_PrepareForMt(benchmark::State& state)
-{
+static void BM_PrepareForMt(benchmark::State& state) {
     const QString line = u"WE HAVE TO GET OUT OF HERE BEFORE THEY FIND US AT THE GATEL [sighs]"_s;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(prepare_for_mt(line));
+    for (auto _ : state) benchmark::DoNotOptimize(prepare_for_mt(line));
 }
 BENCHMARK(BM_PrepareForMt)->Unit(benchmark::kMicrosecond);
 
 // What the translator does with a prepared line.
-static void BM_SentencesAndIdioms(benchmark::State& state)
-{
+static void BM_SentencesAndIdioms(benchmark::State& state) {
     const QString line = u"Roger that, Lt. Orvel. You guys gonna push through? We gotta move."_s;
     for (auto _ : state) {
         QStringList out;
-        for (const QString& s : split_sentences(line))
-            out.append(game_idioms(s));
+        for (const QString& s : split_sentences(line)) out.append(game_idioms(s));
         benchmark::DoNotOptimize(out);
     }
 }
 BENCHMARK(BM_SentencesAndIdioms)->Unit(benchmark::kMicrosecond);
 
-static void BM_SimilarLongKeys(benchmark::State& state)
-{
+static void BM_SimilarLongKeys(benchmark::State& state) {
     const QString a = u"we have to get out of here before they find us at the gate and "_s.repeated(4);
     const QString b = u"we have to get out of here before they find us by the gates and "_s.repeated(4);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(similar(a, b));
+    for (auto _ : state) benchmark::DoNotOptimize(similar(a, b));
 }
 BENCHMARK(BM_SimilarLongKeys)->Unit(benchmark::kMicrosecond);
 

@@ -145,12 +145,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
         if (a == "--ocr") ocr = v;
-        else if (a == "--cycles") cycles = std::stoi(v);
+        else if (a == "--cycles")
+            cycles = std::stoi(v);
         else if (a == "--log" && v == "1") {
             log::set_level("root", log::Level::Info);
             log::set_handlers({std::make_shared<StderrHandler>()});
-        }
-        else if (a == "--threads") {
+        } else if (a == "--threads") {
             thread_counts.clear();
             for (const auto& t : QString::fromStdString(v).split(u',')) thread_counts.push_back(t.toInt());
         }
@@ -172,15 +172,16 @@ int main(int argc, char** argv) {
         std::vector<double> grabs;
         watcher::ScreenWatcher* w = nullptr;
         watcher::WatchEngines engines;
-        engines.make_reader = [threads](std::optional<int>, bool) { return std::make_shared<engine::OcrTextReader>(threads, false); };
+        engines.make_reader = [threads](std::optional<int>, bool) {
+            return std::make_shared<engine::OcrTextReader>(threads, false);
+        };
         engines.make_capture = [&] { return std::make_unique<FrameCapture>(frames, grabs, w); };
         auto translator = std::make_shared<InstantTranslator>();
         watcher::ScreenWatcher watcher([translator] { return translator; }, engines);
         w = &watcher;
         int shown = 0;
-        QObject::connect(&watcher, &watcher::ScreenWatcher::show, [&](const QList<watcher::PopupItem>& items) {
-            shown = std::max(shown, int(items.size()));
-        });
+        QObject::connect(&watcher, &watcher::ScreenWatcher::show,
+                         [&](const QList<watcher::PopupItem>& items) { shown = std::max(shown, int(items.size())); });
         watcher.interval = 1e-6;
         watcher.gen = watcher.gen + 1;
         watcher.active = true;
@@ -192,11 +193,10 @@ int main(int argc, char** argv) {
             if (kind[i] == 0) unchanged.push_back(ms);
             if (kind[i] == 1) fresh.push_back(ms);
         }
-        std::printf("threads %d: unchanged text %.0f ms (p90 %.0f), new blocks %.0f ms (p90 %.0f); up to %d popups\n",
-                    threads, quantile(unchanged, 0.5), quantile(unchanged, 0.9), quantile(fresh, 0.5),
-                    quantile(fresh, 0.9), shown);
-        out[std::to_string(threads)] = {{"unchanged_ms", quantile(unchanged, 0.5)}, {"new_blocks_ms", quantile(fresh, 0.5)},
-                                        {"popups", shown}};
+        std::printf("threads %d: unchanged text %.0f ms (p90 %.0f), new blocks %.0f ms (p90 %.0f); up to %d popups\n", threads,
+                    quantile(unchanged, 0.5), quantile(unchanged, 0.9), quantile(fresh, 0.5), quantile(fresh, 0.9), shown);
+        out[std::to_string(threads)] = {
+            {"unchanged_ms", quantile(unchanged, 0.5)}, {"new_blocks_ms", quantile(fresh, 0.5)}, {"popups", shown}};
     }
     if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
         watcher::ScreenCapture screen;

@@ -25,10 +25,10 @@ struct Paths {
 
 // What the folder rules read from the environment.
 struct Environment {
-    std::filesystem::path exe;                  // the running program, resolved
-    std::optional<std::string> appdata;         // APPDATA
-    std::optional<std::string> xdg_config_home; // XDG_CONFIG_HOME
-    std::optional<std::string> home;            // HOME
+    std::filesystem::path exe;                   // the running program, resolved
+    std::optional<std::string> appdata;          // APPDATA
+    std::optional<std::string> xdg_config_home;  // XDG_CONFIG_HOME
+    std::optional<std::string> home;             // HOME
 };
 
 Environment current_environment();

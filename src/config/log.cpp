@@ -181,7 +181,7 @@ struct RotatingFileHandler::State {
     bool open() {
         fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) return false;
-        struct stat st{};
+        struct stat st {};
         size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : 0;
         return true;
     }
@@ -198,7 +198,8 @@ struct RotatingFileHandler::State {
             }
         }
         if (backups > 0) fs::rename(path, backup(1), ec);
-        else fs::remove(path, ec);
+        else
+            fs::remove(path, ec);
         if (ec) return;
         ::close(fd);
         if (!open()) fd = -1;
@@ -224,12 +225,12 @@ struct RotatingFileHandler::State {
     }
 };
 
-RotatingFileHandler::RotatingFileHandler(fs::path path, long long max_bytes, int backups)
-    : s_(std::make_unique<State>()) {
+RotatingFileHandler::RotatingFileHandler(fs::path path, long long max_bytes, int backups) : s_(std::make_unique<State>()) {
     s_->path = std::move(path);
     s_->max_bytes = max_bytes;
     s_->backups = backups;
-    if (!s_->open()) throw fs::filesystem_error("günlük dosyası açılamadı", s_->path, std::error_code(errno, std::generic_category()));
+    if (!s_->open())
+        throw fs::filesystem_error("günlük dosyası açılamadı", s_->path, std::error_code(errno, std::generic_category()));
 }
 
 RotatingFileHandler::~RotatingFileHandler() = default;
@@ -255,8 +256,8 @@ void RotatingFileHandler::write(const std::string& line) {
     }
     // Said once per failure run, on standard error (which may lie on the same full disk).
     if (s_->lost++ == 0) {
-        const std::string why = std::string("günlük dosyasına yazılamıyor (") + std::strerror(errno) + "): " +
-                                s_->path.string() + "\n";
+        const std::string why = std::string("günlük dosyasına yazılamıyor (") + std::strerror(errno) + "): " + s_->path.string() +
+                                "\n";
         [[maybe_unused]] const auto n = ::write(STDERR_FILENO, why.data(), why.size());
     }
 }

@@ -3,18 +3,18 @@
 #include "config/constants.h"
 #include "config/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <limits>
 #include <optional>
 #include <utility>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -205,11 +205,10 @@ struct Bounds {
     double lo, hi;
 };
 constexpr Bounds BOUNDS[] = {
-    {"", "interval", 0.01, 3600},        {"", "min_conf", 0, 1},
-    {"overlay", "font_px", 8, 200},      {"overlay", "background", 0, 100},
-    {"overlay", "radius", 0, 100},       {"overlay", "padding", 0, 100},
-    {"overlay", "hold_s", 0, 3600},      {"overlay", "max_s", 0, 3600},
-    {"remote", "port", 0, 65536},        {"watch", "interval", 0.05, 3600},
+    {"", "interval", 0.01, 3600},      {"", "min_conf", 0, 1},        {"overlay", "font_px", 8, 200},
+    {"overlay", "background", 0, 100}, {"overlay", "radius", 0, 100}, {"overlay", "padding", 0, 100},
+    {"overlay", "hold_s", 0, 3600},    {"overlay", "max_s", 0, 3600}, {"remote", "port", 0, 65536},
+    {"watch", "interval", 0.05, 3600},
 };
 
 const Bounds* bounds_of(std::string_view section, std::string_view key) {
@@ -223,7 +222,7 @@ std::optional<long long> as_integer(const Json& v) {
     if (v.is_number_unsigned()) {
         const auto u = v.get<unsigned long long>();
         return u > static_cast<unsigned long long>(std::numeric_limits<long long>::max()) ? std::numeric_limits<long long>::max()
-                                                                                         : static_cast<long long>(u);
+                                                                                          : static_cast<long long>(u);
     }
     if (v.is_number_integer()) return v.get<long long>();
     const double d = v.get<double>();
@@ -261,7 +260,8 @@ Json& migrate(Json& s) {
         if (const Json* iv = find(s, "interval"); equals_number(iv, 0.2) || equals_number(iv, 0.25) || equals_number(iv, 0.5))
             s["interval"] = 0.1;
         if (Json* ov = overlay_of(s)) {
-            if (const Json* bg = find(*ov, "background"); equals_number(bg, 72) || equals_number(bg, 90)) (*ov)["background"] = 95;
+            if (const Json* bg = find(*ov, "background"); equals_number(bg, 72) || equals_number(bg, 90))
+                (*ov)["background"] = 95;
         }
         s["schema"] = 2;
     }
@@ -309,8 +309,7 @@ int remove_stale_temporaries(const fs::path& settings_path) {
     const std::string name = settings_path.filename().string();
     for (fs::directory_iterator it(settings_path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code gone;
-        if (is_save_temporary(it->path().filename().string(), name) && it->is_regular_file(gone) &&
-            fs::remove(it->path(), gone))
+        if (is_save_temporary(it->path().filename().string(), name) && it->is_regular_file(gone) && fs::remove(it->path(), gone))
             ++removed;
     }
     if (removed > 0) log::root().info("yarıda kalmış " + std::to_string(removed) + " ayar kaydı silindi");
@@ -350,8 +349,7 @@ std::string save_settings(const Json& s, const fs::path& settings_path) {
         const bool synced = ::fsync(fd) == 0;
         const int err = errno;
         const bool closed = ::close(std::exchange(fd, -1)) == 0;
-        if (!closed || !synced)
-            throw fs::filesystem_error("yazılamadı", tmp, std::error_code(err, std::generic_category()));
+        if (!closed || !synced) throw fs::filesystem_error("yazılamadı", tmp, std::error_code(err, std::generic_category()));
         fs::rename(tmp, settings_path);
         return {};
     } catch (const std::exception& e) {

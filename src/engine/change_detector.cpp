@@ -8,16 +8,16 @@
 namespace tirven::engine {
 namespace {
 
-constexpr int LIGHT = 170;            // grey level of a light stroke
-constexpr int COLOURED_MAX = 150;     // or a coloured one: its strongest channel at least this
-constexpr int COLOURED_SPREAD = 90;   // and this far above its weakest
-constexpr int DARK = 70;              // grey level of an outline, a shadow or a dark box
-constexpr int EDGE_REACH = 5;         // pixels from a stroke's pixel to the dark edge on either side
-constexpr double KEPT_LIGHT = 0.7;    // of a box's text-like pixels still light
-constexpr double KEPT_DARK = 0.8;     // of their dark edges still dark
-constexpr int MIN_BOX_INK = 20;       // fewer text-like pixels in a box: no test possible, read
-constexpr int NEW_INK = 150;          // new text-like pixels in a block since the previous frame
-constexpr int MAX_PASSED = 10;        // moving frames let pass in a row, at most
+constexpr int LIGHT = 170;           // grey level of a light stroke
+constexpr int COLOURED_MAX = 150;    // or a coloured one: its strongest channel at least this
+constexpr int COLOURED_SPREAD = 90;  // and this far above its weakest
+constexpr int DARK = 70;             // grey level of an outline, a shadow or a dark box
+constexpr int EDGE_REACH = 5;        // pixels from a stroke's pixel to the dark edge on either side
+constexpr double KEPT_LIGHT = 0.7;   // of a box's text-like pixels still light
+constexpr double KEPT_DARK = 0.8;    // of their dark edges still dark
+constexpr int MIN_BOX_INK = 20;      // fewer text-like pixels in a box: no test possible, read
+constexpr int NEW_INK = 150;         // new text-like pixels in a block since the previous frame
+constexpr int MAX_PASSED = 10;       // moving frames let pass in a row, at most
 
 void require_bgr(const BgrFrame& bgr) {
     if (bgr.type() != CV_8UC3) throw std::invalid_argument("BGR karesi 8 bit, 3 kanal olmalı");
@@ -57,7 +57,9 @@ cv::Mat grow(const cv::Mat& mask, int pixels) {
     return grown;
 }
 
-int count_in(const cv::Mat& mask, const cv::Rect& r) { return cv::countNonZero(mask(r)); }
+int count_in(const cv::Mat& mask, const cv::Rect& r) {
+    return cv::countNonZero(mask(r));
+}
 
 }  // namespace
 
@@ -110,8 +112,11 @@ void ChangeDetector::set_text(const BgrFrame& bgr, std::vector<cv::Rect> boxes) 
         return;
     }
     const Ink seen = ink(bgr);
-    Text t{std::move(kept), seen.ink.clone(), seen.dark & grow(seen.ink, 2),
-           cv::Mat(bgr.rows, bgr.cols, CV_8U, cv::Scalar(255)), {}};
+    Text t{std::move(kept),
+           seen.ink.clone(),
+           seen.dark & grow(seen.ink, 2),
+           cv::Mat(bgr.rows, bgr.cols, CV_8U, cv::Scalar(255)),
+           {}};
     const int block = 3 * BLOCK;
     t.rows = cv::Mat::zeros((prev_->rows + BLOCK - 1) / BLOCK, (prev_->cols + BLOCK - 1) / BLOCK, CV_8U);
     for (const cv::Rect& r : t.boxes) {

@@ -51,22 +51,22 @@ private:
     // The text of the reference: its boxes and its text-like pixels.
     struct Text {
         std::vector<cv::Rect> boxes;
-        cv::Mat ink;     // its text-like pixels, less those that moved since: the text's own
-        cv::Mat edge;    // the dark pixels next to them: outlines, shadows, a dark box
-        cv::Mat outside; // 255 outside every box
-        cv::Mat rows;    // 255 for each block of the reduced image in a row of blocks that meets a box
+        cv::Mat ink;      // its text-like pixels, less those that moved since: the text's own
+        cv::Mat edge;     // the dark pixels next to them: outlines, shadows, a dark box
+        cv::Mat outside;  // 255 outside every box
+        cv::Mat rows;     // 255 for each block of the reduced image in a row of blocks that meets a box
     };
     // Whether a block outside the text's rows of blocks (any block while no text is known) changed
     // since the previous frame.
     bool changed_outside_text(const cv::Mat& small) const;
     bool text_changed(const Ink& now);
 
-    std::optional<cv::Mat> prev_;       // the reduced reference
-    std::optional<Text> text_;          // the reference's text, once known
-    std::optional<cv::Mat> last_;       // the reduced previous frame, changed or not
-    std::optional<cv::Mat> last_ink_;   // its text-like pixels, when they were computed
-    int passed_ = 0;                    // moving frames let pass since the reference
-    bool moved_ = false;                // the previous frame changed outside the text
+    std::optional<cv::Mat> prev_;      // the reduced reference
+    std::optional<Text> text_;         // the reference's text, once known
+    std::optional<cv::Mat> last_;      // the reduced previous frame, changed or not
+    std::optional<cv::Mat> last_ink_;  // its text-like pixels, when they were computed
+    int passed_ = 0;                   // moving frames let pass since the reference
+    bool moved_ = false;               // the previous frame changed outside the text
     double threshold_;
 };
 

@@ -4,6 +4,8 @@
 
 namespace tirven::engine {
 
-inline const log::Logger& engine_log() { return log::get("engine"); }
+inline const log::Logger& engine_log() {
+    return log::get("engine");
+}
 
 }  // namespace tirven::engine

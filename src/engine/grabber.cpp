@@ -55,13 +55,14 @@ void blend_over(const cv::Mat& bgra, cv::Mat& dst) {
         auto* out = dst.ptr<cv::Vec3b>(y);
         for (int x = 0; x < dst.cols; ++x) {
             const int keep = 255 - src[x][3];
-            for (int ch = 0; ch < 3; ++ch)
-                out[x][ch] = cv::saturate_cast<uchar>(src[x][ch] + (out[x][ch] * keep + 127) / 255);
+            for (int ch = 0; ch < 3; ++ch) out[x][ch] = cv::saturate_cast<uchar>(src[x][ch] + (out[x][ch] * keep + 127) / 255);
         }
     }
 }
 
-cv::Rect outer(const TopWindow& t) { return {t.x, t.y, t.width, t.height}; }
+cv::Rect outer(const TopWindow& t) {
+    return {t.x, t.y, t.width, t.height};
+}
 
 }  // namespace
 
@@ -80,14 +81,14 @@ Grabber::Grabber(const std::vector<double>& rect) {
 
     if (rect.size() != 4) {
         close();
-        throw std::invalid_argument("yakalama dikdörtgeni dört değer olmalı, " + std::to_string(rect.size()) +
-                                    " verildi");
+        throw std::invalid_argument("yakalama dikdörtgeni dört değer olmalı, " + std::to_string(rect.size()) + " verildi");
     }
-    mon_ = {static_cast<int>(rect[0]), static_cast<int>(rect[1]), static_cast<int>(rect[2]),
-            static_cast<int>(rect[3])};
+    mon_ = {static_cast<int>(rect[0]), static_cast<int>(rect[1]), static_cast<int>(rect[2]), static_cast<int>(rect[3])};
 }
 
-Grabber::~Grabber() { close(); }
+Grabber::~Grabber() {
+    close();
+}
 
 BgrFrame Grabber::grab() {
     if (!sct_) throw CaptureError("yakalayıcı kapalı");
@@ -100,8 +101,7 @@ BgrFrame Grabber::grab() {
     const int y0 = std::max(mon_.top, 0);
     const int x1 = std::min(mon_.left + mon_.width, static_cast<int>(geometry->width));
     const int y1 = std::min(mon_.top + mon_.height, static_cast<int>(geometry->height));
-    const bool whole = x0 == mon_.left && y0 == mon_.top && x1 == mon_.left + mon_.width &&
-                       y1 == mon_.top + mon_.height;
+    const bool whole = x0 == mon_.left && y0 == mon_.top && x1 == mon_.left + mon_.width && y1 == mon_.top + mon_.height;
     BgrFrame frame = whole ? BgrFrame(mon_.height, mon_.width, CV_8UC3)
                            : BgrFrame(mon_.height, mon_.width, CV_8UC3, cv::Scalar::all(0));
     composed_ = false;
@@ -128,7 +128,8 @@ int Grabber::read_into(cv::Mat dst, xcb_drawable_t drawable, int x, int y, int w
     const auto put = [&](void* data) {
         const cv::Mat src(h, w, CV_8UC4, data);
         if (blend) blend_over(src, dst);
-        else cv::cvtColor(src, dst, cv::COLOR_BGRA2BGR);
+        else
+            cv::cvtColor(src, dst, cv::COLOR_BGRA2BGR);
     };
     xcb_generic_error_t* error = nullptr;
     if (shm_ && ensure_segment(bytes)) {
@@ -138,8 +139,8 @@ int Grabber::read_into(cv::Mat dst, xcb_drawable_t drawable, int x, int y, int w
         put(shm_addr_);
         return 0;
     }
-    Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-        sct_, xcb_get_image(sct_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, sx, sy, sw, sh, ~0u), &error));
+    Reply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(sct_, xcb_get_image(sct_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, sx, sy, sw, sh, ~0u), &error));
     if (!reply) return error_code(error);
     if (static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < bytes) return -1;
     put(xcb_get_image_data(reply.get()));
@@ -180,8 +181,7 @@ bool Grabber::compose_into(BgrFrame& frame, const cv::Rect& clip) {
         if (!beneath(t) || (t.depth != root_depth_ && t.depth != 32)) continue;
         const cv::Rect r = outer(t) & covered;
         const xcb_pixmap_t pixmap = xcb_generate_id(sct_);
-        Reply<xcb_generic_error_t> named(
-            xcb_request_check(sct_, xcb_composite_name_window_pixmap_checked(sct_, t.id, pixmap)));
+        Reply<xcb_generic_error_t> named(xcb_request_check(sct_, xcb_composite_name_window_pixmap_checked(sct_, t.id, pixmap)));
         bool read = false;
         if (!named) {
             read = read_into(part(r - covered.tl()), pixmap, r.x - t.x, r.y - t.y, r.width, r.height, t.depth == 32) == 0;
@@ -199,15 +199,13 @@ bool Grabber::compose_into(BgrFrame& frame, const cv::Rect& clip) {
 // Redirects each window in the rectangle that is not ours, so that it has contents of its own by
 // the time one of ours covers it (a window redirected under ours shows nothing there until its
 // program paints it again). A compositing manager has them redirected already; ours stays in force.
-void Grabber::keep_redirected(const std::vector<TopWindow>& tops, const std::set<xcb_window_t>& ours,
-                              const cv::Rect& clip) {
+void Grabber::keep_redirected(const std::vector<TopWindow>& tops, const std::set<xcb_window_t>& ours, const cv::Rect& clip) {
     std::erase_if(redirected_, [&](xcb_window_t id) {
         return std::none_of(tops.begin(), tops.end(), [id](const TopWindow& t) { return t.id == id; });
     });
     std::vector<xcb_void_cookie_t> asked;
     for (const TopWindow& t : tops) {
-        if (!t.viewable || !t.drawn || ours.contains(t.id) || redirected_.contains(t.id) ||
-            (outer(t) & clip).area() == 0)
+        if (!t.viewable || !t.drawn || ours.contains(t.id) || redirected_.contains(t.id) || (outer(t) & clip).area() == 0)
             continue;
         asked.push_back(xcb_composite_redirect_window_checked(sct_, t.id, XCB_COMPOSITE_REDIRECT_AUTOMATIC));
         redirected_.insert(t.id);

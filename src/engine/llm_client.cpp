@@ -59,7 +59,8 @@ std::string CurlLlmClient::request(const std::string& path, const std::string* b
     }
     const CURLcode rc = easy.perform();
     if (watch.stalled()) throw std::runtime_error(path + ": no data for " + std::to_string(timeout.count()) + " ms");
-    if (sink.too_long) throw std::runtime_error("answer of " + path + " longer than " + std::to_string(MAX_ANSWER_BYTES) + " bytes");
+    if (sink.too_long)
+        throw std::runtime_error("answer of " + path + " longer than " + std::to_string(MAX_ANSWER_BYTES) + " bytes");
     if (rc != CURLE_OK) throw std::runtime_error(path + ": " + easy.error_text(rc));
     const long status = easy.status();
     if (status < 200 || status > 299) throw std::runtime_error(path + ": HTTP status " + std::to_string(status));

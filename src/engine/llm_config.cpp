@@ -21,8 +21,7 @@ bool present(const fs::path& p) {
 
 LlmPaths LlmPaths::beside(const fs::path& model_dir) {
     const auto dir = model_dir.parent_path() / "llm";
-    return {dir, dir / "gemma-4-12B-it-Q4_K_M.gguf", dir / "llama" / LLM_SERVER_EXE,
-            dir / "gemma-4-26B-A4B-it-UD-IQ4_XS.gguf"};
+    return {dir, dir / "gemma-4-12B-it-Q4_K_M.gguf", dir / "llama" / LLM_SERVER_EXE, dir / "gemma-4-26B-A4B-it-UD-IQ4_XS.gguf"};
 }
 
 double round1(double value) {
@@ -53,8 +52,7 @@ fs::path LlmConfig::llm_model_path(bool probe) {
     if (present(paths_.big_model) && gpu_vram_gb() >= LLM_BIG_MIN_VRAM) {
         const auto free = probe ? gpu_free_gb() : std::nullopt;
         const double need = BIG_MODEL_GB + (game_first ? GAME_HEADROOM_GB : 0.0);
-        if (!probe || !free || *free >= need || !pick)
-            pick = paths_.big_model;
+        if (!probe || !free || *free >= need || !pick) pick = paths_.big_model;
         else
             engine_log().info("26B için boş ekran belleği az (" + pyfmt::fixed(*free, 1) + " GB), 12B kullanılacak");
     }

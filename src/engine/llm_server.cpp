@@ -73,10 +73,11 @@ void kill_stale_servers(const std::filesystem::path& server_folder, platform::Pr
     }
 }
 
-std::vector<std::string> server_arguments(const std::filesystem::path& server, const std::filesystem::path& model,
-                                          int port, bool game_first) {
-    std::vector<std::string> args{server.string(), "-m", model.string(), "--port", std::to_string(port),
-                                  "--host", "127.0.0.1", "-ngl", "99", "-c", "4096", "-np", "1", "--jinja"};
+std::vector<std::string> server_arguments(const std::filesystem::path& server, const std::filesystem::path& model, int port,
+                                          bool game_first) {
+    std::vector<std::string> args{
+        server.string(), "-m", model.string(), "--port", std::to_string(port), "--host", "127.0.0.1", "-ngl", "99", "-c", "4096",
+        "-np",           "1",  "--jinja"};
     if (game_first) args.insert(args.end(), {"-t", "2", "-tb", "2", "-b", "256", "-ub", "128"});
     return args;
 }
@@ -88,8 +89,8 @@ LlmTranslator::LlmTranslator(LlmConfig& config, const LlmServerTiming& timing, p
     engine_log().info("kaliteli mod modeli: " + model.filename().string());
     const auto key = api_key();
     client_ = std::make_unique<CurlLlmClient>(config.port, key, timing.http);
-    proc_ = processes.spawn({server_arguments(server, model, config.port, config.game_first), server.parent_path(),
-                             {{"LLAMA_API_KEY", key}}});
+    proc_ = processes.spawn(
+        {server_arguments(server, model, config.port, config.game_first), server.parent_path(), {{"LLAMA_API_KEY", key}}});
     if (proc_->bind_error() != 0)
         engine_log().warning("sunucu iş nesnesine bağlanamadı (" + std::to_string(proc_->bind_error()) + ")");
     if (config.game_first) yield_to_game(processes, proc_->pid(), false);

@@ -69,8 +69,9 @@ std::string chat_request_body(const std::vector<ChatMessage>& messages) {
         out += pyfmt::json_string(messages[i].content, true);
         out += '}';
     }
-    out += "], \"temperature\": 0.1, \"top_p\": 0.9, \"max_tokens\": 160, \"cache_prompt\": true, "
-           "\"chat_template_kwargs\": {\"enable_thinking\": false}}";
+    out +=
+        "], \"temperature\": 0.1, \"top_p\": 0.9, \"max_tokens\": 160, \"cache_prompt\": true, "
+        "\"chat_template_kwargs\": {\"enable_thinking\": false}}";
     return out;
 }
 

@@ -58,8 +58,8 @@ struct LlmServerTiming {
 void kill_stale_servers(const std::filesystem::path& server_folder, platform::Processes& processes = platform::processes());
 
 // The server's command line: 14 arguments, 22 with game_first.
-std::vector<std::string> server_arguments(const std::filesystem::path& server, const std::filesystem::path& model,
-                                          int port, bool game_first);
+std::vector<std::string> server_arguments(const std::filesystem::path& server, const std::filesystem::path& model, int port,
+                                          bool game_first);
 
 class LlmTranslator : public TranslatorApi {
 public:

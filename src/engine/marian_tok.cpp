@@ -51,9 +51,8 @@ std::vector<std::string> MarianTok::tokens(std::string_view text) const {
 
 std::string MarianTok::detok(const std::vector<std::string>& pieces) const {
     std::vector<std::string> kept;
-    std::copy_if(pieces.begin(), pieces.end(), std::back_inserter(kept), [](const std::string& p) {
-        return std::find(SPECIAL.begin(), SPECIAL.end(), p) == SPECIAL.end();
-    });
+    std::copy_if(pieces.begin(), pieces.end(), std::back_inserter(kept),
+                 [](const std::string& p) { return std::find(SPECIAL.begin(), SPECIAL.end(), p) == SPECIAL.end(); });
     std::string text;
     check(tgt_.Decode(kept, &text), "target.spm");
     return text;

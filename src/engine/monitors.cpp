@@ -52,9 +52,8 @@ std::vector<ScreenMonitor> list_monitors() {
 }
 
 std::string describe(const ScreenMonitor& m) {
-    std::string geometry = std::to_string(m.area.width) + "x" + std::to_string(m.area.height) +
-                           (m.area.left < 0 ? "" : "+") + std::to_string(m.area.left) + (m.area.top < 0 ? "" : "+") +
-                           std::to_string(m.area.top);
+    std::string geometry = std::to_string(m.area.width) + "x" + std::to_string(m.area.height) + (m.area.left < 0 ? "" : "+") +
+                           std::to_string(m.area.left) + (m.area.top < 0 ? "" : "+") + std::to_string(m.area.top);
     return m.name.empty() ? geometry : m.name + " " + geometry;
 }
 

@@ -11,8 +11,8 @@ struct ScreenMonitor {
     Monitor area;      // physical desktop pixels
     std::string name;  // the RandR monitor name; empty for the whole screen
     bool operator==(const ScreenMonitor& o) const {
-        return area.left == o.area.left && area.top == o.area.top && area.width == o.area.width &&
-               area.height == o.area.height && name == o.name;
+        return area.left == o.area.left && area.top == o.area.top && area.width == o.area.width && area.height == o.area.height &&
+               name == o.name;
     }
 };
 

@@ -23,7 +23,9 @@ std::filesystem::path ocr_model_dir() {
     return config::paths().root / "models" / "ocr";
 }
 
-void set_ocr_model_dir(std::filesystem::path dir) { model_dir_override() = std::move(dir); }
+void set_ocr_model_dir(std::filesystem::path dir) {
+    model_dir_override() = std::move(dir);
+}
 
 OcrEngine::OcrEngine() : OcrEngine(OcrParams{}) {}
 
@@ -32,9 +34,13 @@ OcrEngine::OcrEngine(const OcrParams& params)
       det_(settings_, model_path(settings_.det_model_path, DET_MODEL_FILE)),
       rec_(settings_, model_path(settings_.rec_model_path, REC_MODEL_FILE)) {}
 
-std::vector<Quad> OcrEngine::detect(const cv::Mat& bgr) { return det_(bgr); }
+std::vector<Quad> OcrEngine::detect(const cv::Mat& bgr) {
+    return det_(bgr);
+}
 
-OcrResult OcrEngine::read(const cv::Mat& bgr) { return read_in_detail(bgr, bgr); }
+OcrResult OcrEngine::read(const cv::Mat& bgr) {
+    return read_in_detail(bgr, bgr);
+}
 
 OcrResult OcrEngine::read_in_detail(const cv::Mat& bgr, const cv::Mat& detail) {
     if (detail.type() != bgr.type()) throw std::invalid_argument("ayrıntı görüntüsü de BGR olmalı");
@@ -42,8 +48,8 @@ OcrResult OcrEngine::read_in_detail(const cv::Mat& bgr, const cv::Mat& detail) {
     std::vector<Quad> boxes = det_(bgr);
     if (boxes.empty()) return result;
     if (settings_.whole_lines)
-        boxes = TextDetector::widen_line_ends(
-            TextDetector::join_line_parts(TextDetector::level_small_tilts(std::move(boxes))), bgr.size());
+        boxes = TextDetector::widen_line_ends(TextDetector::join_line_parts(TextDetector::level_small_tilts(std::move(boxes))),
+                                              bgr.size());
     std::vector<cv::Mat> lines;
     lines.reserve(boxes.size());
     const float sx = bgr.cols ? static_cast<float>(detail.cols) / static_cast<float>(bgr.cols) : 1.0f;
@@ -65,8 +71,8 @@ OcrResult OcrEngine::read_in_detail(const cv::Mat& bgr, const cv::Mat& detail) {
 cv::Mat OcrEngine::crop(const cv::Mat& bgr, const Quad& box) {
     const int w = static_cast<int>(std::max(cv::norm(box[0] - box[1]), cv::norm(box[2] - box[3])));
     const int h = static_cast<int>(std::max(cv::norm(box[0] - box[3]), cv::norm(box[1] - box[2])));
-    const cv::Point2f target[4] = {{0, 0}, {static_cast<float>(w), 0}, {static_cast<float>(w), static_cast<float>(h)},
-                                   {0, static_cast<float>(h)}};
+    const cv::Point2f target[4] = {
+        {0, 0}, {static_cast<float>(w), 0}, {static_cast<float>(w), static_cast<float>(h)}, {0, static_cast<float>(h)}};
     const cv::Mat m = cv::getPerspectiveTransform(box.data(), target);
     cv::Mat line;
     cv::warpPerspective(bgr, line, m, cv::Size(w, h), cv::INTER_CUBIC, cv::BORDER_REPLICATE);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/text_detector.h"
 #include "engine/ocr_settings.h"
+#include "engine/text_detector.h"
 #include "engine/text_recognizer.h"
 
 namespace tirven::engine {

@@ -63,8 +63,7 @@ Reader::Reader(std::optional<int> threads, bool use_gpu, const EngineFactory& ma
     const int n = thread_count(threads, std::thread::hardware_concurrency());
     std::vector<std::pair<const char*, std::optional<OcrParams>>> attempts;
     if (use_gpu) {
-        if (gpu_available())
-            attempts.emplace_back(GPU_NAME, gpu_params(n));
+        if (gpu_available()) attempts.emplace_back(GPU_NAME, gpu_params(n));
         else
             engine_log().warning("ekran kartı istendi ama DirectML yok (onnxruntime-directml kurulu değil)");
     }
@@ -141,8 +140,7 @@ std::vector<text::TextBox> Reader::detect(const BgrFrame& bgr, int max_side) {
     const int longer = std::max(bgr.rows, bgr.cols);
     const double s = longer ? std::min(1.0, static_cast<double>(max_side) / longer) : 1.0;
     BgrFrame img;
-    if (s < 1)
-        cv::resize(bgr, img, cv::Size(), s, s, cv::INTER_AREA);
+    if (s < 1) cv::resize(bgr, img, cv::Size(), s, s, cv::INTER_AREA);
     else
         img = bgr;
     const auto sf = static_cast<float>(s);
@@ -150,8 +148,8 @@ std::vector<text::TextBox> Reader::detect(const BgrFrame& bgr, int max_side) {
     for (const Quad& q : e.detect(img)) {
         // Division by a positive factor keeps the order, so the bounds scale as the corners do.
         const QuadBounds b = bounds(q);
-        boxes.push_back({static_cast<int>(b.x0 / sf), static_cast<int>(b.y0 / sf), static_cast<int>(b.x1 / sf),
-                         static_cast<int>(b.y1 / sf)});
+        boxes.push_back(
+            {static_cast<int>(b.x0 / sf), static_cast<int>(b.y0 / sf), static_cast<int>(b.x1 / sf), static_cast<int>(b.y1 / sf)});
     }
     return boxes;
 }

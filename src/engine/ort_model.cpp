@@ -15,8 +15,7 @@ Ort::Env& ort_env() {
 
 OrtModel::OrtModel(const std::filesystem::path& path, int intra_op_threads, bool use_dml) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw OcrError("OCR modeli bulunamadı: " + path.string());
+    if (!std::filesystem::is_regular_file(path, ec)) throw OcrError("OCR modeli bulunamadı: " + path.string());
     Ort::SessionOptions options;
     try {
         options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);

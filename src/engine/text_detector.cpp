@@ -36,8 +36,8 @@ double box_score(const cv::Mat& pred, const Quad& box) {
     const int ymax = std::clamp(static_cast<int>(std::ceil(b.y1)), 0, pred.rows - 1);
     cv::Mat mask(ymax - ymin + 1, xmax - xmin + 1, CV_8U, cv::Scalar(0));
     std::vector<cv::Point> poly;
-    for (const auto& p : box) poly.emplace_back(static_cast<int>(p.x - static_cast<float>(xmin)),
-                                                static_cast<int>(p.y - static_cast<float>(ymin)));
+    for (const auto& p : box)
+        poly.emplace_back(static_cast<int>(p.x - static_cast<float>(xmin)), static_cast<int>(p.y - static_cast<float>(ymin)));
     cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{poly}, cv::Scalar(1));
     return cv::mean(pred(cv::Rect(xmin, ymin, mask.cols, mask.rows)), mask)[0];
 }
@@ -62,7 +62,9 @@ Quad around(const Quad& a, const Quad& b) {
 TextDetector::TextDetector(const OcrSettings& settings, const std::filesystem::path& model)
     : settings_(settings), model_(model, settings.intra_op_num_threads, settings.use_dml), geos_(GEOS_init_r()) {}
 
-TextDetector::~TextDetector() { GEOS_finish_r(geos_); }
+TextDetector::~TextDetector() {
+    GEOS_finish_r(geos_);
+}
 
 cv::Size TextDetector::input_size(cv::Size image, const std::string& limit_type, int limit_side_len) {
     const int h = image.height, w = image.width;
@@ -106,8 +108,7 @@ std::vector<Quad> TextDetector::operator()(const cv::Mat& bgr) {
     }
     Ort::Value out = model_.run(input, {1, 3, h, w});
     const auto shape = out.GetTensorTypeAndShapeInfo().GetShape();
-    if (shape.size() != 4 || shape[2] != h || shape[3] != w)
-        throw OcrError("tespit modelinin çıktı biçimi beklenmiyor");
+    if (shape.size() != 4 || shape[2] != h || shape[3] != w) throw OcrError("tespit modelinin çıktı biçimi beklenmiyor");
     const cv::Mat pred(h, w, CV_32F, out.GetTensorMutableData<float>());
     std::vector<Quad> boxes = boxes_from_map(pred, bgr.size());
     sort_boxes(boxes);
@@ -244,9 +245,8 @@ std::vector<Quad> TextDetector::widen_line_ends(std::vector<Quad> boxes, cv::Siz
 }
 
 void TextDetector::sort_boxes(std::vector<Quad>& boxes) {
-    std::stable_sort(boxes.begin(), boxes.end(), [](const Quad& a, const Quad& b) {
-        return a[0].y != b[0].y ? a[0].y < b[0].y : a[0].x < b[0].x;
-    });
+    std::stable_sort(boxes.begin(), boxes.end(),
+                     [](const Quad& a, const Quad& b) { return a[0].y != b[0].y ? a[0].y < b[0].y : a[0].x < b[0].x; });
     for (std::size_t i = 0; i + 1 < boxes.size(); ++i)
         for (std::size_t j = i + 1; j-- > 0;) {
             if (std::abs(boxes[j + 1][0].y - boxes[j][0].y) < 10 && boxes[j + 1][0].x < boxes[j][0].x)

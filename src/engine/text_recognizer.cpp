@@ -118,9 +118,8 @@ std::vector<Recognised> TextRecognizer::operator()(const std::vector<cv::Mat>& l
         const auto steps = static_cast<int>(shape[1]), classes = static_cast<int>(shape[2]);
         const float* probs = out.GetTensorData<float>();
         for (int b = 0; b < n; ++b)
-            results[order[begin + static_cast<std::size_t>(b)]] =
-                decode(probs + static_cast<std::ptrdiff_t>(b) * steps * classes, steps, classes, chars_,
-                       settings_.gap_space_min);
+            results[order[begin + static_cast<std::size_t>(b)]] = decode(probs + static_cast<std::ptrdiff_t>(b) * steps * classes,
+                                                                         steps, classes, chars_, settings_.gap_space_min);
     }
     return results;
 }

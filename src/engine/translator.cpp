@@ -81,12 +81,14 @@ QString clean_translation(const QString& sentence, const QString& out) {
 Translator::Translator(std::optional<int> threads, int beam)
     : Translator(config::paths().tok_dir, config::paths().model_dir, threads, beam) {}
 
-Translator::Translator(const std::filesystem::path& tok_dir, const std::filesystem::path& model_dir,
-                       std::optional<int> threads, int beam)
-    : Translator(tok_dir, threads, [&](int n) { return std::make_unique<RunnerModel>(model_dir, n); }, beam) {}
+Translator::Translator(const std::filesystem::path& tok_dir, const std::filesystem::path& model_dir, std::optional<int> threads,
+                       int beam)
+    : Translator(
+          tok_dir, threads, [&](int n) { return std::make_unique<RunnerModel>(model_dir, n); }, beam) {}
 
 Translator::Translator(const std::filesystem::path& tok_dir, std::unique_ptr<PieceModel> model, int threads, int beam)
-    : Translator(tok_dir, threads, [&](int) { return std::move(model); }, beam) {}
+    : Translator(
+          tok_dir, threads, [&](int) { return std::move(model); }, beam) {}
 
 Translator::Translator(const std::filesystem::path& tok_dir, std::optional<int> threads,
                        const std::function<std::unique_ptr<PieceModel>(int threads)>& make_model, int beam)

@@ -144,10 +144,9 @@ class Attempt {
 public:
     enum class End { Written, Complete, Restart };
 
-    Attempt(const std::string& url, fs::path part, const Progress& progress, const std::string& label,
-            const Cancel& cancel, const Net& net)
-        : request_(url, net.download_timeout, net), part_(std::move(part)), progress_(progress), label_(label),
-          cancel_(cancel) {
+    Attempt(const std::string& url, fs::path part, const Progress& progress, const std::string& label, const Cancel& cancel,
+            const Net& net)
+        : request_(url, net.download_timeout, net), part_(std::move(part)), progress_(progress), label_(label), cancel_(cancel) {
         present_ = size_or_zero(part_);
         if (present_ > 0) {
             range_ = std::to_string(present_) + "-";
@@ -291,15 +290,16 @@ std::string fetch_text(const std::string& url, const Net& net) {
         std::string body;
         bool too_long = false;
     } text;
-    request.set(CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) -> size_t {
-        auto& t = *static_cast<Text*>(out);
-        if (t.body.size() + size * count > MAX_TEXT_BYTES) {
-            t.too_long = true;
-            return 0;  // ends the transfer with an error
-        }
-        t.body.append(data, size * count);
-        return size * count;
-    });
+    request.set(
+        CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) -> size_t {
+            auto& t = *static_cast<Text*>(out);
+            if (t.body.size() + size * count > MAX_TEXT_BYTES) {
+                t.too_long = true;
+                return 0;  // ends the transfer with an error
+            }
+            t.body.append(data, size * count);
+            return size * count;
+        });
     request.set(CURLOPT_WRITEDATA, &text);
     if (const CURLcode code = request.perform(); code != CURLE_OK && !text.too_long) throw request.failure(code);
     if (const long status = request.status(); status < 200 || status > 299) throw status_error(status);

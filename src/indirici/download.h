@@ -40,8 +40,8 @@ struct Net {
 // Copies `url` to `dest` through the part file `dest` + ".part", continuing a part file that an
 // earlier attempt left; `dest` comes into being complete, in one rename. Throws Cancelled,
 // or std::runtime_error with a Turkish text.
-void download(const std::string& url, const std::filesystem::path& dest, const Progress& progress,
-              const std::string& label, const Cancel& cancel, const Net& net = {});
+void download(const std::string& url, const std::filesystem::path& dest, const Progress& progress, const std::string& label,
+              const Cancel& cancel, const Net& net = {});
 
 // The longest body fetch_text takes: the release list of 30 releases with their many assets is a few MiB.
 inline constexpr std::size_t MAX_TEXT_BYTES = 16 << 20;

@@ -4,10 +4,10 @@
 #include "config/log.h"
 #include "indirici/unpack.h"
 
-#include <QCryptographicHash>
-#include <QFile>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QCryptographicHash>
+#include <QFile>
 
 #include <cerrno>
 #include <cstring>
@@ -40,15 +40,13 @@ void make_private_dir(const fs::path& dir) {
 std::string sha256_of(const fs::path& file) {
     QFile f(QString::fromStdString(file.string()));
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
-        throw std::runtime_error("sunucu arşivi okunamadı: " + file.string());
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f)) throw std::runtime_error("sunucu arşivi okunamadı: " + file.string());
     return hash.result().toHex().toStdString();
 }
 
 void install_server(const DownloadItem& item, const Progress& progress, const Cancel& cancel, const Setup& setup) {
     const ServerArchive found = llama_zip_url(setup.releases_url, setup.net);
-    if (!found.sha256)
-        throw std::runtime_error("sunucu arşivinin SHA-256 özeti sürüm listesinde yok, arşiv doğrulanamaz");
+    if (!found.sha256) throw std::runtime_error("sunucu arşivinin SHA-256 özeti sürüm listesinde yok, arşiv doğrulanamaz");
     make_private_dir(setup.work_dir);
     // Named after its digest, so that a part file of another release is never continued.
     const fs::path archive = setup.work_dir / ("tirven-llama-" + found.sha256->substr(0, 16) + found.suffix);
@@ -95,7 +93,8 @@ Setup Setup::standard() {
 std::vector<DownloadItem> plan(const Setup& setup) {
     std::vector<DownloadItem> items;
     const auto& p = setup.paths;
-    if (!present(p.server) || !present(p.server_mark())) items.push_back({"Çeviri sunucusu", std::nullopt, p.server.parent_path(), SERVER_BYTES});
+    if (!present(p.server) || !present(p.server_mark()))
+        items.push_back({"Çeviri sunucusu", std::nullopt, p.server.parent_path(), SERVER_BYTES});
     const double vram = setup.vram_gb();
     if (!present(p.model)) items.push_back({"Gemma 4 12B", setup.gemma_12b, p.model, GEMMA_12B_BYTES});
     if (vram >= engine::LLM_BIG_MIN_VRAM && !present(p.big_model))
@@ -112,8 +111,7 @@ double total_gb(const std::vector<DownloadItem>& items) {
 void install(const Progress& progress, const Cancel& cancel, const Setup& setup) {
     fs::create_directories(setup.paths.dir);
     for (const auto& item : plan(setup)) {
-        if (item.url)
-            download(*item.url, item.dest, progress, item.name, cancel, setup.net);
+        if (item.url) download(*item.url, item.dest, progress, item.name, cancel, setup.net);
         else
             install_server(item, progress, cancel, setup);
         log::get("indirici").info("indirildi: " + item.name);
@@ -121,8 +119,7 @@ void install(const Progress& progress, const Cancel& cancel, const Setup& setup)
 }
 
 InstallJob::InstallJob(Progress progress, Finished finished, Setup setup) {
-    std::thread([state = state_, progress = std::move(progress), finished = std::move(finished),
-                 setup = std::move(setup)] {
+    std::thread([state = state_, progress = std::move(progress), finished = std::move(finished), setup = std::move(setup)] {
         const auto report = [&state](const auto& callback, const auto&... args) {
             std::lock_guard lock(state->callbacks);
             if (callback && !state->abandoned) callback(args...);

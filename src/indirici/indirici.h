@@ -39,11 +39,11 @@ inline constexpr std::int64_t GEMMA_26B_BYTES = 13593571491;
 // What the installer looks at and where it fetches from; standard() is the program's.
 struct Setup {
     engine::LlmPaths paths;
-    std::function<double()> vram_gb;    // dedicated graphics memory in GB
+    std::function<double()> vram_gb;  // dedicated graphics memory in GB
     std::string releases_url = RELEASES_URL;
     std::string gemma_12b = GEMMA_12B;
     std::string gemma_26b = GEMMA_26B;
-    std::filesystem::path work_dir;     // private folder of the server archive while it is fetched
+    std::filesystem::path work_dir;  // private folder of the server archive while it is fetched
     Net net;
 
     static Setup standard();

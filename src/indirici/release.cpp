@@ -49,8 +49,8 @@ ServerArchive find_server_archive(const nlohmann::json& releases, const AssetFil
             for (const auto& asset : release.at("assets")) {
                 const auto suffix = archive_suffix(filter, asset.at("name").get<std::string>());
                 if (!suffix) continue;
-                return {asset.at("browser_download_url").get<std::string>(), asset.at("size").get<std::int64_t>(),
-                        *suffix, sha256_of(asset)};
+                return {asset.at("browser_download_url").get<std::string>(), asset.at("size").get<std::int64_t>(), *suffix,
+                        sha256_of(asset)};
             }
         }
     } catch (const nlohmann::json::exception& e) {

@@ -13,8 +13,8 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -93,8 +93,7 @@ private:
 // is removed first, so a hard link to a file elsewhere is left alone.
 class Output {
 public:
-    Output(const fs::path& dest, const fs::path& inner)
-        : path_(dest / inner), fd_(open_file(dest, inner, path_)) {}
+    Output(const fs::path& dest, const fs::path& inner) : path_(dest / inner), fd_(open_file(dest, inner, path_)) {}
 
     void write(const char* data, size_t n) {
         while (n > 0) {
@@ -161,8 +160,7 @@ std::runtime_error damaged(archive* a) {
 }
 
 // The file a link leads to through links beside it; none for a link that leads elsewhere.
-std::optional<fs::path> link_file(fs::path at, const std::map<fs::path, fs::path>& links,
-                                  const std::set<fs::path>& files) {
+std::optional<fs::path> link_file(fs::path at, const std::map<fs::path, fs::path>& links, const std::set<fs::path>& files) {
     for (int hop = 0; hop < 16; ++hop) {
         if (files.count(at)) return at;
         const auto it = links.find(at);

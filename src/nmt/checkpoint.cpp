@@ -30,7 +30,9 @@ std::vector<char> read_all(const fs::path& path) {
 
 enum class Stored { F32, F16, Bf16 };
 
-std::size_t stored_size(Stored type) { return type == Stored::F32 ? 4 : 2; }
+std::size_t stored_size(Stored type) {
+    return type == Stored::F32 ? 4 : 2;
+}
 
 float half_to_float(std::uint16_t h) {
     const std::uint32_t sign = (h & 0x8000u) << 16;
@@ -56,21 +58,21 @@ float half_to_float(std::uint16_t h) {
 
 float load_value(const char* p, Stored type) {
     switch (type) {
-        case Stored::F32: {
-            float v;
-            std::memcpy(&v, p, 4);
-            return v;
-        }
-        case Stored::F16: {
-            std::uint16_t h;
-            std::memcpy(&h, p, 2);
-            return half_to_float(h);
-        }
-        case Stored::Bf16: {
-            std::uint16_t h;
-            std::memcpy(&h, p, 2);
-            return std::bit_cast<float>(static_cast<std::uint32_t>(h) << 16);
-        }
+    case Stored::F32: {
+        float v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case Stored::F16: {
+        std::uint16_t h;
+        std::memcpy(&h, p, 2);
+        return half_to_float(h);
+    }
+    case Stored::Bf16: {
+        std::uint16_t h;
+        std::memcpy(&h, p, 2);
+        return std::bit_cast<float>(static_cast<std::uint32_t>(h) << 16);
+    }
     }
     return 0.f;
 }
@@ -88,7 +90,8 @@ struct ZipEntry {
     std::uint64_t size = 0;
 };
 
-template <class T> T little(const std::vector<char>& b, std::uint64_t at, const fs::path& file) {
+template <class T>
+T little(const std::vector<char>& b, std::uint64_t at, const fs::path& file) {
     if (at + sizeof(T) > b.size()) fail(file, "truncated zip structure");
     T v;
     std::memcpy(&v, b.data() + at, sizeof v);
@@ -176,7 +179,9 @@ struct Value {
     std::variant<std::monostate, bool, long long, double, std::string, Global, Storage, TensorRef, List, Dict, Mark> v;
 };
 
-ValuePtr make(auto v) { return std::make_shared<Value>(Value{std::move(v)}); }
+ValuePtr make(auto v) {
+    return std::make_shared<Value>(Value{std::move(v)});
+}
 
 class Unpickler {
 public:
@@ -186,89 +191,89 @@ public:
         for (;;) {
             const auto op = byte();
             switch (op) {
-                case 0x80: byte(); break;  // PROTO
-                case 0x95: bytes(8); break;  // FRAME
-                case '}': push(make(Dict{})); break;
-                case ']': push(make(List{})); break;
-                case ')': push(make(List{})); break;
-                case '(': push(make(Mark{})); break;
-                case 'N': push(make(std::monostate{})); break;
-                case 0x88: push(make(true)); break;
-                case 0x89: push(make(false)); break;
-                case 'K': push(make(static_cast<long long>(byte()))); break;
-                case 'M': push(make(static_cast<long long>(number<std::uint16_t>()))); break;
-                case 'J': push(make(static_cast<long long>(number<std::int32_t>()))); break;
-                case 0x8a: {  // LONG1
-                    const auto n = byte();
-                    if (n > 8) fail("integer too large");
-                    long long v = 0;
-                    const char* b = bytes(n);
-                    for (unsigned i = 0; i < n; ++i) v |= static_cast<long long>(static_cast<unsigned char>(b[i])) << (8 * i);
-                    if (n > 0 && n < 8 && (b[n - 1] & 0x80)) v -= 1LL << (8 * n);
-                    push(make(v));
-                    break;
-                }
-                case 'G': {
-                    const char* b = bytes(8);
-                    std::uint64_t bits = 0;
-                    for (int i = 0; i < 8; ++i) bits = bits << 8 | static_cast<unsigned char>(b[i]);
-                    push(make(std::bit_cast<double>(bits)));
-                    break;
-                }
-                case 'X': push(make(str(number<std::uint32_t>()))); break;
-                case 0x8c: push(make(str(byte()))); break;
-                case 'T': push(make(str(number<std::uint32_t>()))); break;
-                case 'U': push(make(str(byte()))); break;
-                case 'c': {
-                    auto module = line(), name = line();
-                    push(make(Global{module + "." + name}));
-                    break;
-                }
-                case 0x93: {  // STACK_GLOBAL
-                    auto name = text(pop()), module = text(pop());
-                    push(make(Global{module + "." + name}));
-                    break;
-                }
-                case 'q': memo(byte()); break;
-                case 'r': memo(number<std::uint32_t>()); break;
-                case 0x94: memo(memo_.size()); break;
-                case 'h': push(recall(byte())); break;
-                case 'j': push(recall(number<std::uint32_t>())); break;
-                case 't': push(make(List{take_marked()})); break;
-                case 0x85: push(make(List{pops(1)})); break;
-                case 0x86: push(make(List{pops(2)})); break;
-                case 0x87: push(make(List{pops(3)})); break;
-                case 'Q': push(persistent(pop())); break;
-                case 'R': {
-                    auto args = pop();
-                    auto callable = pop();
-                    push(reduce(*callable, *args));
-                    break;
-                }
-                case 's': {
-                    auto value = pop(), key = pop();
-                    dict(top()).items.emplace_back(key, value);
-                    break;
-                }
-                case 'u': {
-                    auto items = take_marked();
-                    if (items.size() % 2) fail("odd number of dictionary items");
-                    for (std::size_t i = 0; i < items.size(); i += 2) dict(top()).items.emplace_back(items[i], items[i + 1]);
-                    break;
-                }
-                case 'a': {
-                    auto value = pop();
-                    list(top()).items.push_back(value);
-                    break;
-                }
-                case 'e': {
-                    auto items = take_marked();
-                    for (auto& item : items) list(top()).items.push_back(item);
-                    break;
-                }
-                case 'b': pop(); break;  // BUILD: the state of an OrderedDict or a parameter is not needed
-                case '.': return pop();
-                default: fail("pickle opcode " + std::to_string(op) + " is not supported");
+            case 0x80: byte(); break;    // PROTO
+            case 0x95: bytes(8); break;  // FRAME
+            case '}': push(make(Dict{})); break;
+            case ']': push(make(List{})); break;
+            case ')': push(make(List{})); break;
+            case '(': push(make(Mark{})); break;
+            case 'N': push(make(std::monostate{})); break;
+            case 0x88: push(make(true)); break;
+            case 0x89: push(make(false)); break;
+            case 'K': push(make(static_cast<long long>(byte()))); break;
+            case 'M': push(make(static_cast<long long>(number<std::uint16_t>()))); break;
+            case 'J': push(make(static_cast<long long>(number<std::int32_t>()))); break;
+            case 0x8a: {  // LONG1
+                const auto n = byte();
+                if (n > 8) fail("integer too large");
+                long long v = 0;
+                const char* b = bytes(n);
+                for (unsigned i = 0; i < n; ++i) v |= static_cast<long long>(static_cast<unsigned char>(b[i])) << (8 * i);
+                if (n > 0 && n < 8 && (b[n - 1] & 0x80)) v -= 1LL << (8 * n);
+                push(make(v));
+                break;
+            }
+            case 'G': {
+                const char* b = bytes(8);
+                std::uint64_t bits = 0;
+                for (int i = 0; i < 8; ++i) bits = bits << 8 | static_cast<unsigned char>(b[i]);
+                push(make(std::bit_cast<double>(bits)));
+                break;
+            }
+            case 'X': push(make(str(number<std::uint32_t>()))); break;
+            case 0x8c: push(make(str(byte()))); break;
+            case 'T': push(make(str(number<std::uint32_t>()))); break;
+            case 'U': push(make(str(byte()))); break;
+            case 'c': {
+                auto module = line(), name = line();
+                push(make(Global{module + "." + name}));
+                break;
+            }
+            case 0x93: {  // STACK_GLOBAL
+                auto name = text(pop()), module = text(pop());
+                push(make(Global{module + "." + name}));
+                break;
+            }
+            case 'q': memo(byte()); break;
+            case 'r': memo(number<std::uint32_t>()); break;
+            case 0x94: memo(memo_.size()); break;
+            case 'h': push(recall(byte())); break;
+            case 'j': push(recall(number<std::uint32_t>())); break;
+            case 't': push(make(List{take_marked()})); break;
+            case 0x85: push(make(List{pops(1)})); break;
+            case 0x86: push(make(List{pops(2)})); break;
+            case 0x87: push(make(List{pops(3)})); break;
+            case 'Q': push(persistent(pop())); break;
+            case 'R': {
+                auto args = pop();
+                auto callable = pop();
+                push(reduce(*callable, *args));
+                break;
+            }
+            case 's': {
+                auto value = pop(), key = pop();
+                dict(top()).items.emplace_back(key, value);
+                break;
+            }
+            case 'u': {
+                auto items = take_marked();
+                if (items.size() % 2) fail("odd number of dictionary items");
+                for (std::size_t i = 0; i < items.size(); i += 2) dict(top()).items.emplace_back(items[i], items[i + 1]);
+                break;
+            }
+            case 'a': {
+                auto value = pop();
+                list(top()).items.push_back(value);
+                break;
+            }
+            case 'e': {
+                auto items = take_marked();
+                for (auto& item : items) list(top()).items.push_back(item);
+                break;
+            }
+            case 'b': pop(); break;  // BUILD: the state of an OrderedDict or a parameter is not needed
+            case '.': return pop();
+            default: fail("pickle opcode " + std::to_string(op) + " is not supported");
             }
         }
     }
@@ -284,7 +289,8 @@ private:
     }
     std::string str(std::size_t n) { return std::string(bytes(n), n); }
     unsigned byte() { return static_cast<unsigned char>(*bytes(1)); }
-    template <class T> T number() {
+    template <class T>
+    T number() {
         T v;
         std::memcpy(&v, bytes(sizeof v), sizeof v);
         return v;
@@ -365,9 +371,12 @@ private:
         if (!type) fail("storage without a type");
         Storage s{text(t->items[2]), Stored::F32};
         if (type->name == "torch.FloatStorage") s.type = Stored::F32;
-        else if (type->name == "torch.HalfStorage") s.type = Stored::F16;
-        else if (type->name == "torch.BFloat16Storage") s.type = Stored::Bf16;
-        else fail("storage type " + type->name + " is not supported");
+        else if (type->name == "torch.HalfStorage")
+            s.type = Stored::F16;
+        else if (type->name == "torch.BFloat16Storage")
+            s.type = Stored::Bf16;
+        else
+            fail("storage type " + type->name + " is not supported");
         return make(s);
     }
 
@@ -380,8 +389,7 @@ private:
         if (g->name == "torch._utils._rebuild_tensor_v2" && a->items.size() >= 4) {
             const auto* storage = std::get_if<Storage>(&a->items[0]->v);
             if (!storage) fail("tensor without a storage");
-            TensorRef t{*storage, static_cast<std::size_t>(integer(a->items[1])), sizes(a->items[2]),
-                        sizes(a->items[3])};
+            TensorRef t{*storage, static_cast<std::size_t>(integer(a->items[1])), sizes(a->items[2]), sizes(a->items[3])};
             if (t.shape.size() != t.strides.size()) fail("tensor sizes and strides differ in rank");
             return make(t);
         }
@@ -402,8 +410,7 @@ Tensors read_safetensors(const fs::path& path) {
     std::uint64_t header_size;
     std::memcpy(&header_size, b.data(), 8);
     if (header_size > b.size() - 8) fail(path, "header runs past the end");
-    auto header = nlohmann::json::parse(b.begin() + 8, b.begin() + 8 + static_cast<std::ptrdiff_t>(header_size),
-                                        nullptr, false);
+    auto header = nlohmann::json::parse(b.begin() + 8, b.begin() + 8 + static_cast<std::ptrdiff_t>(header_size), nullptr, false);
     if (!header.is_object()) fail(path, "header is not a JSON object");
     const std::uint64_t data = 8 + header_size;
     Tensors out;
@@ -412,9 +419,12 @@ Tensors read_safetensors(const fs::path& path) {
         const auto dtype = info.value("dtype", "");
         Stored type;
         if (dtype == "F32") type = Stored::F32;
-        else if (dtype == "F16") type = Stored::F16;
-        else if (dtype == "BF16") type = Stored::Bf16;
-        else fail(path, "tensor " + name + " has type " + dtype + ", which is not supported");
+        else if (dtype == "F16")
+            type = Stored::F16;
+        else if (dtype == "BF16")
+            type = Stored::Bf16;
+        else
+            fail(path, "tensor " + name + " has type " + dtype + ", which is not supported");
         Tensor t;
         try {
             t.shape = info.at("shape").get<std::vector<std::size_t>>();

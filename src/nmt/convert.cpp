@@ -20,7 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-template <class T> Variable scalar(DType type, T value) {
+template <class T>
+Variable scalar(DType type, T value) {
     Variable v{type, {}, std::make_shared<std::vector<std::byte>>(sizeof(T))};
     std::memcpy(v.bytes->data(), &value, sizeof(T));
     return v;
@@ -68,8 +69,8 @@ std::vector<float> sinusoids(std::size_t positions, std::size_t dim) {
     const std::size_t half = dim / 2 + dim % 2;
     for (std::size_t pos = 0; pos < positions; ++pos)
         for (std::size_t j = 0; j < dim; ++j) {
-            const double angle =
-                static_cast<double>(pos) / std::pow(10000.0, 2.0 * static_cast<double>(j / 2) / static_cast<double>(dim));
+            const double angle = static_cast<double>(pos) /
+                                 std::pow(10000.0, 2.0 * static_cast<double>(j / 2) / static_cast<double>(dim));
             const std::size_t column = j % 2 == 0 ? j / 2 : half + j / 2;
             out[pos * dim + column] = static_cast<float>(j % 2 == 0 ? std::sin(angle) : std::cos(angle));
         }
@@ -77,9 +78,8 @@ std::vector<float> sinusoids(std::size_t positions, std::size_t dim) {
 }
 
 int activation_id(const std::string& name, const fs::path& config) {
-    static const std::map<std::string, int> ids = {{"relu", 0},      {"gelu_new", 1},          {"gelu_fast", 1},
-                                                   {"gelu_pytorch_tanh", 1}, {"swish", 2}, {"silu", 2},
-                                                   {"gelu", 3},      {"gelu_python", 3}};
+    static const std::map<std::string, int> ids = {{"relu", 0},  {"gelu_new", 1}, {"gelu_fast", 1}, {"gelu_pytorch_tanh", 1},
+                                                   {"swish", 2}, {"silu", 2},     {"gelu", 3},      {"gelu_python", 3}};
     auto it = ids.find(name);
     if (it == ids.end()) fail(config, "activation_function " + name + " is not supported");
     return it->second;
@@ -137,9 +137,9 @@ void convert_marian(const fs::path& checkpoint, const fs::path& out) {
     if (config.value("normalize_before", false)) fail(config_path, "pre-norm layers are not supported");
     if (!config.value("share_encoder_decoder_embeddings", true))
         fail(config_path, "separate source and target embeddings are not supported");
-    const std::size_t d = number("d_model"), encoder_layers = number("encoder_layers"),
-                      decoder_layers = number("decoder_layers"), encoder_heads = number("encoder_attention_heads"),
-                      decoder_heads = number("decoder_attention_heads"), positions = number("max_position_embeddings");
+    const std::size_t d = number("d_model"), encoder_layers = number("encoder_layers"), decoder_layers = number("decoder_layers"),
+                      encoder_heads = number("encoder_attention_heads"), decoder_heads = number("decoder_attention_heads"),
+                      positions = number("max_position_embeddings");
     if (d % encoder_heads || d % decoder_heads) fail(config_path, "the attention heads do not divide d_model");
     const int activation = activation_id(config.value("activation_function", "swish"), config_path);
     const float embedding_scale = config.value("scale_embedding", false) ? std::sqrt(static_cast<float>(d)) : 1.f;
@@ -214,8 +214,9 @@ void convert_marian(const fs::path& checkpoint, const fs::path& out) {
     const auto table = floats({u32(v), u32(d)}, embedding.values.data());
     vars["encoder/embeddings_0/weight"] = table;
     vars["decoder/embeddings/weight"] = table;
-    vars["decoder/projection/weight"] =
-        w.has("lm_head.weight") ? floats({u32(v), u32(d)}, w.get("lm_head.weight", {full, d}).values.data()) : table;
+    vars["decoder/projection/weight"] = w.has("lm_head.weight")
+                                            ? floats({u32(v), u32(d)}, w.get("lm_head.weight", {full, d}).values.data())
+                                            : table;
     if (w.has("final_logits_bias")) {
         const auto& bias = w.get("final_logits_bias", {1, full});
         bool nonzero = false;
@@ -227,15 +228,17 @@ void convert_marian(const fs::path& checkpoint, const fs::path& out) {
         const auto heads = s == "encoder" ? encoder_heads : decoder_heads;
         // The checkpoint's own table when it has one, else the same table computed.
         const auto table_name = hf + ".embed_positions.weight";
-        vars[s + "/position_encodings/encodings"] =
-            w.has(table_name) ? floats({u32(positions), u32(d)}, w.get(table_name, {positions, d}).values.data())
-                              : floats({u32(positions), u32(d)}, sinusoids(positions, d).data());
+        vars[s + "/position_encodings/encodings"] = w.has(table_name)
+                                                        ? floats({u32(positions), u32(d)},
+                                                                 w.get(table_name, {positions, d}).values.data())
+                                                        : floats({u32(positions), u32(d)}, sinusoids(positions, d).data());
         vars[s + "/scale_embeddings"] = scalar(DType::F32, embedding_scale);
         vars[s + "/num_heads"] = scalar(DType::I16, static_cast<std::int16_t>(heads));
         vars[s + "/pre_norm"] = scalar(DType::I8, std::int8_t{0});
         vars[s + "/activation"] = scalar(DType::I8, static_cast<std::int8_t>(activation));
         const auto layers = s == "encoder" ? encoder_layers : decoder_layers;
-        const auto ffn = w.get(hf + ".layers.0.fc1.weight", {number(s == "encoder" ? "encoder_ffn_dim" : "decoder_ffn_dim"), d}).shape[0];
+        const auto ffn =
+            w.get(hf + ".layers.0.fc1.weight", {number(s == "encoder" ? "encoder_ffn_dim" : "decoder_ffn_dim"), d}).shape[0];
         for (std::size_t i = 0; i < layers; ++i) {
             const auto to = s + "/layer_" + std::to_string(i), from = hf + ".layers." + std::to_string(i);
             linear(to + "/self_attention/linear_0",
@@ -267,8 +270,8 @@ void convert_marian(const fs::path& checkpoint, const fs::path& out) {
 
     fs::create_directories(out);
     write_model_file(out / "model.bin", file);
-    const Json converted = {{"add_source_bos", false}, {"add_source_eos", false}, {"bos_token", "<s>"},
-                            {"decoder_start_token", eos}, {"eos_token", eos}, {"layer_norm_epsilon", nullptr},
+    const Json converted = {{"add_source_bos", false},        {"add_source_eos", false}, {"bos_token", "<s>"},
+                            {"decoder_start_token", eos},     {"eos_token", eos},        {"layer_norm_epsilon", nullptr},
                             {"multi_query_attention", false}, {"unk_token", unk}};
     // Written as the reference's converter writes them.
     for (auto [name, content] : {std::pair{"config.json", converted.dump(2) + "\n"},

@@ -28,7 +28,8 @@ private:
 nlohmann::json read_json_object(const std::filesystem::path& file);
 
 // A shape as "[2, 3]".
-template <class T> std::string shape_text(const std::vector<T>& shape) {
+template <class T>
+std::string shape_text(const std::vector<T>& shape) {
     std::string s = "[";
     for (std::size_t i = 0; i < shape.size(); ++i) s += (i ? ", " : "") + std::to_string(shape[i]);
     return s + "]";

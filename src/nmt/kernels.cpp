@@ -34,13 +34,13 @@ inline __m256 exp8(__m256 x) {
     for (float c : {1.3981999507e-3f, 8.3334519073e-3f, 4.1665795894e-2f, 1.6666665459e-1f, 5.0000001201e-1f})
         y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(c));
     y = _mm256_add_ps(_mm256_fmadd_ps(y, z, x), one);
-    const __m256i exponent =
-        _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvttps_epi32(fx), _mm256_set1_epi32(0x7f)), 23);
+    const __m256i exponent = _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvttps_epi32(fx), _mm256_set1_epi32(0x7f)), 23);
     return _mm256_mul_ps(y, _mm256_castsi256_ps(exponent));
 }
 
 // Lanes (0+4), (2+6), (1+5), (3+7) paired as the reference pairs them.
-template <class Op> inline float reduce8(__m256 v, Op op) {
+template <class Op>
+inline float reduce8(__m256 v, Op op) {
     v = op(v, _mm256_permute2f128_ps(v, v, 1));
     v = op(v, _mm256_shuffle_ps(v, v, 0x4E));
     v = op(v, _mm256_shuffle_ps(v, v, 0xB1));
@@ -70,22 +70,21 @@ inline void store_part(__m256 v, float* p, std::size_t n) {
 
 inline __m256 activate(__m256 v, Activation act) {
     switch (act) {
-        case Activation::None: return v;
-        case Activation::Relu: return _mm256_max_ps(v, _mm256_setzero_ps());
-        case Activation::Swish: {
-            const __m256 negated = _mm256_xor_ps(v, _mm256_set1_ps(-0.f));
-            return _mm256_div_ps(v, _mm256_add_ps(_mm256_set1_ps(1.f), exp8(negated)));
-        }
-        case Activation::Gelu:
-        case Activation::GeluTanh: {
-            alignas(32) float tmp[WIDTH];
-            _mm256_store_ps(tmp, v);
-            for (float& x : tmp)
-                x = act == Activation::Gelu
-                        ? 0.5f * x * (1.f + std::erf(x * 0.70710678f))
-                        : 0.5f * x * (1.f + std::tanh(0.7978845608f * (x + 0.044715f * x * x * x)));
-            return _mm256_load_ps(tmp);
-        }
+    case Activation::None: return v;
+    case Activation::Relu: return _mm256_max_ps(v, _mm256_setzero_ps());
+    case Activation::Swish: {
+        const __m256 negated = _mm256_xor_ps(v, _mm256_set1_ps(-0.f));
+        return _mm256_div_ps(v, _mm256_add_ps(_mm256_set1_ps(1.f), exp8(negated)));
+    }
+    case Activation::Gelu:
+    case Activation::GeluTanh: {
+        alignas(32) float tmp[WIDTH];
+        _mm256_store_ps(tmp, v);
+        for (float& x : tmp)
+            x = act == Activation::Gelu ? 0.5f * x * (1.f + std::erf(x * 0.70710678f))
+                                        : 0.5f * x * (1.f + std::tanh(0.7978845608f * (x + 0.044715f * x * x * x)));
+        return _mm256_load_ps(tmp);
+    }
     }
     return v;
 }
@@ -105,7 +104,9 @@ float row_max(const float* x, std::size_t n) {
 
 }  // namespace
 
-bool kernels_supported() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+bool kernels_supported() {
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
 
 namespace {
 
@@ -170,10 +171,9 @@ struct SaturatedPairs {
 
 }  // namespace
 
-void gemm_u8s8s32_rows(PairSums sums, const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w,
-                       std::size_t n, const std::int32_t* offset, std::int32_t* c) {
-    if (sums == PairSums::Saturated)
-        gemm_rows<SaturatedPairs>(a, rows, k, w, n, offset, c);
+void gemm_u8s8s32_rows(PairSums sums, const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w, std::size_t n,
+                       const std::int32_t* offset, std::int32_t* c) {
+    if (sums == PairSums::Saturated) gemm_rows<SaturatedPairs>(a, rows, k, w, n, offset, c);
     else if (__builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("avx512vl"))
         gemm_rows_avx512_vnni(a, rows, k, w, n, offset, c);
     else if (__builtin_cpu_supports("avxvnni"))
@@ -211,8 +211,7 @@ void dequantize_rows(const std::int32_t* c, const float* row_scales, const float
     }
 }
 
-void layer_norm_rows(float* x, const float* gamma, const float* beta, std::size_t rows, std::size_t d,
-                     float epsilon) {
+void layer_norm_rows(float* x, const float* gamma, const float* beta, std::size_t rows, std::size_t d, float epsilon) {
 #pragma omp parallel for if (rows > 16)
     for (std::size_t r = 0; r < rows; ++r) {
         float* row = x + r * d;

@@ -30,8 +30,8 @@ enum class PairSums { Saturated, Exact };
 // c[m, n] = a[m, :] . w[n, :] + offset[n] for a few rows of a (u8 [rows, k]) and w
 // (s8 [n, k]), read straight from w. Exact sums take VNNI instructions: without them they
 // are an error.
-void gemm_u8s8s32_rows(PairSums sums, const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w,
-                       std::size_t n, const std::int32_t* offset, std::int32_t* c);
+void gemm_u8s8s32_rows(PairSums sums, const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w, std::size_t n,
+                       const std::int32_t* offset, std::int32_t* c);
 
 // y = activation(c * (1 / row_scale) / column_scale + bias); bias may be null.
 void dequantize_rows(const std::int32_t* c, const float* row_scales, const float* column_scales, const float* bias,

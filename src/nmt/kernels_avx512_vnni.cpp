@@ -13,8 +13,8 @@ struct Dot {
 
 }  // namespace
 
-void gemm_rows_avx512_vnni(const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w,
-                        std::size_t n, const std::int32_t* offset, std::int32_t* c) {
+void gemm_rows_avx512_vnni(const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w, std::size_t n,
+                           const std::int32_t* offset, std::int32_t* c) {
     gemm_rows<VnniPairs<Dot>>(a, rows, k, w, n, offset, c);
 }
 

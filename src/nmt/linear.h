@@ -14,9 +14,9 @@ namespace tirven::nmt {
 struct Linear {
     int out = 0;
     int in = 0;
-    Variable weight;                       // int8 [out, in]
-    Variable scale;                        // float32 [out]
-    std::vector<float> bias;               // empty or [out]
+    Variable weight;                         // int8 [out, in]
+    Variable scale;                          // float32 [out]
+    std::vector<float> bias;                 // empty or [out]
     std::vector<std::int32_t> compensation;  // -128 * row sums of W: the unsigned shift of x
 
     Linear() = default;

@@ -73,8 +73,7 @@ public:
 
     Variable take(const std::string& name, DType type, std::vector<std::uint32_t> shape) {
         auto v = take(name);
-        if (v.type != type)
-            fail("variable " + name + " is " + dtype_name(v.type) + ", expected " + dtype_name(type));
+        if (v.type != type) fail("variable " + name + " is " + dtype_name(v.type) + ", expected " + dtype_name(type));
         if (v.shape != shape) fail("variable " + name + " has shape " + shape_text(v.shape) + ", expected " + shape_text(shape));
         return v;
     }
@@ -91,10 +90,10 @@ public:
         auto v = take(name);
         if (!v.is_scalar()) fail("variable " + name + " is not a scalar");
         switch (v.type) {
-            case DType::I8: return v.as<std::int8_t>()[0];
-            case DType::I16: return v.as<std::int16_t>()[0];
-            case DType::I32: return v.as<std::int32_t>()[0];
-            default: fail("variable " + name + " is " + dtype_name(v.type) + ", expected an integer");
+        case DType::I8: return v.as<std::int8_t>()[0];
+        case DType::I16: return v.as<std::int16_t>()[0];
+        case DType::I32: return v.as<std::int32_t>()[0];
+        default: fail("variable " + name + " is " + dtype_name(v.type) + ", expected an integer");
         }
     }
 
@@ -147,11 +146,11 @@ private:
 
 Activation activation_of(long id, Variables& vars) {
     switch (id) {
-        case 0: return Activation::Relu;
-        case 1: return Activation::GeluTanh;
-        case 2: return Activation::Swish;
-        case 3: return Activation::Gelu;
-        default: vars.fail("activation " + std::to_string(id) + " is not supported");
+    case 0: return Activation::Relu;
+    case 1: return Activation::GeluTanh;
+    case 2: return Activation::Swish;
+    case 3: return Activation::Gelu;
+    default: vars.fail("activation " + std::to_string(id) + " is not supported");
     }
 }
 
@@ -242,8 +241,8 @@ Model Model::load(const fs::path& dir) {
         auto act = activation_of(vars.integer(s + "/activation", 0), vars);
         if (s == "decoder" && act != m.activation) vars.fail("encoder and decoder activations differ");
         m.activation = act;
-        for (const char* off : {"/alibi", "/alibi_use_positive_positions", "/scale_alibi", "/multi_query_attention",
-                                "/embeddings_merge"})
+        for (const char* off :
+             {"/alibi", "/alibi_use_positive_positions", "/scale_alibi", "/multi_query_attention", "/embeddings_merge"})
             if (vars.integer(s + off, 0) != 0) vars.fail(s + off + " is not supported");
     }
     vars.integer("decoder/alignment_layer", 0);

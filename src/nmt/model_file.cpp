@@ -8,21 +8,24 @@ namespace tirven::nmt {
 
 std::size_t dtype_size(DType type) {
     switch (type) {
-        case DType::F32: case DType::I32: return 4;
-        case DType::I16: case DType::F16: case DType::Bf16: return 2;
-        case DType::I8: return 1;
+    case DType::F32:
+    case DType::I32: return 4;
+    case DType::I16:
+    case DType::F16:
+    case DType::Bf16: return 2;
+    case DType::I8: return 1;
     }
     return 0;
 }
 
 const char* dtype_name(DType type) {
     switch (type) {
-        case DType::F32: return "float32";
-        case DType::I8: return "int8";
-        case DType::I16: return "int16";
-        case DType::I32: return "int32";
-        case DType::F16: return "float16";
-        case DType::Bf16: return "bfloat16";
+    case DType::F32: return "float32";
+    case DType::I8: return "int8";
+    case DType::I16: return "int16";
+    case DType::I32: return "int32";
+    case DType::F16: return "float16";
+    case DType::Bf16: return "bfloat16";
     }
     return "?";
 }
@@ -53,7 +56,8 @@ public:
         left_ -= n;
     }
 
-    template <class T> T number(const char* what) {
+    template <class T>
+    T number(const char* what) {
         T v;
         bytes(&v, sizeof v, what);
         return v;
@@ -83,7 +87,8 @@ void write_text(std::ofstream& out, const std::string& s) {
     out.write(s.c_str(), n);
 }
 
-template <class T> void write_number(std::ofstream& out, T v) {
+template <class T>
+void write_number(std::ofstream& out, T v) {
     out.write(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
@@ -93,8 +98,8 @@ ModelFile read_model_file(const std::filesystem::path& path) {
     Reader in(path);
     auto version = in.number<std::uint32_t>("version");
     if (version != BINARY_VERSION)
-        in.fail("binary version " + std::to_string(version) + " is not supported (expected " +
-                std::to_string(BINARY_VERSION) + ")");
+        in.fail("binary version " + std::to_string(version) + " is not supported (expected " + std::to_string(BINARY_VERSION) +
+                ")");
     ModelFile model;
     model.spec = in.text("specification name");
     model.revision = in.number<std::uint32_t>("revision");

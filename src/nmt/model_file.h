@@ -31,7 +31,8 @@ struct Variable {
     std::size_t count() const;
     bool is_scalar() const { return shape.empty(); }
     // The values as T, a type of the stored width.
-    template <class T> std::span<const T> as() const {
+    template <class T>
+    std::span<const T> as() const {
         assert(sizeof(T) == dtype_size(type));
         return {reinterpret_cast<const T*>(bytes->data()), bytes->size() / sizeof(T)};
     }
@@ -40,8 +41,8 @@ struct Variable {
 struct ModelFile {
     std::string spec;
     std::uint32_t revision = 0;
-    std::map<std::string, Variable> variables;    // aliases included
-    std::map<std::string, std::string> aliases;   // alias -> stored name
+    std::map<std::string, Variable> variables;   // aliases included
+    std::map<std::string, std::string> aliases;  // alias -> stored name
 };
 
 // Throws std::runtime_error naming the file and the fault; never reads past the end.

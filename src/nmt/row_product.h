@@ -72,14 +72,12 @@ void gemm_rows(const std::uint8_t* a, std::size_t rows, std::size_t k, const std
             std::int32_t* cr = c + r * n + first;
             const bool two = r + 1 < rows;
             if (first + outputs <= n) {
-                if (two)
-                    dot_block<Pairs, 2, outputs>(ar, k, k, wb, k, offset + first, cr, n);
+                if (two) dot_block<Pairs, 2, outputs>(ar, k, k, wb, k, offset + first, cr, n);
                 else
                     dot_block<Pairs, 1, outputs>(ar, k, k, wb, k, offset + first, cr, n);
             } else {
                 for (std::size_t o = first; o < n; ++o) {
-                    if (two)
-                        dot_block<Pairs, 2, 1>(ar, k, k, w + o * k, k, offset + o, c + r * n + o, n);
+                    if (two) dot_block<Pairs, 2, 1>(ar, k, k, w + o * k, k, offset + o, c + r * n + o, n);
                     else
                         dot_block<Pairs, 1, 1>(ar, k, k, w + o * k, k, offset + o, c + r * n + o, n);
                 }

@@ -18,7 +18,9 @@ Runner::Runner(const std::filesystem::path& model_dir, int threads) : threads_(s
 
 Runner::~Runner() = default;
 
-bool Runner::has_token(std::string_view piece) const { return model_->source.ids.count(std::string(piece)) != 0; }
+bool Runner::has_token(std::string_view piece) const {
+    return model_->source.ids.count(std::string(piece)) != 0;
+}
 
 std::vector<std::vector<std::string>> Runner::translate_batch(const std::vector<std::vector<std::string>>& sources,
                                                               const SearchOptions& opts) {

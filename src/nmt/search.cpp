@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -35,8 +35,8 @@ float normalized(float score, int length, float penalty) {
 // The best `count` candidates over the given rows, best first. The reference ranks the
 // summed scores of the rows' flattened [rows, vocabulary] block with std::partial_sort
 // over indices; best_indices settles ties in the same way.
-void top(const std::vector<float>& logp, const std::vector<Row>& rows, int first, int last, int vocabulary,
-         int count, std::vector<float>& sums, std::vector<std::int32_t>& order, std::vector<Candidate>& out) {
+void top(const std::vector<float>& logp, const std::vector<Row>& rows, int first, int last, int vocabulary, int count,
+         std::vector<float>& sums, std::vector<std::int32_t>& order, std::vector<Candidate>& out) {
     const auto n = static_cast<std::size_t>(last - first) * static_cast<std::size_t>(vocabulary);
     sums.resize(n);
     for (int r = first; r < last; ++r) {
@@ -81,8 +81,7 @@ void best_indices(std::span<const float> scores, std::size_t count, std::vector<
     out.resize(k);
 }
 
-void process_logits(std::span<float> logits, std::span<const int> history, int step, int end_id,
-                    const SearchOptions& opts) {
+void process_logits(std::span<float> logits, std::span<const int> history, int step, int end_id, const SearchOptions& opts) {
     assert(end_id >= 0 && static_cast<std::size_t>(end_id) < logits.size());
     assert(std::all_of(history.begin(), history.end(),
                        [&](int t) { return t >= 0 && static_cast<std::size_t>(t) < logits.size(); }));
@@ -188,9 +187,8 @@ std::vector<Hypothesis> search(StepModel& model, int sources, int start_id, int 
             }
             auto& done = finished[source];
             if (static_cast<int>(done.size()) >= beam || last_step || live.empty()) {
-                const auto winner = std::max_element(done.begin(), done.end(), [](const auto& a, const auto& b) {
-                    return a.score < b.score;
-                });
+                const auto winner = std::max_element(done.begin(), done.end(),
+                                                     [](const auto& a, const auto& b) { return a.score < b.score; });
                 if (winner != done.end()) best[source] = std::move(*winner);
             } else {
                 for (const auto& c : live) extend(c);

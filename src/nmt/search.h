@@ -15,18 +15,18 @@ public:
     virtual ~StepModel() = default;
     virtual int vocabulary_size() const = 0;
     // logits: [rows, vocabulary], raw scores of the next token.
-    virtual void step(int step, std::span<const int> ids, std::span<const int> parents,
-                      std::span<const int> sources, std::vector<float>& logits) = 0;
+    virtual void step(int step, std::span<const int> ids, std::span<const int> parents, std::span<const int> sources,
+                      std::vector<float>& logits) = 0;
 };
 
 struct SearchOptions {
-    int beam = 2;                      // 1: greedy search
-    int max_decoding_length = 160;     // tokens generated at most, the end token included
-    int min_decoding_length = 1;       // the end token is banned below this length
-    float repetition_penalty = 1.1f;   // 1: off
-    int no_repeat_ngram_size = 4;      // 0: off
-    float length_penalty = 1.f;        // final score = sum of log-probabilities / length^penalty
-    int max_batch_size = 16;           // sources per model run
+    int beam = 2;                     // 1: greedy search
+    int max_decoding_length = 160;    // tokens generated at most, the end token included
+    int min_decoding_length = 1;      // the end token is banned below this length
+    float repetition_penalty = 1.1f;  // 1: off
+    int no_repeat_ngram_size = 4;     // 0: off
+    float length_penalty = 1.f;       // final score = sum of log-probabilities / length^penalty
+    int max_batch_size = 16;          // sources per model run
 };
 
 struct Hypothesis {
@@ -43,7 +43,6 @@ void best_indices(std::span<const float> scores, std::size_t count, std::vector<
 
 // The rules applied to one row of raw logits before the log-softmax; history holds the
 // tokens generated so far by that row.
-void process_logits(std::span<float> logits, std::span<const int> history, int step, int end_id,
-                    const SearchOptions& opts);
+void process_logits(std::span<float> logits, std::span<const int> history, int step, int end_id, const SearchOptions& opts);
 
 }  // namespace tirven::nmt

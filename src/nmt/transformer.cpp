@@ -1,7 +1,7 @@
 #include "nmt/transformer.h"
 
-#include <oneapi/dnnl/dnnl.h>
 #include <omp.h>
+#include <oneapi/dnnl/dnnl.h>
 
 #include <algorithm>
 #include <cassert>
@@ -21,23 +21,25 @@ namespace {
 void sgemm(bool trans_b, std::size_t m, std::size_t n, std::size_t k, float alpha, const float* a, std::size_t lda,
            const float* b, std::size_t ldb, float* c, std::size_t ldc) {
     auto dim = [](std::size_t v) { return static_cast<dnnl_dim_t>(v); };
-    const auto status = dnnl_sgemm('N', trans_b ? 'T' : 'N', dim(m), dim(n), dim(k), alpha, a, dim(lda), b, dim(ldb),
-                                   0.f, c, dim(ldc));
+    const auto status = dnnl_sgemm('N', trans_b ? 'T' : 'N', dim(m), dim(n), dim(k), alpha, a, dim(lda), b, dim(ldb), 0.f, c,
+                                   dim(ldc));
     if (status != dnnl_success) throw std::runtime_error("matrix product failed: " + std::to_string(status));
 }
 
 // oneDNN called inside our parallel regions runs on the calling thread alone. Left to
 // itself it takes a region that got a team of one (OMP_THREAD_LIMIT, OMP_DYNAMIC) for no
 // region, splits its product for threads that it then does not get, and computes part of it.
-void onednn_on_this_thread_only() { omp_set_num_threads(1); }
+void onednn_on_this_thread_only() {
+    omp_set_num_threads(1);
+}
 
 // One head of attention for `queries` query rows over `padded` key positions of which
 // the first `keys` count: out = softmax(q k^T * scale) v, rows of q, k, v and out
 // `q_stride`, `kv_stride` and `out_stride` apart. Positions past `keys` are read but
 // get zero weight, as in the reference's padded batches.
-void attend_head(const float* q, std::size_t q_stride, const float* k, const float* v, std::size_t kv_stride,
-                 std::size_t queries, std::size_t keys, std::size_t padded, std::size_t head_dim, float* out,
-                 std::size_t out_stride, std::vector<float>& weights) {
+void attend_head(const float* q, std::size_t q_stride, const float* k, const float* v, std::size_t kv_stride, std::size_t queries,
+                 std::size_t keys, std::size_t padded, std::size_t head_dim, float* out, std::size_t out_stride,
+                 std::vector<float>& weights) {
     assert(keys <= padded);
     weights.resize(queries * padded);
     const float scale = 1.f / std::sqrt(static_cast<float>(head_dim));
@@ -58,15 +60,17 @@ std::vector<float>& step_weights() {
 
 void check_position(const Variable& table, std::size_t position) {
     if (position >= table.shape[0])
-        throw std::runtime_error("No position encodings are defined for positions >= " +
-                                 std::to_string(table.shape[0]) + ", but got position " + std::to_string(position));
+        throw std::runtime_error("No position encodings are defined for positions >= " + std::to_string(table.shape[0]) +
+                                 ", but got position " + std::to_string(position));
 }
 
 }  // namespace
 
 Transformer::Transformer(const Model& model) : m_(model) {}
 
-int Transformer::vocabulary_size() const { return m_.projection.out; }
+int Transformer::vocabulary_size() const {
+    return m_.projection.out;
+}
 
 void Transformer::embed(const Embeddings& table, const Variable& positions, std::span<const int> ids,
                         std::span<const int> position, bool zero, float* out) const {
@@ -86,8 +90,7 @@ void Transformer::embed(const Embeddings& table, const Variable& positions, std:
             continue;
         }
         const float inverse = 1.f / s[id];
-        for (std::size_t i = 0; i < d; ++i)
-            o[i] = static_cast<float>(w[id * d + i]) * inverse * table.multiplier + pos[i];
+        for (std::size_t i = 0; i < d; ++i) o[i] = static_cast<float>(w[id * d + i]) * inverse * table.multiplier + pos[i];
     }
 }
 
@@ -142,8 +145,8 @@ void Transformer::encode(const std::vector<std::vector<int>>& sources) {
                 const auto start = static_cast<std::size_t>(source_start_[s]);
                 const auto length = static_cast<std::size_t>(source_length_[s]);
                 const float* base = a_.data() + start * 3 * d + h * head_dim;
-                attend_head(base, 3 * d, base + d, base + 2 * d, 3 * d, padded_, length, padded_, head_dim, out.data(),
-                            head_dim, w);
+                attend_head(base, 3 * d, base + d, base + 2 * d, 3 * d, padded_, length, padded_, head_dim, out.data(), head_dim,
+                            w);
                 for (std::size_t i = 0; i < length; ++i)
                     std::copy_n(out.data() + i * head_dim, head_dim, b_.data() + (start + i) * d + h * head_dim);
             }
@@ -193,8 +196,7 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
         for (auto& cache : cache_) {
             auto fresh = std::make_unique_for_overwrite<float[]>(rows * block);
             for (std::size_t r = 0; r < rows && step > 0; ++r)
-                std::copy_n(cache.get() + static_cast<std::size_t>(parents[r]) * old_block, kept,
-                            fresh.get() + r * block);
+                std::copy_n(cache.get() + static_cast<std::size_t>(parents[r]) * old_block, kept, fresh.get() + r * block);
             cache = std::move(fresh);
         }
         capacity_ = capacity;
@@ -222,8 +224,7 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
     // query rows of one product.
     groups_.clear();
     for (std::size_t r = 0; r < rows; ++r) {
-        if (r > 0 && sources[r] == sources[r - 1])
-            ++groups_.back().second;
+        if (r > 0 && sources[r] == sources[r - 1]) ++groups_.back().second;
         else
             groups_.emplace_back(r, 1);
     }
@@ -271,8 +272,8 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
                 const auto s = static_cast<std::size_t>(sources[r]);
                 const float* kv = memory + static_cast<std::size_t>(source_start_[s]) * 2 * d + h * head_dim;
                 attend_head(a_.data() + r * d + h * head_dim, d, kv, kv + d, 2 * d, count,
-                            static_cast<std::size_t>(source_length_[s]), padded_, head_dim,
-                            b_.data() + r * d + h * head_dim, d, w);
+                            static_cast<std::size_t>(source_length_[s]), padded_, head_dim, b_.data() + r * d + h * head_dim, d,
+                            w);
             }
         }
         apply(layer.cross.out, b_.data(), rows, c_.data(), scratch_);

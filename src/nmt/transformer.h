@@ -23,8 +23,8 @@ public:
               std::vector<float>& logits) override;
 
 private:
-    void embed(const Embeddings& table, const Variable& positions, std::span<const int> ids,
-               std::span<const int> position, bool zero, float* out) const;
+    void embed(const Embeddings& table, const Variable& positions, std::span<const int> ids, std::span<const int> position,
+               bool zero, float* out) const;
     void norm_residual(const LayerNorm& norm, const float* add, float* x, std::size_t rows) const;
     // x_ = norm(x_ + ffn(x_)) over `rows` rows, through a_ and c_.
     void feed_forward(const FeedForward& ffn, std::size_t rows);
@@ -32,17 +32,17 @@ private:
     const Model& m_;
     LinearScratch scratch_;
     std::vector<int> source_start_, source_length_;
-    std::size_t padded_ = 0;  // longest source of the batch: the reference pads to it
-    std::vector<std::vector<float>> memory_;  // per decoder layer: encoder keys and values [tokens, 2d]
+    std::size_t padded_ = 0;                       // longest source of the batch: the reference pads to it
+    std::vector<std::vector<float>> memory_;       // per decoder layer: encoder keys and values [tokens, 2d]
     std::vector<std::unique_ptr<float[]>> cache_;  // per decoder layer: [rows, capacity, 2d]
     int capacity_ = 0;                             // positions each cached row has room for
     std::size_t cache_rows_ = 0;                   // rows of the last step
     int steps_ = 0;                                // steps since encode(): the positions cached
-    std::vector<std::size_t> moved_;  // rows that take another row's keys and values
+    std::vector<std::size_t> moved_;               // rows that take another row's keys and values
     std::vector<float> reorder_;
     std::vector<std::pair<std::size_t, std::size_t>> groups_;  // first row and row count per source
-    std::vector<int> position_;                                 // of each row in a step
-    std::vector<float> x_, a_, b_, c_;  // a pass's rows: the state and three work buffers
+    std::vector<int> position_;                                // of each row in a step
+    std::vector<float> x_, a_, b_, c_;                         // a pass's rows: the state and three work buffers
 };
 
 }  // namespace tirven::nmt

@@ -8,8 +8,8 @@
 
 namespace tirven::nmt {
 
-void gemm_rows_avx512_vnni(const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w,
-                           std::size_t n, const std::int32_t* offset, std::int32_t* c);
+void gemm_rows_avx512_vnni(const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w, std::size_t n,
+                           const std::int32_t* offset, std::int32_t* c);
 void gemm_rows_avx_vnni(const std::uint8_t* a, std::size_t rows, std::size_t k, const std::int8_t* w, std::size_t n,
                         const std::int32_t* offset, std::int32_t* c);
 

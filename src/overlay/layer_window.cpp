@@ -6,13 +6,15 @@
 
 namespace tirven::overlay {
 
-LayerDeps desktop_deps() { return {platform::current()}; }
+LayerDeps desktop_deps() {
+    return {platform::current()};
+}
 
 LayerWindow::LayerWindow(LayerDeps deps)
     : QWidget(nullptr,
-              Qt::FramelessWindowHint            // no frame or title bar
-                  | Qt::WindowStaysOnTopHint     // above the game ("above" state)
-                  | Qt::Tool                     // no taskbar button
+              Qt::FramelessWindowHint              // no frame or title bar
+                  | Qt::WindowStaysOnTopHint       // above the game ("above" state)
+                  | Qt::Tool                       // no taskbar button
                   | Qt::WindowTransparentForInput  // clicks reach the game: Qt sets an empty input shape
                   | Qt::WindowDoesNotAcceptFocus   // never takes the keyboard focus
                   // Unmanaged: window managers may hide the tool windows of an inactive program
@@ -53,8 +55,9 @@ void LayerWindow::set_painted_region(const QRegion& region) {
     static bool logged = false;
     if (!logged) {
         logged = true;
-        log::get("overlay").info("pencere birleştirici çalışmıyor: katmanlar yalnızca kutularını gösterir "
-                                 "(saydamlık için pencere birleştirici gerekir)");
+        log::get("overlay").info(
+            "pencere birleştirici çalışmıyor: katmanlar yalnızca kutularını gösterir "
+            "(saydamlık için pencere birleştirici gerekir)");
     }
     if (mask() != region) setMask(region);
 }

@@ -80,8 +80,7 @@ private:
     };
 
     bool animations_on() const { return s_.get_bool("animations"); }
-    static void animate(QVariantAnimation& anim, double start, double end, int ms,
-                        QEasingCurve curve = QEasingCurve::OutCubic);
+    static void animate(QVariantAnimation& anim, double start, double end, int ms, QEasingCurve curve = QEasingCurve::OutCubic);
 
     config::SettingsSection s_;
     QRect capture_;

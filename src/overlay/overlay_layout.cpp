@@ -16,14 +16,15 @@ QRect overlay_screen(const QList<QRect>& screens, const QRect& primary, const QR
 
 namespace {
 
-bool is_over(const OverlayPlan& p) { return !p.custom && p.position == QLatin1String("over") && !p.capture.isNull(); }
+bool is_over(const OverlayPlan& p) {
+    return !p.custom && p.position == QLatin1String("over") && !p.capture.isNull();
+}
 
 }  // namespace
 
 int overlay_width(const OverlayPlan& p) {
     int width;
-    if (p.custom)
-        width = p.custom->width();
+    if (p.custom) width = p.custom->width();
     else if (is_over(p))
         width = p.capture.width() + 16;
     else if (!p.capture.isNull())

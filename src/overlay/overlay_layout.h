@@ -14,9 +14,9 @@ namespace tirven::overlay {
 
 // What decides the window's width and anchor.
 struct OverlayPlan {
-    QRect screen;               // geometry of the window's screen
-    QRect capture;              // the English strip; null before the first run
-    QString position;           // "over", "above", "custom"; anything else: near the screen bottom
+    QRect screen;                 // geometry of the window's screen
+    QRect capture;                // the English strip; null before the first run
+    QString position;             // "over", "above", "custom"; anything else: near the screen bottom
     std::optional<QRect> custom;  // the custom area, only with the position "custom"
 };
 
@@ -35,8 +35,7 @@ struct OverlayGeometry {
 
 // The screen of the window: the one holding the custom area's centre when there is one, else the
 // strip's centre, else (or when no screen holds that point) the primary screen.
-QRect overlay_screen(const QList<QRect>& screens, const QRect& primary, const QRect& capture,
-                     const std::optional<QRect>& custom);
+QRect overlay_screen(const QList<QRect>& screens, const QRect& primary, const QRect& capture, const std::optional<QRect>& custom);
 
 // The window width, at most the screen width - 20.
 int overlay_width(const OverlayPlan& plan);

@@ -17,13 +17,13 @@ struct OverlaySettings {
     int padding = 14;                  // 0..100
     QColor color{0xFF, 0xFF, 0xFF};
     bool show_previous = false;
-    bool cover = false;                // "bg_mode" is "cover"
+    bool cover = false;  // "bg_mode" is "cover"
     bool always_on_top = true;
     bool font_auto = true;
-    int font_px = 30;                  // 8..200
-    double background = 95;            // percent, as stored
+    int font_px = 30;        // 8..200
+    double background = 95;  // percent, as stored
     QColor bg_color{0x0A, 0x0A, 0x0E};
-    int radius = 12;                   // 0..100
+    int radius = 12;  // 0..100
     bool animations = true;
 };
 

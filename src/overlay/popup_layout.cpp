@@ -16,8 +16,7 @@ PopupFrame popup_frame(const QRect& physical, int segments, const QRect& geo, do
 }
 
 QRectF popup_box(const PopupFrame& f, double doc_height, const QRect& geo) {
-    QRectF box(f.found.center().x() - f.width / 2, f.found.top() - 4, f.width,
-               std::max(doc_height + 16, f.found.height() + 8));
+    QRectF box(f.found.center().x() - f.width / 2, f.found.top() - 4, f.width, std::max(doc_height + 16, f.found.height() + 8));
     box.moveLeft(std::max(4.0, std::min(box.left(), geo.width() - box.width() - 4)));
     return box;
 }

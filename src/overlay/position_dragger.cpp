@@ -29,13 +29,14 @@ void PositionDragger::start(const QRect& rect) {
 void PositionDragger::finish(bool ok) {
     drag_.reset();
     hide();
-    if (ok)
-        emit placed(geometry());
+    if (ok) emit placed(geometry());
     else
         emit cancelled();
 }
 
-bool PositionDragger::on_edge(QPoint p) const { return p.x() > width() - EDGE || p.y() > height() - EDGE; }
+bool PositionDragger::on_edge(QPoint p) const {
+    return p.x() > width() - EDGE || p.y() > height() - EDGE;
+}
 
 void PositionDragger::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
@@ -46,19 +47,21 @@ void PositionDragger::mouseMoveEvent(QMouseEvent* e) {
     setCursor(on_edge(e->position().toPoint()) ? Qt::SizeFDiagCursor : Qt::SizeAllCursor);
     if (!drag_) return;
     const QPoint delta = e->globalPosition().toPoint() - drag_->press;
-    if (drag_->resize)
-        resize(std::max(240, drag_->start.width() + delta.x()), std::max(60, drag_->start.height() + delta.y()));
+    if (drag_->resize) resize(std::max(240, drag_->start.width() + delta.x()), std::max(60, drag_->start.height() + delta.y()));
     else
         move(drag_->start.topLeft() + delta);
 }
 
-void PositionDragger::mouseReleaseEvent(QMouseEvent*) { drag_.reset(); }
+void PositionDragger::mouseReleaseEvent(QMouseEvent*) {
+    drag_.reset();
+}
 
-void PositionDragger::mouseDoubleClickEvent(QMouseEvent*) { finish(true); }
+void PositionDragger::mouseDoubleClickEvent(QMouseEvent*) {
+    finish(true);
+}
 
 void PositionDragger::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        finish(true);
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) finish(true);
     else if (e->key() == Qt::Key_Escape)
         finish(false);
 }
@@ -75,8 +78,7 @@ void PositionDragger::paintEvent(QPaintEvent*) {
 
     p.setFont(overlay_font(std::max(16, std::min(30, height() / 3)), QFont::DemiBold));
     p.setPen(QColor(0xFF, 0xFF, 0xFF));
-    p.drawText(r.adjusted(12, 6, -12, -22), Qt::AlignCenter | Qt::TextWordWrap,
-               QString::fromUtf8("Çeviri burada görünecek"));
+    p.drawText(r.adjusted(12, 6, -12, -22), Qt::AlignCenter | Qt::TextWordWrap, QString::fromUtf8("Çeviri burada görünecek"));
     p.setFont(overlay_font(12, QFont::Normal));
     p.setPen(QColor(ACCENT));
     p.drawText(r.adjusted(10, 0, -10, -6), Qt::AlignBottom | Qt::AlignHCenter,

@@ -24,7 +24,8 @@ QPixmap screen_beneath(QScreen* screen) {
     try {
         engine::Grabber grabber({double(r[0]), double(r[1]), double(r[2]), double(r[3])});
         const engine::BgrFrame f = grabber.grab();
-        return QPixmap::fromImage(QImage(f.data, f.cols, f.rows, static_cast<qsizetype>(f.step[0]), QImage::Format_BGR888).copy());
+        return QPixmap::fromImage(
+            QImage(f.data, f.cols, f.rows, static_cast<qsizetype>(f.step[0]), QImage::Format_BGR888).copy());
     } catch (const std::exception&) {
         // No capture of our own: the screen as Qt reads it, our windows in it.
         return screen->grabWindow(0, 0, 0, geo.width(), geo.height());
@@ -34,7 +35,8 @@ QPixmap screen_beneath(QScreen* screen) {
 }  // namespace
 
 RegionPicker::RegionPicker(LayerDeps deps)
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::Tool
                            // Unmanaged: mapped at once, so the keyboard grab of start() succeeds (a
                            // window manager maps later and the grab fails), and over a full-screen game.
                            | Qt::X11BypassWindowManagerHint),

@@ -31,8 +31,8 @@ QString subtitle_html(const text::TranslatedSegments& segs, const QColor& color,
     for (const auto& seg : segs) {
         QString row;
         if (seg.speaker && !seg.speaker->isEmpty())
-            row = QStringLiteral("<span style=\"color:") + speaker_colour + QStringLiteral("\">") +
-                  escape_html(*seg.speaker) + QStringLiteral("</span>&nbsp;&nbsp;");
+            row = QStringLiteral("<span style=\"color:") + speaker_colour + QStringLiteral("\">") + escape_html(*seg.speaker) +
+                  QStringLiteral("</span>&nbsp;&nbsp;");
         rows.push_back(row + escape_html(seg.tr));
     }
     return QStringLiteral("<div align=\"center\" style=\"color:") + text_colour + QStringLiteral("\">") +

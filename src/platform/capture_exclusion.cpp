@@ -41,9 +41,10 @@ bool CaptureExclusion::working() {
 void CaptureExclusion::give_up(const std::string& why) {
     given_up_ = true;
     std::call_once(logged_, [&] {
-        log::get("platform").warning("kendi pencerelerimiz ekran yakalamasının dışında tutulamıyor (" + why +
-                                     "); yakalanan görüntüde görünebilirler, bu yüzden alanlarındaki yazı okunmaz ve "
-                                     "“İngilizcenin üstüne” konumu altyazı alanının üstünde gösterilir");
+        log::get("platform")
+            .warning("kendi pencerelerimiz ekran yakalamasının dışında tutulamıyor (" + why +
+                     "); yakalanan görüntüde görünebilirler, bu yüzden alanlarındaki yazı okunmaz ve "
+                     "“İngilizcenin üstüne” konumu altyazı alanının üstünde gösterilir");
     });
 }
 

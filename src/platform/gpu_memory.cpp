@@ -35,8 +35,7 @@ std::optional<std::uint64_t> read_number(const fs::path& file) {
 }
 
 bool is_card(const std::string& name) {
-    return name.size() > 4 && name.starts_with("card") &&
-           name.find_first_not_of("0123456789", 4) == std::string::npos;
+    return name.size() > 4 && name.starts_with("card") && name.find_first_not_of("0123456789", 4) == std::string::npos;
 }
 
 GpuMemory from_sysfs(const fs::path& drm) {

@@ -2,8 +2,8 @@
 
 #include "platform/xcb_reply.h"
 
-#include <xcb/xcb_keysyms.h>
 #include <X11/keysym.h>
+#include <xcb/xcb_keysyms.h>
 
 #include <QGuiApplication>
 #include <algorithm>

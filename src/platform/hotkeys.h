@@ -58,10 +58,10 @@ private:
 
     xcb_connection_t* c_;
     xcb_window_t root_;
-    uint16_t num_lock_ = 0;     // the modifier that carries NumLock; 0 when none does
-    uint16_t scroll_lock_ = 0;  // the same for ScrollLock
-    std::vector<Grab> grabs_;   // one per key code, with the modifiers the user holds
-    std::map<xcb_keycode_t, int> held_;              // pressed grabbed keys and their ids
+    uint16_t num_lock_ = 0;                              // the modifier that carries NumLock; 0 when none does
+    uint16_t scroll_lock_ = 0;                           // the same for ScrollLock
+    std::vector<Grab> grabs_;                            // one per key code, with the modifiers the user holds
+    std::map<xcb_keycode_t, int> held_;                  // pressed grabbed keys and their ids
     std::map<xcb_keycode_t, xcb_timestamp_t> released_;  // the time of each key's last release
 };
 

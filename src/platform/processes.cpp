@@ -6,8 +6,8 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <optional>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -118,8 +118,7 @@ Started fork_exec(std::vector<std::string> argv, const std::string& cwd, const E
             report(pipefd[1], Chdir, errno);
             ::_exit(127);
         }
-        if (search_path)
-            ::execvpe(argv_p[0], argv_p.data(), envp.data());
+        if (search_path) ::execvpe(argv_p[0], argv_p.data(), envp.data());
         else
             ::execve(argv_p[0], argv_p.data(), envp.data());
         report(pipefd[1], Exec, errno);
@@ -321,7 +320,8 @@ std::string run_captured(const std::vector<std::string>& argv, std::chrono::mill
     ::close(out[1]);
     ChildProcess child(started.pid, started.bind_error);
     const auto left = [&] {
-        return static_cast<int>(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+        return static_cast<int>(
+            std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
     };
     std::string text;
     bool open = true;
@@ -332,8 +332,7 @@ std::string run_captured(const std::vector<std::string>& argv, std::chrono::mill
         if (r <= 0) continue;
         char buf[4096];
         const auto n = ::read(out[0], buf, sizeof buf);
-        if (n > 0)
-            text.append(buf, static_cast<std::size_t>(n));
+        if (n > 0) text.append(buf, static_cast<std::size_t>(n));
         else if (n == 0 || errno != EINTR)
             open = false;
     }

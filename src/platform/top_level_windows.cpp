@@ -20,8 +20,8 @@ public:
     xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(get())).data->root; }
 
     xcb_atom_t atom(std::string_view name) const {
-        auto r = reply(xcb_intern_atom_reply(
-            get(), xcb_intern_atom(get(), 1, static_cast<uint16_t>(name.size()), name.data()), nullptr));
+        auto r = reply(
+            xcb_intern_atom_reply(get(), xcb_intern_atom(get(), 1, static_cast<uint16_t>(name.size()), name.data()), nullptr));
         return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
 

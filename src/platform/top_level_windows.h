@@ -9,10 +9,10 @@ namespace tirven::platform {
 
 struct TopLevelWindow {
     std::uint32_t id = 0;
-    QString title;    // _NET_WM_NAME (UTF-8), else WM_NAME (Latin-1); empty when untitled
-    QString wm_class; // the class part of WM_CLASS, e.g. "firefox-esr"
-    QString instance; // the instance part of WM_CLASS, e.g. "Navigator"
-    QRect client;     // client area: origin in root coordinates, size of the window itself
+    QString title;     // _NET_WM_NAME (UTF-8), else WM_NAME (Latin-1); empty when untitled
+    QString wm_class;  // the class part of WM_CLASS, e.g. "firefox-esr"
+    QString instance;  // the instance part of WM_CLASS, e.g. "Navigator"
+    QRect client;      // client area: origin in root coordinates, size of the window itself
 };
 
 // Viewable, not minimised client windows, topmost first: the window manager's

@@ -115,8 +115,7 @@ void X11Platform::bring_topmost(QWindow* window) {
 bool X11Platform::compositing_active() {
     Ewmh* e = ewmh();
     xcb_window_t owner = XCB_NONE;
-    if (!e || !xcb_ewmh_get_wm_cm_owner_reply(&e->c, xcb_ewmh_get_wm_cm_owner(&e->c, e->screen), &owner, nullptr))
-        return false;
+    if (!e || !xcb_ewmh_get_wm_cm_owner_reply(&e->c, xcb_ewmh_get_wm_cm_owner(&e->c, e->screen), &owner, nullptr)) return false;
     return owner != XCB_NONE;
 }
 

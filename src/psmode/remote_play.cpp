@@ -14,10 +14,10 @@ namespace tirven::psmode {
 namespace {
 
 // WM_CLASS names (lower case) of web browsers on Debian.
-const QStringList BROWSERS = {"firefox",     "firefox-esr", "navigator",    "librewolf", "chromium",
-                              "chromium-browser", "google-chrome", "brave-browser", "microsoft-edge",
-                              "opera",       "vivaldi-stable", "epiphany", "org.gnome.epiphany", "falkon",
-                              "konqueror",   "midori",      "qutebrowser"};
+const QStringList BROWSERS = {"firefox",          "firefox-esr",   "navigator",          "librewolf",      "chromium",
+                              "chromium-browser", "google-chrome", "brave-browser",      "microsoft-edge", "opera",
+                              "vivaldi-stable",   "epiphany",      "org.gnome.epiphany", "falkon",         "konqueror",
+                              "midori",           "qutebrowser"};
 
 bool is_browser(const platform::TopLevelWindow& w) {
     return BROWSERS.contains(w.wm_class.toLower()) || BROWSERS.contains(w.instance.toLower());
@@ -47,8 +47,7 @@ std::optional<RemotePlayWindow> find_remote_play() {
 QRect subtitle_strip(const QRect& client) {
     const int x = client.x(), y = client.y(), w = client.width(), h = client.height();
     int vw = w, vh = h;
-    if (w * 9.0 / 16.0 <= h)
-        vh = static_cast<int>(w * 9.0 / 16.0);
+    if (w * 9.0 / 16.0 <= h) vh = static_cast<int>(w * 9.0 / 16.0);
     else
         vw = static_cast<int>(h * 16.0 / 9.0);
     // Floor division, as the bars may be odd.
@@ -60,8 +59,8 @@ QRect subtitle_strip(const QRect& client) {
 
 std::vector<std::vector<bool>> qr_matrix(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1), &QRcode_free);
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1),
+                                                         &QRcode_free);
     if (!code) throw std::runtime_error(std::string("QR kodu oluşturulamadı: ") + std::strerror(errno));
     const int n = code->width;
     std::vector<std::vector<bool>> rows(n, std::vector<bool>(n));

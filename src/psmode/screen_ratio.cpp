@@ -17,7 +17,9 @@ const ScreenInfo& holder(const QRect& strip, const std::vector<ScreenInfo>& scre
     return primary;
 }
 
-ScreenInfo info(const QScreen* s) { return {s->geometry(), s->devicePixelRatio()}; }
+ScreenInfo info(const QScreen* s) {
+    return {s->geometry(), s->devicePixelRatio()};
+}
 
 }  // namespace
 

@@ -19,7 +19,9 @@ bool is_version(QByteArrayView v) {
     return v.size() == 8 && v.startsWith("HTTP/") && v[5] >= '0' && v[5] <= '9' && v[6] == '.' && v[7] >= '0' && v[7] <= '9';
 }
 
-QByteArrayView without_cr(QByteArrayView line) { return line.endsWith('\r') ? line.chopped(1) : line; }
+QByteArrayView without_cr(QByteArrayView line) {
+    return line.endsWith('\r') ? line.chopped(1) : line;
+}
 
 // The request line's method and target; its HTTP major version, or -1 when the line is malformed.
 int parse_request_line(QByteArrayView line, HttpRequest& out) {

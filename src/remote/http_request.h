@@ -22,7 +22,7 @@ struct HttpRequest {
 };
 
 enum class ParseStatus {
-    Incomplete,      // the head has not ended yet
+    Incomplete,  // the head has not ended yet
     Complete,
     Bad,                 // 400
     LineTooLong,         // 414

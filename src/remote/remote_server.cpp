@@ -31,7 +31,9 @@ using Event = std::shared_ptr<const QByteArray>;
 
 namespace {
 
-const log::Logger& logger() { return log::get("remote"); }
+const log::Logger& logger() {
+    return log::get("remote");
+}
 
 Event make_event(const std::string& json) {
     return std::make_shared<const QByteArray>(QByteArray("data: ") + QByteArray::fromStdString(json) + "\n\n");
@@ -45,10 +47,11 @@ QByteArray status_head(int code, const char* reason) {
 
 QByteArray error_response(int code, const char* reason, bool with_body) {
     const QByteArray title = QByteArray::number(code) + ' ' + reason;
-    const QByteArray body = "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>" + title +
-                            "</title></head><body><h1>" + title + "</h1></body></html>\n";
-    return status_head(code, reason) + "Connection: close\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\n\r\n" + (with_body ? body : QByteArray());
+    const QByteArray body = "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h1>" +
+                            title + "</h1></body></html>\n";
+    return status_head(code, reason) +
+           "Connection: close\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\n\r\n" + (with_body ? body : QByteArray());
 }
 
 const QByteArray STREAM_HEAD_FIELDS =
@@ -346,7 +349,8 @@ RemoteServer::RemoteServer(int port, ServerOptions options)
 }
 
 RemoteServer::~RemoteServer() {
-    QMetaObject::invokeMethod(hub_, [this] { hub_->shut_down(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        hub_, [this] { hub_->shut_down(); }, Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();  // the finished thread has run its deferred deletions
     delete hub_;
@@ -357,7 +361,8 @@ void RemoteServer::start() {
     if (port_ < 1 || port_ > 65535)
         throw StartError("uzak ekran portu geçersiz: " + std::to_string(port_) + " (1 ile 65535 arası olmalı)");
     QString error;
-    QMetaObject::invokeMethod(hub_, [&] { error = hub_->listen(static_cast<quint16>(port_)); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        hub_, [&] { error = hub_->listen(static_cast<quint16>(port_)); }, Qt::BlockingQueuedConnection);
     if (!error.isEmpty()) throw StartError(error.toStdString());
     running_ = true;
     logger().info("uzak ekran sunucusu: " + address());
@@ -366,15 +371,20 @@ void RemoteServer::start() {
 void RemoteServer::stop() {
     if (!running_) return;
     running_ = false;
-    QMetaObject::invokeMethod(hub_, [this] { hub_->close_listener(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        hub_, [this] { hub_->close_listener(); }, Qt::BlockingQueuedConnection);
 }
 
 void RemoteServer::push(const text::TranslatedSegments& segs) {
-    const Event event = make_event(viewer_message_json(segs, std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()));
-    QMetaObject::invokeMethod(hub_, [hub = hub_, event] { hub->push(event); }, Qt::QueuedConnection);
+    const Event event = make_event(
+        viewer_message_json(segs, std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()));
+    QMetaObject::invokeMethod(
+        hub_, [hub = hub_, event] { hub->push(event); }, Qt::QueuedConnection);
 }
 
-QString RemoteServer::address() const { return "http://" + lan_ip() + ":" + QString::number(port_); }
+QString RemoteServer::address() const {
+    return "http://" + lan_ip() + ":" + QString::number(port_);
+}
 
 QString lan_ip() {
     QString ip = "127.0.0.1";

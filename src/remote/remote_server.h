@@ -19,13 +19,13 @@ inline constexpr int QUEUE_CAPACITY = 50;  // messages waiting for one viewer; n
 // An eighth of either cap is kept for peers that hold none, so that a new viewer gets in while
 // another device holds all it may.
 struct ServerOptions {
-    QHostAddress address = QHostAddress::AnyIPv4;   // every IPv4 interface: it is a LAN feature
-    int max_connections = 256;                       // open connections of any kind
-    int max_streams = 128;                           // open "/events" streams; more are told to retry later
-    int max_connections_per_peer = 12;               // from one address; more are closed at once
-    int max_streams_per_peer = 4;                    // from one address; a newer one ends its oldest
-    std::chrono::milliseconds header_timeout{10000}; // for the request head to arrive, from the accept
-    std::chrono::milliseconds keepalive{15000};      // a ": ping" comment after this long without a message
+    QHostAddress address = QHostAddress::AnyIPv4;              // every IPv4 interface: it is a LAN feature
+    int max_connections = 256;                                 // open connections of any kind
+    int max_streams = 128;                                     // open "/events" streams; more are told to retry later
+    int max_connections_per_peer = 12;                         // from one address; more are closed at once
+    int max_streams_per_peer = 4;                              // from one address; a newer one ends its oldest
+    std::chrono::milliseconds header_timeout{10000};           // for the request head to arrive, from the accept
+    std::chrono::milliseconds keepalive{15000};                // a ": ping" comment after this long without a message
     QString resolv_conf = QStringLiteral("/etc/resolv.conf");  // its search domains name this computer too
 };
 

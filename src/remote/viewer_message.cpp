@@ -24,8 +24,7 @@ std::string viewer_message_json(const text::TranslatedSegments& segs, std::optio
     for (qsizetype i = 0; i < segs.size(); ++i) {
         if (i) out += ", ";
         out += '[';
-        if (segs[i].speaker)
-            out += pyfmt::json_string(*segs[i].speaker, false);
+        if (segs[i].speaker) out += pyfmt::json_string(*segs[i].speaker, false);
         else
             out += "null";
         out += ", ";

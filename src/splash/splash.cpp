@@ -23,8 +23,7 @@ Splash::Splash(const std::filesystem::path& root)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen) {
     setAttribute(Qt::WA_TranslucentBackground);
     resize(640, 360);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(centred_position(screen->availableGeometry(), size()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) move(centred_position(screen->availableGeometry(), size()));
 
     std::error_code ec;
     const auto wordmark = root / "assets" / "wordmark_white.png";
@@ -87,8 +86,7 @@ void Splash::on_idle_tick() {
 }
 
 void Splash::maybe_close() {
-    if (ready_ && intro_.state() != QAbstractAnimation::Running && fade_.state() != QAbstractAnimation::Running)
-        fade_.start();
+    if (ready_ && intro_.state() != QAbstractAnimation::Running && fade_.state() != QAbstractAnimation::Running) fade_.start();
 }
 
 void Splash::done() {

@@ -116,8 +116,7 @@ void paint_splash(QPainter& p, int w, int h, const SplashScene& scene) {
     p.drawRoundedRect(l.band, 10, 10);
     QColor white(255, 255, 255);
     white.setAlphaF(float(l.sub));
-    if (l.sweep < 1)
-        draw_line(p, l, fm, EN, with_alpha(ICE, int(255 * l.sub)), QRectF(l.bx, l.band.top(), w, l.band.height()));
+    if (l.sweep < 1) draw_line(p, l, fm, EN, with_alpha(ICE, int(255 * l.sub)), QRectF(l.bx, l.band.top(), w, l.band.height()));
     if (l.sweep > 0) draw_line(p, l, fm, TR, white, QRectF(0, l.band.top(), l.bx, l.band.height()));
 
     if (l.sweep > 0 && l.sweep < 1) {

@@ -42,17 +42,17 @@ struct SplashScene {
 struct SceneLayout {
     double enter = 0;  // global opacity and scale of the entrance
     double scale = 0;
-    double sub = 0;    // appearance of the band and the English
+    double sub = 0;  // appearance of the band and the English
     QRectF band;
     double sweep = 0;
-    double bx = 0;     // x of the beam
+    double bx = 0;  // x of the beam
     double base_y = 0;
-    double mk = 0;     // appearance of the wordmark and tagline
+    double mk = 0;         // appearance of the wordmark and tagline
     QRectF wordmark_text;  // the name's rectangle when no wordmark image is drawn
     QRectF tagline;
     QRectF track;
     double seg_w = 0;
-    double x0 = 0;     // left end of the running segment
+    double x0 = 0;  // left end of the running segment
     int status_alpha = 0;
 };
 

@@ -58,102 +58,82 @@ const QString CLOSING = u"])\"'"_s;
 const QString SENTENCE_END = u".!?"_s;
 // Currency and unit signs: a number that carries one is an amount of the sentence, not a counter.
 const QString NUMBER_SIGNS = u"$€£¥₺¢%°"_s;
-const QRegularExpression NUMBER =
-    re::compile(uR"(^["'(\[]?[$€£¥₺¢]?[0-9]+(?:[.,:][0-9]+)*(?:st|nd|rd|th|%|°)?[.!?]*["')\]]*$)"_s);
+const QRegularExpression NUMBER = re::compile(
+    uR"(^["'(\[]?[$€£¥₺¢]?[0-9]+(?:[.,:][0-9]+)*(?:st|nd|rd|th|%|°)?[.!?]*["')\]]*$)"_s);
 
-bool is_junk(const QString& token)
-{
+bool is_junk(const QString& token) {
     return re::search(JUNK_TOKEN, token).hasMatch();
 }
 
 // A number as a sentence writes it: "12", "$200.", "5:30", "1,000", "50%", "2nd", "101.)".
-bool is_number(const QString& token)
-{
+bool is_number(const QString& token) {
     return re::search(NUMBER, token).hasMatch();
 }
 
-bool has_sign(const QString& token)
-{
+bool has_sign(const QString& token) {
     return std::any_of(token.begin(), token.end(), [](QChar c) { return NUMBER_SIGNS.contains(c); });
 }
 
 // Ends with ".", "!" or "?", closing quotes and brackets aside ("10!", "5.", "101.)").
-bool ends_sentence(const QString& token)
-{
+bool ends_sentence(const QString& token) {
     const QString t = ustr::rstrip(token, CLOSING);
     return !t.isEmpty() && SENTENCE_END.contains(t.back());
 }
 
-bool short_capital_tag(const QString& token, qsizetype tokens_left)
-{
-    return ustr::len(token) <= 2 && ustr::isupper(token) && tokens_left > 1 && !KEEP_SHORT.contains(token)
-        && !OPENING.contains(ustr::slice(token, 0, 1));
+bool short_capital_tag(const QString& token, qsizetype tokens_left) {
+    return ustr::len(token) <= 2 && ustr::isupper(token) && tokens_left > 1 && !KEEP_SHORT.contains(token) &&
+           !OPENING.contains(ustr::slice(token, 0, 1));
 }
 
 }  // namespace
 
-double detail::sort_key(double v)
-{
+double detail::sort_key(double v) {
     return std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
 }
 
-QString clean(const QString& text)
-{
+QString clean(const QString& text) {
     QString t = re::sub(NON_LATIN, text, u" "_s);
-    for (const Fix& fix : FIXES)
-        t = re::sub(fix.pattern, t, fix.replacement);
+    for (const Fix& fix : FIXES) t = re::sub(fix.pattern, t, fix.replacement);
     return ustr::strip(re::squeeze(t), CLEAN_STRIP);
 }
 
-bool detail::starts_sentence_number(const QString& token, const QString& next)
-{
-    return is_number(token) && !next.isEmpty() && !is_junk(next)
-        && (has_sign(token) || ustr::islower(ustr::slice(next, 0, 1)));
+bool detail::starts_sentence_number(const QString& token, const QString& next) {
+    return is_number(token) && !next.isEmpty() && !is_junk(next) && (has_sign(token) || ustr::islower(ustr::slice(next, 0, 1)));
 }
 
-bool detail::ends_sentence_number(const QString& token)
-{
+bool detail::ends_sentence_number(const QString& token) {
     return is_number(token) && (has_sign(token) || ends_sentence(token));
 }
 
-QString detail::strip_junk_tokens(const QString& text)
-{
+QString detail::strip_junk_tokens(const QString& text) {
     QStringList toks = ustr::split(text);
     auto drop_first = [&] {
         const QString& first = toks.front();
-        if (short_capital_tag(first, toks.size()))
-            return true;
+        if (short_capital_tag(first, toks.size())) return true;
         return is_junk(first) && !starts_sentence_number(first, toks.size() > 1 ? toks[1] : QString());
     };
-    while (!toks.isEmpty() && drop_first())
-        toks.removeFirst();
+    while (!toks.isEmpty() && drop_first()) toks.removeFirst();
     // A number that ends the sentence stays when a word stands before it.
-    while (!toks.isEmpty() && is_junk(toks.back()) && !(toks.size() > 1 && ends_sentence_number(toks.back())))
-        toks.removeLast();
+    while (!toks.isEmpty() && is_junk(toks.back()) && !(toks.size() > 1 && ends_sentence_number(toks.back()))) toks.removeLast();
     return toks.join(u' ');
 }
 
-bool detail::box_ok(const QString& text)
-{
+bool detail::box_ok(const QString& text) {
     const qsizetype letters = ustr::count_alpha(text);
     const qsizetype dense = ustr::len(text) - text.count(u' ');
     return letters >= 1 && double(letters) / double(dense) >= 0.5;
 }
 
-QString strip_urls(const QString& text)
-{
+QString strip_urls(const QString& text) {
     return ustr::strip(re::squeeze(re::sub(URL, text, u" "_s)));
 }
 
-JoinedLine join_lines(std::span<const OcrItem> items)
-{
+JoinedLine join_lines(std::span<const OcrItem> items) {
     QList<const OcrItem*> kept;
     for (const OcrItem& it : items) {
-        if (!ustr::strip(it.text).isEmpty())
-            kept.append(&it);
+        if (!ustr::strip(it.text).isEmpty()) kept.append(&it);
     }
-    if (kept.isEmpty())
-        return {};
+    if (kept.isEmpty()) return {};
     auto key = [](const OcrItem* it) {
         return std::pair{detail::sort_key(std::nearbyint(it->y_centre / 14.0)), detail::sort_key(it->x_left)};
     };
@@ -163,8 +143,7 @@ JoinedLine join_lines(std::span<const OcrItem> items)
     double weighted = 0.0;
     for (const OcrItem* it : kept) {
         const QString p = ustr::strip(it->text);
-        if (text.endsWith(u'-') && ustr::islower(ustr::slice(p, 0, 1)))
-            text = text.chopped(1) + p;
+        if (text.endsWith(u'-') && ustr::islower(ustr::slice(p, 0, 1))) text = text.chopped(1) + p;
         else
             text = ustr::strip(text + u' ' + p);
         const qsizetype n = ustr::len(it->text);

@@ -49,70 +49,55 @@ constexpr double NAME_ROW_APART_DY = 0.85;
 constexpr qsizetype NAME_ROW_WORDS = 3;
 
 // Left and right edges of a line; empty when some box has no right edge.
-std::optional<std::pair<double, double>> extent(const Line& line)
-{
+std::optional<std::pair<double, double>> extent(const Line& line) {
     double left = std::numeric_limits<double>::infinity();
     double right = -std::numeric_limits<double>::infinity();
     for (const Box& b : line) {
-        if (!(b.x_right > b.x))
-            return std::nullopt;
+        if (!(b.x_right > b.x)) return std::nullopt;
         left = std::min(left, b.x);
         right = std::max(right, b.x_right);
     }
     return std::pair{left, right};
 }
 
-double mean_y(const Line& line)
-{
-    return std::accumulate(line.begin(), line.end(), 0.0, [](double s, const Box& b) { return s + b.y; })
-        / double(line.size());
+double mean_y(const Line& line) {
+    return std::accumulate(line.begin(), line.end(), 0.0, [](double s, const Box& b) { return s + b.y; }) / double(line.size());
 }
 
-double max_height(const Line& line)
-{
-    return std::max_element(line.begin(), line.end(), [](const Box& a, const Box& b) { return a.height < b.height; })
-        ->height;
+double max_height(const Line& line) {
+    return std::max_element(line.begin(), line.end(), [](const Box& a, const Box& b) { return a.height < b.height; })->height;
 }
 
-QString line_text(const Line& line)
-{
+QString line_text(const Line& line) {
     QStringList texts;
-    for (const Box& b : line)
-        texts.append(b.text);
+    for (const Box& b : line) texts.append(b.text);
     return texts.join(u' ');
 }
 
-bool has_speaker_box(const Line& line)
-{
+bool has_speaker_box(const Line& line) {
     return line.size() > 1 && is_name(line.front().text);
 }
 
-bool ends_with_any(const QString& s, QStringView chars)
-{
+bool ends_with_any(const QString& s, QStringView chars) {
     return !s.isEmpty() && chars.contains(s.back());
 }
 
-bool is_known_name(const QString& text, const QSet<QString>* known)
-{
-    if (!known || known->isEmpty())
-        return false;
+bool is_known_name(const QString& text, const QSet<QString>* known) {
+    if (!known || known->isEmpty()) return false;
     const QString t = ustr::rstrip(text, u":");
     return std::any_of(known->begin(), known->end(), [&](const QString& k) { return name_like(t, k); });
 }
 
-QList<Line> group_lines(std::span<const OcrItem> items)
-{
+QList<Line> group_lines(std::span<const OcrItem> items) {
     QList<Box> boxes;
     for (const OcrItem& it : items) {
         const QString txt = clean(it.text);
-        if (!txt.isEmpty() && box_ok(txt))
-            boxes.append({it.y_centre, it.x_left, txt, it.confidence, it.height, it.x_right});
+        if (!txt.isEmpty() && box_ok(txt)) boxes.append({it.y_centre, it.x_left, txt, it.confidence, it.height, it.x_right});
     }
     std::stable_sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return sort_key(a.y) < sort_key(b.y); });
     QList<Line> lines;
     for (const Box& b : boxes) {
-        if (!lines.isEmpty() && std::abs(b.y - lines.back().back().y) < std::max(8.0, 0.55 * b.height))
-            lines.back().append(b);
+        if (!lines.isEmpty() && std::abs(b.y - lines.back().back().y) < std::max(8.0, 0.55 * b.height)) lines.back().append(b);
         else
             lines.append(Line{b});
     }
@@ -126,53 +111,41 @@ QList<Line> group_lines(std::span<const OcrItem> items)
 // below), or the text is one short row; centred on the text only, it is narrow and also stands apart
 // from it, as the first row of a centred two-row subtitle does not. A known name needs only the place.
 // Empty when lines[i] is no such row.
-std::optional<QString> name_row(const QList<Line>& lines, qsizetype i, const QSet<QString>* known)
-{
-    if (i + 1 >= lines.size())
-        return std::nullopt;
+std::optional<QString> name_row(const QList<Line>& lines, qsizetype i, const QSet<QString>* known) {
+    if (i + 1 >= lines.size()) return std::nullopt;
     const Line& name = lines[i];
     const Line& text = lines[i + 1];
     const QString t = line_text(name);
     const QString speaker = ustr::strip(ustr::rstrip(ustr::strip(t), u":"));
-    if (!is_name(t) || ustr::split(speaker).size() > NAME_ROW_WORDS || has_speaker_box(text))
-        return std::nullopt;
+    if (!is_name(t) || ustr::split(speaker).size() > NAME_ROW_WORDS || has_speaker_box(text)) return std::nullopt;
     const auto n = extent(name);
     const auto x = extent(text);
-    if (!n || !x)
-        return std::nullopt;
+    if (!n || !x) return std::nullopt;
     const double dy = mean_y(text) - mean_y(name);
     const double text_h = max_height(text);
-    if (!(dy > 0 && dy <= NAME_ROW_MAX_DY * text_h))
-        return std::nullopt;
+    if (!(dy > 0 && dy <= NAME_ROW_MAX_DY * text_h)) return std::nullopt;
     const QString words = line_text(text);
     const double char_w = (x->second - x->first) / double(std::max<qsizetype>(1, ustr::len(words)));
     const double tol = NAME_ROW_ALIGN_CHARS * char_w;
     const bool left = std::abs(n->first - x->first) <= tol;
     const bool centred = std::abs((n->first + n->second) - (x->first + x->second)) / 2 <= tol;
-    if (!left && !centred)
-        return std::nullopt;
-    if (is_known_name(speaker, known))
-        return speaker;
+    if (!left && !centred) return std::nullopt;
+    if (is_known_name(speaker, known)) return speaker;
     double text_w = 0;
     for (qsizetype j = i + 1; j < lines.size(); ++j) {
-        if (const auto e = extent(lines[j]))
-            text_w = std::max(text_w, e->second - e->first);
+        if (const auto e = extent(lines[j])) text_w = std::max(text_w, e->second - e->first);
     }
     const bool narrow = n->second - n->first <= NAME_ROW_WIDTH * text_w;
     const bool short_line = i + 2 == lines.size() && ustr::split(words).size() <= NAME_ROW_WORDS;
     const bool apart = dy >= NAME_ROW_APART_DY * (max_height(name) + text_h) / 2;
-    if (left ? narrow || short_line : narrow && apart)
-        return speaker;
+    if (left ? narrow || short_line : narrow && apart) return speaker;
     return std::nullopt;
 }
 
 }  // namespace
 
-QList<Segment> detail::split_inline(const std::optional<QString>& speaker, const QString& text,
-                                    const QSet<QString>* known)
-{
-    if (!known || known->isEmpty())
-        return {{speaker, text}};
+QList<Segment> detail::split_inline(const std::optional<QString>& speaker, const QString& text, const QSet<QString>* known) {
+    if (!known || known->isEmpty()) return {{speaker, text}};
     const QStringList names = longest_first(*known);
     const QStringList toks = ustr::split(text);
     QList<Segment> out;
@@ -184,8 +157,7 @@ QList<Segment> detail::split_inline(const std::optional<QString>& speaker, const
         if (!cur.isEmpty() && ends_with_any(cur.back(), u".!?]") && i != toks.size() - 1) {
             for (const QString& name : names) {
                 const qsizetype n = ustr::split(name).size();
-                if (i + n >= toks.size())
-                    continue;
+                if (i + n >= toks.size()) continue;
                 if (name_like(ustr::rstrip(toks.mid(i, n).join(u' '), u":"), name) && starts_speech(toks[i + n])) {
                     hit = n;
                     hit_name = &name;
@@ -203,13 +175,11 @@ QList<Segment> detail::split_inline(const std::optional<QString>& speaker, const
             ++i;
         }
     }
-    if (!cur.isEmpty())
-        out.append({cur_sp, cur.join(u' ')});
+    if (!cur.isEmpty()) out.append({cur_sp, cur.join(u' ')});
     return out;
 }
 
-Segments segments(std::span<const OcrItem> items, QSet<QString>* known, bool caps_filter, bool speakers)
-{
+Segments segments(std::span<const OcrItem> items, QSet<QString>* known, bool caps_filter, bool speakers) {
     QList<Segment> segs;
     QList<double> scores;
     const QList<Line> lines = group_lines(items);
@@ -217,8 +187,7 @@ Segments segments(std::span<const OcrItem> items, QSet<QString>* known, bool cap
     for (qsizetype i = 0; i < lines.size(); ++i) {
         Line line = lines[i];
         auto learn = [&](const QString& name) {
-            if (known && ustr::len(name) >= 2)
-                known->insert(name);
+            if (known && ustr::len(name) >= 2) known->insert(name);
         };
         std::optional<QString> speaker = std::exchange(row_speaker, std::nullopt);
         if (!speaker && speakers) {
@@ -239,8 +208,7 @@ Segments segments(std::span<const OcrItem> items, QSet<QString>* known, bool cap
         if (speakers) {
             SpeakerSplit prefix = split_speaker(text);
             text = prefix.text;
-            if (!speaker || speaker->isEmpty())
-                speaker = prefix.speaker;
+            if (!speaker || speaker->isEmpty()) speaker = prefix.speaker;
         }
         text = detail::strip_junk_tokens(text);
         if (!speaker) {
@@ -250,37 +218,32 @@ Segments segments(std::span<const OcrItem> items, QSet<QString>* known, bool cap
         }
         text = ustr::strip(re::sub(TRAIL_CAPS, text, QString()));
 
-        if (caps_filter && !speaker && !text.isEmpty() && ustr::split(text).size() <= 3 && ustr::upper(text) == text
-            && ustr::count_alpha(text) >= 2)
+        if (caps_filter && !speaker && !text.isEmpty() && ustr::split(text).size() <= 3 && ustr::upper(text) == text &&
+            ustr::count_alpha(text) >= 2)
             continue;
 
         auto count_line = [&] {
-            for (const Box& b : line)
-                scores.append(b.conf);
+            for (const Box& b : line) scores.append(b.conf);
         };
 
         if (!speaker && !segs.isEmpty() && !ustr::split(text).isEmpty()) {
             Segment& prev = segs.back();
             const bool lower_start = ustr::islower(ustr::slice(text, 0, 1));
             if (lower_start || !ends_with_any(ustr::rstrip(prev.text), u".!?])\"")) {
-                if (prev.text.endsWith(u'-') && lower_start)
-                    prev.text = prev.text.chopped(1) + text;
+                if (prev.text.endsWith(u'-') && lower_start) prev.text = prev.text.chopped(1) + text;
                 else
                     prev.text = prev.text + u' ' + text;
                 count_line();
                 continue;
             }
         }
-        if (text.isEmpty())
-            continue;
+        if (text.isEmpty()) continue;
         for (const Segment& part : detail::split_inline(speaker, text, known)) {
-            if (!is_known_name(part.text, known))
-                segs.append(part);
+            if (!is_known_name(part.text, known)) segs.append(part);
         }
         count_line();
     }
-    const double conf = scores.isEmpty() ? 0.0
-                                         : std::accumulate(scores.begin(), scores.end(), 0.0) / double(scores.size());
+    const double conf = scores.isEmpty() ? 0.0 : std::accumulate(scores.begin(), scores.end(), 0.0) / double(scores.size());
     return {segs, conf};
 }
 

@@ -18,8 +18,7 @@ struct Segments {
 };
 
 // Speaker names read as boxes of their own are added to known (when given).
-Segments segments(std::span<const OcrItem> items, QSet<QString>* known = nullptr, bool caps_filter = true,
-                  bool speakers = true);
+Segments segments(std::span<const OcrItem> items, QSet<QString>* known = nullptr, bool caps_filter = true, bool speakers = true);
 
 namespace detail {
 

@@ -18,11 +18,11 @@ namespace {
 
 config::Json to_json(const QVariant& v) {
     switch (v.typeId()) {
-        case QMetaType::Bool: return v.toBool();
-        case QMetaType::Int:
-        case QMetaType::LongLong: return v.toLongLong();
-        case QMetaType::Double: return v.toDouble();
-        default: return v.toString().toStdString();
+    case QMetaType::Bool: return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong: return v.toLongLong();
+    case QMetaType::Double: return v.toDouble();
+    default: return v.toString().toStdString();
     }
 }
 
@@ -124,8 +124,7 @@ void AppearanceSettings::on_custom_pick_cancel() {
 
 void AppearanceSettings::drag_position() {
     QRect start;
-    if (d_.overlay.isVisible())
-        start = d_.overlay.geometry();
+    if (d_.overlay.isVisible()) start = d_.overlay.geometry();
     else if (auto stored = overlay::custom_rect_of(d_.s.section("overlay").get("custom_rect")))
         start = *stored;
     else

@@ -20,7 +20,7 @@ class QWidget;
 namespace tirven::overlay {
 class Overlay;
 class PositionDragger;
-}
+}  // namespace tirven::overlay
 
 namespace tirven::ui {
 

@@ -12,9 +12,13 @@
 namespace tirven::ui {
 namespace {
 
-const log::Logger& ui_log() { return log::get("ui"); }
+const log::Logger& ui_log() {
+    return log::get("ui");
+}
 
-config::Json as_list(const QRect& r) { return config::Json::array({r.x(), r.y(), r.width(), r.height()}); }
+config::Json as_list(const QRect& r) {
+    return config::Json::array({r.x(), r.y(), r.width(), r.height()});
+}
 
 }  // namespace
 
@@ -27,12 +31,13 @@ bool ConsoleModeDeps::show_help_box(QWidget* parent) {
     box.setWindowTitle(QStringLiteral("PlayStation modu"));
     box.setText(QStringLiteral("PS Remote Play penceresi bulunamadı."));
     // Sony makes no client for Linux; Debian's is Chiaki.
-    box.setInformativeText(QStringLiteral("1. PS5'te: Ayarlar → Sistem → Uzaktan Oynatma → Uzaktan Oynatmayı Etkinleştir.\n"
-                                          "2. Bu bilgisayara ücretsiz Chiaki uygulamasını kur (Debian'da: sudo apt install "
-                                          "chiaki) ve konsoluna bağlan.\n"
-                                          "3. Remote Play penceresi açıkken bu düğmeye tekrar bas.\n"
-                                          "\n"
-                                          "Oyunu TV'de oynamaya devam edersin; Tirven altyazıyı Remote Play penceresinden okur."));
+    box.setInformativeText(
+        QStringLiteral("1. PS5'te: Ayarlar → Sistem → Uzaktan Oynatma → Uzaktan Oynatmayı Etkinleştir.\n"
+                       "2. Bu bilgisayara ücretsiz Chiaki uygulamasını kur (Debian'da: sudo apt install "
+                       "chiaki) ve konsoluna bağlan.\n"
+                       "3. Remote Play penceresi açıkken bu düğmeye tekrar bas.\n"
+                       "\n"
+                       "Oyunu TV'de oynamaya devam edersin; Tirven altyazıyı Remote Play penceresinden okur."));
     QPushButton* download = box.addButton(QString::fromUtf8(CLIENT_BUTTON), QMessageBox::ActionRole);
     box.addButton(QStringLiteral("Tamam"), QMessageBox::AcceptRole);
     box.exec();
@@ -82,8 +87,8 @@ void ConsoleMode::activate() {
     }
     const QRect strip = take_strip(found->client);
     deps_.update_area_lbl();
-    ui_log().info(QStringLiteral("PlayStation modu: %1 penceresi, altyazı şeridi %2")
-                      .arg(pyfmt::repr(found->title), strip_list(strip)));
+    ui_log().info(
+        QStringLiteral("PlayStation modu: %1 penceresi, altyazı şeridi %2").arg(pyfmt::repr(found->title), strip_list(strip)));
     start_viewer();
     deps_.page->refresh();
     deps_.save_settings();

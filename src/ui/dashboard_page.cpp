@@ -81,8 +81,7 @@ int initial_index(const QComboBox& combo, const QString& value) {
     return std::max(0, combo.findData(value));
 }
 
-DashboardPage::DashboardPage(const config::Settings& s, const engine::LlmPaths& llm,
-                             const std::function<bool()>& llm_installed) {
+DashboardPage::DashboardPage(const config::Settings& s, const engine::LlmPaths& llm, const std::function<bool()>& llm_installed) {
     auto* inner = new QWidget;
     auto* grid = new QGridLayout(inner);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -101,8 +100,7 @@ DashboardPage::DashboardPage(const config::Settings& s, const engine::LlmPaths& 
 
 QWidget* DashboardPage::live_card() {
     auto* card = new Card(QStringLiteral("Canlı önizleme"));
-    en_line = label(QStringLiteral("Çeviriyi başlatınca okunan İngilizce metin burada görünür."), names::EN, true,
-               Qt::PlainText);
+    en_line = label(QStringLiteral("Çeviriyi başlatınca okunan İngilizce metin burada görünür."), names::EN, true, Qt::PlainText);
     tr_line = label(QStringLiteral("—"), names::TR, true, Qt::PlainText);
     conf = label({}, names::MUTED, false, Qt::PlainText);
     // A recognised line may hold a run longer than the card without a break: it is cut at the
@@ -148,18 +146,16 @@ QWidget* DashboardPage::engine_card(const config::Settings& s, const engine::Llm
     lay->addWidget(e_info);
     lay->addSpacing(6);
 
-    dev = combo({{"Otomatik (önerilen)", "auto"}, {"İşlemci", "cpu"}, {"Ekran kartı", "gpu"}},
-                text_setting(s, "ocr_device"));
+    dev = combo({{"Otomatik (önerilen)", "auto"}, {"İşlemci", "cpu"}, {"Ekran kartı", "gpu"}}, text_setting(s, "ocr_device"));
     lay->addLayout(row(label(QStringLiteral("Yazı okuma birimi")), dev));
 
     auto* quality_caption = label(QStringLiteral("Çeviri kalitesi"));
     mtq = mt_engine_combo(worker::read_mt_engine(s.top()));
     lay->addLayout(row(quality_caption, mtq));
 
-    mdl = combo({{"Otomatik (boş belleğe göre)", "auto"},
-                 {"Gemma 4 26B (en iyi çeviri)", "26b"},
-                 {"Gemma 4 12B (daha hafif)", "12b"}},
-                text_setting(s, "llm_model"));
+    mdl = combo(
+        {{"Otomatik (boş belleğe göre)", "auto"}, {"Gemma 4 26B (en iyi çeviri)", "26b"}, {"Gemma 4 12B (daha hafif)", "12b"}},
+        text_setting(s, "llm_model"));
     const bool big = present(llm.big_model), small = present(llm.model);
     auto* items = qobject_cast<QStandardItemModel*>(mdl->model());
     items->item(1)->setEnabled(big);
@@ -222,8 +218,8 @@ void DashboardPage::show_waiting() {
 }
 
 void DashboardPage::show_ready(const worker::ReadyReport& info) {
-    e_state->setText(dot_line(C()["ok"], QStringLiteral("Hazır — %1 sn'de yüklendi")
-                                             .arg(QString::fromStdString(pyfmt::fixed(info.seconds, 1)))));
+    e_state->setText(dot_line(
+        C()["ok"], QStringLiteral("Hazır — %1 sn'de yüklendi").arg(QString::fromStdString(pyfmt::fixed(info.seconds, 1)))));
     e_info->setText(QStringLiteral("Çeviri: ") + (info.mt.isEmpty() ? QStringLiteral("OPUS-MT (işlemci)") : info.mt) +
                     QStringLiteral("\nYazı okuma: ") + info.ocr_device + QStringLiteral(" · Tümü bu bilgisayarda"));
 }

@@ -79,8 +79,7 @@ signals:
 private:
     QWidget* live_card();
     QWidget* performance_card();
-    QWidget* engine_card(const config::Settings& s, const engine::LlmPaths& llm,
-                         const std::function<bool()>& llm_installed);
+    QWidget* engine_card(const config::Settings& s, const engine::LlmPaths& llm, const std::function<bool()>& llm_installed);
     QWidget* settings_card();
 };
 

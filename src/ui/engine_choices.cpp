@@ -39,8 +39,9 @@ const QString OFFER_IDLE = QStringLiteral("Kaliteli modu indir");  // the dashbo
 }  // namespace
 
 QString progress_text(const std::string& name, std::int64_t done, std::int64_t total, double speed) {
-    QString t = QString::fromStdString(name) + QStringLiteral(" indiriliyor: ") + num(pyfmt::fixed(static_cast<double>(done) / GB, 1)) +
-                QStringLiteral(" / ") + num(pyfmt::fixed(static_cast<double>(total) / GB, 1)) + QStringLiteral(" GB ");
+    QString t = QString::fromStdString(name) + QStringLiteral(" indiriliyor: ") +
+                num(pyfmt::fixed(static_cast<double>(done) / GB, 1)) + QStringLiteral(" / ") +
+                num(pyfmt::fixed(static_cast<double>(total) / GB, 1)) + QStringLiteral(" GB ");
     if (total != 0)
         t += u'%' + QString::number(pyfmt::round_half_even(static_cast<double>(done) * 100.0 / static_cast<double>(total)));
     t += QStringLiteral(" (") + num(pyfmt::fixed(speed, 0)) + QStringLiteral(" MB/sn");
@@ -85,8 +86,10 @@ void EngineChoices::quality_hint() {
         enable_item(dash.mtq, QUALITY_ROW, false);
         if (v >= n) {
             const QString g = QString::number(pyfmt::round_half_even(indirici::total_gb(d_.plan())));
-            note = QStringLiteral("Ekran kartın (") + vram + QStringLiteral(" GB) kaliteli modu çalıştırabilir. Bir kez indirmen "
-                                                                           "yeterli (yaklaşık ") +
+            note = QStringLiteral("Ekran kartın (") + vram +
+                   QStringLiteral(
+                       " GB) kaliteli modu çalıştırabilir. Bir kez indirmen "
+                       "yeterli (yaklaşık ") +
                    g + QStringLiteral(" GB), sonra internetsiz çalışır.");
             dash.dl_btn->setText(QStringLiteral("Kaliteli modu indir (") + g + QStringLiteral(" GB)"));
             dash.dl_btn->show();
@@ -150,11 +153,9 @@ void EngineChoices::download_quality() {
         return;
     }
     const auto report = d_.report;
-    job_ = d_.install_job(
-        [report](const std::string& label, std::int64_t done, std::int64_t total, double speed) {
-            report(progress_text(label, done, total, speed), false);
-        },
-        [report](const indirici::Outcome& outcome) { report(QString::fromStdString(outcome.text), true); });
+    job_ = d_.install_job([report](const std::string& label, std::int64_t done, std::int64_t total,
+                                   double speed) { report(progress_text(label, done, total, speed), false); },
+                          [report](const indirici::Outcome& outcome) { report(QString::fromStdString(outcome.text), true); });
     // Only a job that runs turns the button into its cancel button.
     set_button(CANCEL, false);
 }

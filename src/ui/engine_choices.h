@@ -32,12 +32,11 @@ public:
     struct Deps {
         config::Settings s;
         DashboardPage& dash;
-        engine::LlmPaths paths;             // only tested for existence
-        std::function<double()> vram_gb;    // graphics memory in GB, 0 when unreadable
+        engine::LlmPaths paths;           // only tested for existence
+        std::function<double()> vram_gb;  // graphics memory in GB, 0 when unreadable
         std::function<bool()> llm_installed;
         std::function<std::vector<indirici::DownloadItem>()> plan;  // the quality-mode files missing now
-        std::function<std::unique_ptr<indirici::InstallJob>(indirici::Progress, indirici::InstallJob::Finished)>
-            install_job;
+        std::function<std::unique_ptr<indirici::InstallJob>(indirici::Progress, indirici::InstallJob::Finished)> install_job;
         // Called on the download thread with each progress text (finished false) and the end
         // message (finished true); its answer must reach on_dl_msg on the GUI thread.
         std::function<void(const QString& text, bool finished)> report;

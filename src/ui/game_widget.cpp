@@ -25,9 +25,9 @@ QString GameWidget::ms_text(double total_ms) {
 
 GameWidget::GameWidget(Deps deps)
     : QWidget(nullptr,
-              Qt::FramelessWindowHint           // no frame or title bar
-                  | Qt::WindowStaysOnTopHint    // above the game
-                  | Qt::Tool                    // no taskbar button
+              Qt::FramelessWindowHint             // no frame or title bar
+                  | Qt::WindowStaysOnTopHint      // above the game
+                  | Qt::Tool                      // no taskbar button
                   | Qt::WindowDoesNotAcceptFocus  // a click never takes the focus from the game
                   // Unmanaged, as the subtitle windows: window managers may hide the tool windows of
                   // an inactive program and stack a focused full-screen game above "above" windows.

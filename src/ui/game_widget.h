@@ -23,7 +23,7 @@ public:
     // What the panel reads and calls of the main window, and the desktop services.
     struct Deps {
         std::function<RunState()> state;  // of the main window
-        std::function<void()> toggle;   // start or stop a run
+        std::function<void()> toggle;     // start or stop a run
         std::function<void()> pick_capture_area;
         platform::Platform& platform;
     };

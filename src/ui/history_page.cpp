@@ -22,9 +22,13 @@
 namespace tirven::ui {
 namespace {
 
-bool has_speaker(const HistoryEntry& e) { return e.speaker && !e.speaker->isEmpty(); }
+bool has_speaker(const HistoryEntry& e) {
+    return e.speaker && !e.speaker->isEmpty();
+}
 
-QString local_time_text() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
+QString local_time_text() {
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
 
 // A selected item's background: the accent laid thinly over the card, so that it stands out in
 // both themes and the item's own text colour stays readable on it.
@@ -55,11 +59,10 @@ HistoryPage::HistoryPage(Deps deps) : deps_(std::move(deps)) {
     hist->setWordWrap(true);
     hist->setSelectionMode(QAbstractItemView::ExtendedSelection);
     hist->setStyleSheet(
-        QStringLiteral("QListWidget{background:transparent;border:none}QListWidget::item{padding:8px 4px;border-bottom:1px solid ") +
-        C()["line"] + QStringLiteral("}QListWidget::item:selected{background:") + selection_background() +
-        QStringLiteral("}"));
-    empty_lbl = label(QStringLiteral("Henüz çeviri yok. Çeviri başlayınca okunan satırlar burada birikir."), names::MUTED,
-                      true);
+        QStringLiteral(
+            "QListWidget{background:transparent;border:none}QListWidget::item{padding:8px 4px;border-bottom:1px solid ") +
+        C()["line"] + QStringLiteral("}QListWidget::item:selected{background:") + selection_background() + QStringLiteral("}"));
+    empty_lbl = label(QStringLiteral("Henüz çeviri yok. Çeviri başlayınca okunan satırlar burada birikir."), names::MUTED, true);
     card->lay()->addWidget(empty_lbl);
     card->lay()->addWidget(hist, 1);
 
@@ -87,7 +90,8 @@ HistoryPage::HistoryPage(Deps deps) : deps_(std::move(deps)) {
 void HistoryPage::show_note(const QString& text, bool keep) {
     note->setText(text);
     if (keep) note_timer_->stop();
-    else note_timer_->start();
+    else
+        note_timer_->start();
 }
 
 void HistoryPage::sync_empty() {

@@ -3,32 +3,32 @@
 #include "config/constants.h"
 #include "config/log.h"
 #include "config/pyfmt.h"
-#include "ui/about_page.h"
-#include "ui/appearance_settings.h"
 #include "overlay/overlay.h"
 #include "overlay/popup_layer.h"
 #include "overlay/position_dragger.h"
 #include "overlay/region_picker.h"
+#include "ui/about_page.h"
+#include "ui/appearance_settings.h"
+#include "ui/capture_exclusion_filter.h"
 #include "ui/dashboard_page.h"
 #include "ui/engine_choices.h"
 #include "ui/game_widget.h"
 #include "ui/hotkey_filter.h"
 #include "ui/model_files.h"
 #include "ui/object_names.h"
-#include "ui/capture_exclusion_filter.h"
 #include "ui/own_window_publisher.h"
 #include "ui/page_helpers.h"
 #include "ui/pc_page.h"
-#include "ui/toggle.h"
 #include "ui/remote_page.h"
 #include "ui/run_control.h"
 #include "ui/run_values.h"
 #include "ui/second_region.h"
 #include "ui/shortcuts.h"
-#include "ui/strip_run.h"
 #include "ui/status_badge.h"
 #include "ui/step_bar.h"
+#include "ui/strip_run.h"
 #include "ui/theme.h"
+#include "ui/toggle.h"
 #include "ui/wheel_guard.h"
 #include "watcher/screen_watcher.h"
 #include "worker/worker.h"
@@ -51,8 +51,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <optional>
 #include <exception>
+#include <optional>
 
 namespace tirven::ui {
 namespace {
@@ -166,10 +166,9 @@ void MainWindow::make_area_picking() {
 }
 
 void MainWindow::make_game_panel() {
-    game_ = std::make_unique<GameWidget>(GameWidget::Deps{
-        [this] { return state_; }, [this] { toggle(); },
-        [this] { pick_area(QStringLiteral("capture")); },
-        deps_.layers.platform});
+    game_ = std::make_unique<GameWidget>(GameWidget::Deps{[this] { return state_; }, [this] { toggle(); },
+                                                          [this] { pick_area(QStringLiteral("capture")); },
+                                                          deps_.layers.platform});
 }
 
 void MainWindow::keep_out_of_captures() {
@@ -328,8 +327,8 @@ QLayout* MainWindow::header() {
     connect(start_btn_, &QPushButton::clicked, this, &MainWindow::toggle);
     ps_btn_ = new QPushButton(QStringLiteral("PlayStation modu"));
     ps_btn_->setCursor(Qt::PointingHandCursor);
-    ps_btn_->setToolTip(QStringLiteral(
-        "PS Remote Play penceresini bulur, altyazıyı otomatik seçer, çeviriyi telefona veya TV'ye gönderir"));
+    ps_btn_->setToolTip(
+        QStringLiteral("PS Remote Play penceresini bulur, altyazıyı otomatik seçer, çeviriyi telefona veya TV'ye gönderir"));
     ps_track_ = new QTimer(this);
     ps_track_->setInterval(1500);
     header->addWidget(ps_btn_, 0, Qt::AlignTop);
@@ -354,9 +353,8 @@ void MainWindow::make_pages() {
     connect(pc_->t_watch, &QAbstractButton::toggled, this, &MainWindow::on_watch_toggle);
     connect(pc_->theme_box, &QComboBox::currentIndexChanged, this, &MainWindow::on_theme);
     appearance_ = std::make_unique<AppearanceSettings>(AppearanceSettings::Deps{
-        s_, run_->main_strip().overlay(), *dragger_, *this, *pc_,
-        [w = &run_->main_strip().worker()] { return w->translator(); }, deps_.colour_dialog,
-        [this] { save_settings(); }, [this](const QString& target) { pick_area(target); },
+        s_, run_->main_strip().overlay(), *dragger_, *this, *pc_, [w = &run_->main_strip().worker()] { return w->translator(); },
+        deps_.colour_dialog, [this] { save_settings(); }, [this](const QString& target) { pick_area(target); },
         [] { return QGuiApplication::primaryScreen()->geometry(); }});
     stack_->addWidget(history_);
     remote_page_ = new RemotePage({*remote_, s_, [this] { save_settings(); }, deps_.open_url});
@@ -384,19 +382,13 @@ void MainWindow::hotkeys() {
 
 void MainWindow::on_shortcut(ShortcutId id) {
     switch (id) {
-    case ShortcutId::ToggleRun:
-        toggle();
-        break;
-    case ShortcutId::TogglePanel:
-        game_->toggle_visible();
-        break;
+    case ShortcutId::ToggleRun: toggle(); break;
+    case ShortcutId::TogglePanel: game_->toggle_visible(); break;
     case ShortcutId::ShowDashboard:
     case ShortcutId::ShowPcMode:
     case ShortcutId::ShowHistory:
     case ShortcutId::ShowRemote:
-    case ShortcutId::ShowAbout:
-        go(*shortcut_page(id));
-        break;
+    case ShortcutId::ShowAbout: go(*shortcut_page(id)); break;
     }
 }
 
@@ -560,9 +552,10 @@ void MainWindow::pick_area(const QString& target) {
     pick_target_ = target;
     run_->main_strip().overlay().hide();
     showMinimized();
-    const QString hint = target == QStringLiteral("capture")    ? QStringLiteral("Altyazının çıktığı şeridi seç")
-                         : target == QStringLiteral("capture2") ? QStringLiteral("İkinci yazı alanını seç (ör. görev yazısı, sohbet kutusu)")
-                                                                : QStringLiteral("Çevirinin görüneceği alanı çiz");
+    const QString hint = target == QStringLiteral("capture") ? QStringLiteral("Altyazının çıktığı şeridi seç")
+                         : target == QStringLiteral("capture2")
+                             ? QStringLiteral("İkinci yazı alanını seç (ör. görev yazısı, sohbet kutusu)")
+                             : QStringLiteral("Çevirinin görüneceği alanı çiz");
     if (target == QStringLiteral("capture2")) run_->second_strip().overlay().hide();
     QTimer::singleShot(280, picker_.get(), [p = picker_.get(), hint] { p->start(hint); });
 }

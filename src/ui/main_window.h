@@ -23,7 +23,7 @@ class QTimer;
 namespace tirven::overlay {
 class PositionDragger;
 class RegionPicker;
-}
+}  // namespace tirven::overlay
 namespace tirven::testing {
 class TestWindow;
 }
@@ -161,13 +161,13 @@ private:
     std::unique_ptr<remote::RemoteServer> remote_;  // the LAN viewer server, running when enabled
     QString lan_error_;                             // why the LAN viewer did not start with the window
     HistoryPage* history_;                          // made before the run, which adds to it
-    std::unique_ptr<RunControl> run_;  // the strips' runs and the screen watcher
+    std::unique_ptr<RunControl> run_;               // the strips' runs and the screen watcher
     // The area picks' screen-wide picker and the custom overlay area's dragger; their answers
     // reach the run control's and the PC mode page's handlers.
     std::unique_ptr<overlay::RegionPicker> picker_;
     std::unique_ptr<overlay::PositionDragger> dragger_;
-    std::unique_ptr<GameWidget> game_;  // the in-game panel, hidden until its hot key
-    ConsoleMode* console_;              // "PlayStation modu" and its following of the window
+    std::unique_ptr<GameWidget> game_;      // the in-game panel, hidden until its hot key
+    ConsoleMode* console_;                  // "PlayStation modu" and its following of the window
     std::unique_ptr<HotkeyFilter> hotkey_;  // the desktop-wide keys of the shortcut table
 
     // Area picking.
@@ -191,11 +191,11 @@ private:
     QString save_notice_;   // the failure of the save run under way, said once
     QStackedWidget* stack_;
     DashboardPage* dash_;
-    std::unique_ptr<EngineChoices> engine_choices_;  // the engine card's handlers and the quality download
-    PcPage* pc_;                                     // the PC mode page
+    std::unique_ptr<EngineChoices> engine_choices_;   // the engine card's handlers and the quality download
+    PcPage* pc_;                                      // the PC mode page
     std::unique_ptr<AppearanceSettings> appearance_;  // the PC mode page's overlay handlers
     AboutPage* about_;
-    RemotePage* remote_page_;                // the LAN viewer's page
+    RemotePage* remote_page_;                 // the LAN viewer's page
     QPointer<QPropertyAnimation> page_anim_;  // the page fade started last
 };
 

@@ -31,8 +31,9 @@ QStringList missing_models(const ModelFolders& folders) {
 
 QString missing_models_text(const QStringList& missing) {
     return QStringLiteral("Eksik: ") + missing.join(QStringLiteral(", ")) +
-           QStringLiteral(". Program klasöründe scripts/fetch-models komutunu çalıştır; dosyaları elle indirdiysen "
-                          "scripts/fetch-models --from KLASÖR ile kur.");
+           QStringLiteral(
+               ". Program klasöründe scripts/fetch-models komutunu çalıştır; dosyaları elle indirdiysen "
+               "scripts/fetch-models --from KLASÖR ile kur.");
 }
 
 }  // namespace tirven::ui

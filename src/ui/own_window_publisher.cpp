@@ -31,11 +31,8 @@ bool OwnWindowPublisher::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::Move:
-        case QEvent::Resize:
-            publish();
-            break;
-        default:
-            break;
+        case QEvent::Resize: publish(); break;
+        default: break;
         }
     }
     return QObject::eventFilter(watched, event);

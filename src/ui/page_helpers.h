@@ -11,8 +11,7 @@ namespace tirven::ui {
 // A new label without a parent. `name` (if not empty) is its object name, its role in the style
 // sheet. Recognised, translated, history and error texts take Qt::PlainText, so that markup in
 // them is shown as typed; the automatic format is for the program's own texts with markup.
-QLabel* label(const QString& text = {}, const QString& name = {}, bool wrap = false,
-              Qt::TextFormat format = Qt::AutoText);
+QLabel* label(const QString& text = {}, const QString& name = {}, bool wrap = false, Qt::TextFormat format = Qt::AutoText);
 
 // `image` scaled for display at `size` logical pixels on a screen of ratio `dpr`: into a square of
 // trunc(size × dpr) physical pixels, or to that height with `by_height`; smooth, tagged with `dpr`.

@@ -10,12 +10,11 @@
 
 #include <QColor>
 #include <QFontMetrics>
-#include <QResizeEvent>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-
 
 #include <algorithm>
 #include <climits>
@@ -121,16 +120,14 @@ QString preview_html(const config::SettingsSection& o, const QString& accent, do
            QStringLiteral("' style='background-color:rgba(") + QString::number(r) + u',' + QString::number(g) + u',' +
            QString::number(b) + u',' + alpha + QStringLiteral(")'><tr><td align='center'>") + previous +
            QStringLiteral("<div style='color:") + colour + QStringLiteral(";font-size:") + num(pyfmt::fixed(size, 0)) +
-           QStringLiteral("px;font-weight:600'><span style='color:") + accent +
-           QStringLiteral("'>Tavin</span>&nbsp;&nbsp;") +
+           QStringLiteral("px;font-weight:600'><span style='color:") + accent + QStringLiteral("'>Tavin</span>&nbsp;&nbsp;") +
            (cover ? QStringLiteral("Bunu bana söyleyeceğini sanıyordum.") : QStringLiteral("Bunu bana<br>söylemeliydin.")) +
            QStringLiteral("</div></td></tr></table>");
 }
 
 // ---- slider ----
 
-SliderRow::SliderRow(int lo, int hi, double val, Format fmt, double scale, int width)
-    : fmt_(std::move(fmt)), scale_(scale) {
+SliderRow::SliderRow(int lo, int hi, double val, Format fmt, double scale, int width) : fmt_(std::move(fmt)), scale_(scale) {
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     slider = new QSlider(Qt::Horizontal);
@@ -217,8 +214,8 @@ QString PcPage::sample_html(const config::SettingsSection& o, const QString& acc
     f.setWeight(QFont::DemiBold);
     const QFontMetrics fm(f);
     int widest = 1;
-    for (const QString& piece : {QStringLiteral("söylemeliydin."), QStringLiteral("söyleyeceğini"),
-                                 QStringLiteral("Tavin\u00A0\u00A0Bunu")})
+    for (const QString& piece :
+         {QStringLiteral("söylemeliydin."), QStringLiteral("söyleyeceğini"), QStringLiteral("Tavin\u00A0\u00A0Bunu")})
         widest = std::max(widest, fm.horizontalAdvance(piece));
     // The label's own padding (16 px a side), the table's cell padding, and a margin.
     const double room = sample->width() - 32 - 2 * static_cast<double>(std::max<long long>(0, o.get_int("padding"))) - 8;
@@ -252,8 +249,7 @@ QVBoxLayout* PcPage::row(QVBoxLayout* form, const QString& t, QWidget* widget, c
     return box;
 }
 
-SliderRow* PcPage::slider(const char* key, bool integer, int lo, int hi, double val, SliderRow::Format fmt,
-                          double scale) {
+SliderRow* PcPage::slider(const char* key, bool integer, int lo, int hi, double val, SliderRow::Format fmt, double scale) {
     auto* w = new SliderRow(lo, hi, val, std::move(fmt), scale);
     const QString k = QString::fromLatin1(key);
     connect(w, &SliderRow::changed, this, [this, k, integer](double v) {
@@ -349,8 +345,7 @@ void PcPage::other_card(QVBoxLayout* col, const config::Settings& s) {
     const config::SettingsSection top = s.top();
 
     // "system" follows the desktop's colour-scheme preference here.
-    theme_box = combo({{"Açık (mavi-beyaz)", "light"}, {"Koyu", "dark"}, {"Sisteme uy", "system"}},
-                      top.get_text("theme"));
+    theme_box = combo({{"Açık (mavi-beyaz)", "light"}, {"Koyu", "dark"}, {"Sisteme uy", "system"}}, top.get_text("theme"));
     row(form, QStringLiteral("Uygulama teması"), theme_box, QStringLiteral("Değiştirince program kendini yeniden başlatır."));
 
     t_top = new Toggle(s.section("overlay").get_bool("always_on_top"));

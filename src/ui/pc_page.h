@@ -70,7 +70,7 @@ public:
     // Every control takes its state from `s` (and its "overlay" section); building saves nothing.
     explicit PcPage(const config::Settings& s);
 
-    static constexpr int PREVIEW_WIDTH = 300;  // the preview card's, whatever the font size
+    static constexpr int PREVIEW_WIDTH = 300;    // the preview card's, whatever the font size
     static constexpr int CARDS_MIN_WIDTH = 560;  // the cards' column beside the preview at least
     // Whether the preview stands beside the cards on a page `page_width` wide; else it heads
     // their column.
@@ -87,13 +87,13 @@ public:
     QPushButton* drag_btn;
     Toggle* t_fauto;
     SliderRow* font_w;
-    QPushButton* color_btn;   // swatch of the text colour
+    QPushButton* color_btn;  // swatch of the text colour
     Toggle* t_prev;
     Toggle* t_anim;
     // Card "Arka plan kutusu".
     QComboBox* bgm;
     SliderRow* opacity_w;
-    QPushButton* bgc_btn;     // swatch of the box colour
+    QPushButton* bgc_btn;  // swatch of the box colour
     SliderRow* radius_w;
     SliderRow* padding_w;
     // Card "Ekranda kalma süresi".
@@ -104,7 +104,7 @@ public:
     Toggle* t_top;
     Toggle* t_region2;
     QLabel* area2_lbl;
-    QPushButton* area2_btn;   // "İkinci alanı seç"
+    QPushButton* area2_btn;  // "İkinci alanı seç"
     Toggle* t_watch;
     Toggle* t_fast;
     // The preview card.
@@ -130,8 +130,7 @@ private:
     // Puts the preview beside the cards or at the head of their column, as the width allows.
     void place_preview();
     // A slider whose every value goes to overlay_setting(key), as an integer with `integer`.
-    SliderRow* slider(const char* key, bool integer, int lo, int hi, double val, SliderRow::Format fmt,
-                      double scale = 1.0);
+    SliderRow* slider(const char* key, bool integer, int lo, int hi, double val, SliderRow::Format fmt, double scale = 1.0);
     void connect_switch(Toggle* t, const char* key);
 
     void text_card(QVBoxLayout* col, const config::SettingsSection& o);

@@ -8,24 +8,25 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace tirven::ui {
 
 QString remote_help_text(int port) {
     // Debian opens no firewall by itself; where the user runs one, the viewer's port needs a rule.
-    return QStringLiteral("1. Anahtarı aç. Bilgisayarda bir güvenlik duvarı (ör. ufw) açıksa yerel ağdan %1 numaralı "
-                          "TCP bağlantı noktasına izin ver.\n\n"
-                          "2. TV, telefon ya da tabletin bilgisayarla aynı Wi-Fi'de olsun.\n\n"
-                          "3. O cihazın tarayıcısında soldaki adresi aç. Ekrana dokununca tam ekran olur.\n\n"
-                          "Uygulama kurmak gerekmez: tarayıcısı olan her cihaz çalışır (Android TV, Samsung/LG akıllı "
-                          "TV, iPhone, iPad, ikinci bilgisayar). Konsolda Remote Play ile oynarken çeviriyi TV'de "
-                          "görmek için ideal.\n\n"
-                          "Veriler yalnızca evindeki ağda kalır, internete çıkmaz.")
+    return QStringLiteral(
+               "1. Anahtarı aç. Bilgisayarda bir güvenlik duvarı (ör. ufw) açıksa yerel ağdan %1 numaralı "
+               "TCP bağlantı noktasına izin ver.\n\n"
+               "2. TV, telefon ya da tabletin bilgisayarla aynı Wi-Fi'de olsun.\n\n"
+               "3. O cihazın tarayıcısında soldaki adresi aç. Ekrana dokununca tam ekran olur.\n\n"
+               "Uygulama kurmak gerekmez: tarayıcısı olan her cihaz çalışır (Android TV, Samsung/LG akıllı "
+               "TV, iPhone, iPad, ikinci bilgisayar). Konsolda Remote Play ile oynarken çeviriyi TV'de "
+               "görmek için ideal.\n\n"
+               "Veriler yalnızca evindeki ağda kalır, internete çıkmaz.")
         .arg(port);
 }
 

@@ -19,9 +19,9 @@ class Toggle;
 
 struct RemotePageDeps {
     remote::RemoteServer& server;
-    config::Settings s;                        // remote.enabled is read and written here
+    config::Settings s;  // remote.enabled is read and written here
     std::function<void()> save_settings;
-    std::function<void(const QUrl&)> open_url; // the system's web browser
+    std::function<void(const QUrl&)> open_url;  // the system's web browser
 };
 
 class RemotePage : public QWidget {

@@ -26,16 +26,15 @@ constexpr int SECOND_THREAD_WAIT_MS = 500;
 
 RunControl::RunControl(Deps deps)
     : d_(std::move(deps)),
-      main_(std::make_unique<StripRun>(QStringLiteral("worker"), StripRun::Strip{"rect", "rect_logical", std::nullopt},
-                                       d_.s, d_.engines, d_.clock, d_.layers)),
+      main_(std::make_unique<StripRun>(QStringLiteral("worker"), StripRun::Strip{"rect", "rect_logical", std::nullopt}, d_.s,
+                                       d_.engines, d_.clock, d_.layers)),
       second_(std::make_unique<StripRun>(QStringLiteral("worker2"),
-                                         StripRun::Strip{"rect2", "rect2_logical", SecondRegion::MIN_INTERVAL}, d_.s,
-                                         d_.engines, d_.clock, d_.layers)),
+                                         StripRun::Strip{"rect2", "rect2_logical", SecondRegion::MIN_INTERVAL}, d_.s, d_.engines,
+                                         d_.clock, d_.layers)),
       region2_(new SecondRegion({d_.s, *second_, d_.history}, this)) {
     wthread_ = new QThread;
     wthread_->setObjectName(QStringLiteral("watcher"));
-    watcher_ = new watcher::ScreenWatcher([w = &main_->worker()] { return w->translator(); }, d_.watch_engines,
-                                          d_.clock);
+    watcher_ = new watcher::ScreenWatcher([w = &main_->worker()] { return w->translator(); }, d_.watch_engines, d_.clock);
     watcher_->moveToThread(wthread_);
     connect(this, &RunControl::start_watch, watcher_, &watcher::ScreenWatcher::run);
     popups_ = std::make_unique<overlay::PopupLayer>(d_.layers);
@@ -88,13 +87,15 @@ void RunControl::stop() {
 void RunControl::switch_region2(bool on) {
     if (!running_) return;
     if (on) region2_->start();
-    else region2_->stop();
+    else
+        region2_->stop();
 }
 
 void RunControl::switch_watcher(bool on) {
     if (!running_) return;
     if (on) start_watcher();
-    else stop_watcher();
+    else
+        stop_watcher();
 }
 
 // ---- screen watch ----
@@ -124,8 +125,8 @@ void RunControl::publish_popups() {
     if (popups_->isVisible() && !d_.layers.platform.exclude_from_capture(popups_->windowHandle()) && screen) {
         const QRect geo = screen->geometry();
         for (const auto& item : popups_->items())
-            boxes.push_back(physical_box(item.box.toAlignedRect().translated(geo.topLeft()), geo.topLeft(),
-                                         screen->devicePixelRatio()));
+            boxes.push_back(
+                physical_box(item.box.toAlignedRect().translated(geo.topLeft()), geo.topLeft(), screen->devicePixelRatio()));
     }
     watcher_->own_windows().set_popups(std::move(boxes));
 }

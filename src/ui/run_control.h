@@ -34,9 +34,9 @@ class RunControl : public QObject {
     Q_OBJECT
 public:
     struct Deps {
-        config::Settings s;  // the window's document
+        config::Settings s;            // the window's document
         worker::StripEngines engines;  // of both strip runs
-        loop::Clock clock;      // of the strip runs and the watcher
+        loop::Clock clock;             // of the strip runs and the watcher
         overlay::LayerDeps layers;
         watcher::WatchEngines watch_engines;
         HistoryPage& history;  // where the second region's lines go
@@ -99,7 +99,7 @@ private:
     std::unique_ptr<StripRun> second_;  // the second region's, on rect2
     SecondRegion* region2_;
     QThread* wthread_;
-    watcher::ScreenWatcher* watcher_;  // reads the main strip's translator
+    watcher::ScreenWatcher* watcher_;              // reads the main strip's translator
     std::unique_ptr<overlay::PopupLayer> popups_;  // the watcher's translations over the found text
     struct {
         bool watch = false, main = false, second = false;

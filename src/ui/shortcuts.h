@@ -20,9 +20,9 @@ enum class ShortcutId {
 
 struct Shortcut {
     ShortcutId id;
-    const char* object_name;  // of the window's QShortcut
-    const char* keys;         // in the main window: QKeySequence's portable text
-    const char* shown;        // as the tooltips and the log write the keys
+    const char* object_name;                   // of the window's QShortcut
+    const char* keys;                          // in the main window: QKeySequence's portable text
+    const char* shown;                         // as the tooltips and the log write the keys
     std::optional<platform::KeyCombo> global;  // also grabbed for the whole desktop
 };
 

@@ -12,10 +12,14 @@
 
 namespace tirven::ui {
 
-StripRun::StripRun(const QString& name, Strip strip, config::Settings s, const worker::StripEngines& engines,
-                   loop::Clock clock, overlay::LayerDeps layers)
-    : strip_(strip), s_(std::move(s)), thread_(new QThread), worker_(new worker::Worker(engines, std::move(clock))),
-      overlay_(std::make_unique<overlay::Overlay>(s_.section("overlay"), layers)), hold_(clearing_timer()),
+StripRun::StripRun(const QString& name, Strip strip, config::Settings s, const worker::StripEngines& engines, loop::Clock clock,
+                   overlay::LayerDeps layers)
+    : strip_(strip),
+      s_(std::move(s)),
+      thread_(new QThread),
+      worker_(new worker::Worker(engines, std::move(clock))),
+      overlay_(std::make_unique<overlay::Overlay>(s_.section("overlay"), layers)),
+      hold_(clearing_timer()),
       max_(clearing_timer()) {
     thread_->setObjectName(name);
     worker_->moveToThread(thread_);
@@ -78,7 +82,8 @@ void StripRun::on_line(const worker::LineReport& d) {
     overlay_->show_segments(d.segs);
     const double max_s = s_.section("overlay").get_real("max_s");
     if (max_s > 0) max_->start(timer_ms(max_s));
-    else max_->stop();
+    else
+        max_->stop();
     emit line_shown(d);
 }
 
@@ -91,7 +96,8 @@ void StripRun::on_refined(const worker::LineReport& d) {
 void StripRun::on_cleared() {
     const double hold_s = s_.section("overlay").get_real("hold_s");
     if (hold_s > 0) hold_->start(timer_ms(hold_s));
-    else overlay_->clear();
+    else
+        overlay_->clear();
     emit line_cleared();
 }
 

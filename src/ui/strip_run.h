@@ -31,8 +31,8 @@ class StripRun : public QObject {
 public:
     // Where the strip is stored in the settings, and how often it may be read.
     struct Strip {
-        const char* rect;          // physical [x, y, width, height]
-        const char* rect_logical;  // the same in logical pixels; the physical one stands in without it
+        const char* rect;                    // physical [x, y, width, height]
+        const char* rect_logical;            // the same in logical pixels; the physical one stands in without it
         std::optional<double> min_interval;  // seconds; none: the "interval" setting as it is
     };
 

@@ -13,14 +13,16 @@ namespace tirven::ui {
 using E = ColourMap::Entry;
 
 const std::array<Theme, 2> THEMES = {{
-    {"light", ColourMap(std::array<E, ColourMap::SIZE>{{E{"bg", "#F3F7FF"}, E{"side", "#FFFFFF"}, E{"card", "#FFFFFF"}, E{"card2", "#EDF3FF"},
-                          E{"line", "#DCE6F7"}, E{"text", "#0B1530"}, E{"muted", "#5A6B8C"}, E{"dim", "#A6B3CC"},
-                          E{"accent", "#1F5EFF"}, E{"accent2", "#3D78FF"}, E{"ok", "#12A150"}, E{"warn", "#C77700"},
-                          E{"err", "#E5484D"}, E{"navy", "#0B1530"}, E{"sky", "#7DB8FF"}, E{"wordmark", "wordmark.png"}}})},
-    {"dark", ColourMap(std::array<E, ColourMap::SIZE>{{E{"bg", "#0A0F1E"}, E{"side", "#0D1426"}, E{"card", "#111A30"}, E{"card2", "#17223D"},
-                         E{"line", "#24304F"}, E{"text", "#E8EEFF"}, E{"muted", "#8D9BBE"}, E{"dim", "#55628A"},
-                         E{"accent", "#3D7BFF"}, E{"accent2", "#6B9BFF"}, E{"ok", "#2FCB7A"}, E{"warn", "#F0B14A"},
-                         E{"err", "#FF6B6B"}, E{"navy", "#0B1530"}, E{"sky", "#7DB8FF"}, E{"wordmark", "wordmark_white.png"}}})},
+    {"light", ColourMap(std::array<E, ColourMap::SIZE>{
+                  {E{"bg", "#F3F7FF"}, E{"side", "#FFFFFF"}, E{"card", "#FFFFFF"}, E{"card2", "#EDF3FF"}, E{"line", "#DCE6F7"},
+                   E{"text", "#0B1530"}, E{"muted", "#5A6B8C"}, E{"dim", "#A6B3CC"}, E{"accent", "#1F5EFF"},
+                   E{"accent2", "#3D78FF"}, E{"ok", "#12A150"}, E{"warn", "#C77700"}, E{"err", "#E5484D"}, E{"navy", "#0B1530"},
+                   E{"sky", "#7DB8FF"}, E{"wordmark", "wordmark.png"}}})},
+    {"dark", ColourMap(std::array<E, ColourMap::SIZE>{
+                 {E{"bg", "#0A0F1E"}, E{"side", "#0D1426"}, E{"card", "#111A30"}, E{"card2", "#17223D"}, E{"line", "#24304F"},
+                  E{"text", "#E8EEFF"}, E{"muted", "#8D9BBE"}, E{"dim", "#55628A"}, E{"accent", "#3D7BFF"},
+                  E{"accent2", "#6B9BFF"}, E{"ok", "#2FCB7A"}, E{"warn", "#F0B14A"}, E{"err", "#FF6B6B"}, E{"navy", "#0B1530"},
+                  E{"sky", "#7DB8FF"}, E{"wordmark", "wordmark_white.png"}}})},
 }};
 
 QString ColourMap::operator[](std::string_view name) const {
@@ -100,8 +102,14 @@ void init(const QString& theme, const std::filesystem::path& assets) {
     QSS();
 }
 
-const QString& THEME() { return settled().theme; }
-const ColourMap& C() { return *settled().colours; }
-const std::filesystem::path& ASSETS() { return settled().assets; }
+const QString& THEME() {
+    return settled().theme;
+}
+const ColourMap& C() {
+    return *settled().colours;
+}
+const std::filesystem::path& ASSETS() {
+    return settled().assets;
+}
 
 }  // namespace tirven::ui

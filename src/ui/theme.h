@@ -57,8 +57,8 @@ QString resolve_theme(std::string_view choice);
 
 // Where the choice of the theme comes from.
 struct ThemeSources {
-    std::optional<std::string> env;                  // TIRVEN_THEME
-    std::function<nlohmann::ordered_json()> settings; // read only when `env` is unset or empty
+    std::optional<std::string> env;                    // TIRVEN_THEME
+    std::function<nlohmann::ordered_json()> settings;  // read only when `env` is unset or empty
     ColorSchemeReader color_scheme;
 };
 

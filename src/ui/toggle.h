@@ -37,8 +37,8 @@ protected:
 private:
     void follow_state();
 
-    double pos_;      // 0 = off (left) … 1 = on (right)
-    bool heading_on_; // the state the knob rests at or moves to
+    double pos_;       // 0 = off (left) … 1 = on (right)
+    bool heading_on_;  // the state the knob rests at or moves to
     QPropertyAnimation anim_;
 };
 

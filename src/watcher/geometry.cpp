@@ -44,9 +44,8 @@ bool intersects(const Box& a, const Box& b) {
 
 std::vector<Box> merge_blocks(const std::vector<Box>& boxes) {
     std::vector<Box> sorted = boxes;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Box& a, const Box& b) {
-        return a.y0 != b.y0 ? a.y0 < b.y0 : a.x0 < b.x0;
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Box& a, const Box& b) { return a.y0 != b.y0 ? a.y0 < b.y0 : a.x0 < b.x0; });
     std::vector<Box> blocks;
     for (const Box& b : sorted) {
         const int h = b.y1 - b.y0;

@@ -155,10 +155,10 @@ void ScreenWatcher::loop(Run& r) {
             r.errors = 0;
         } catch (...) {
             ++r.errors;
-            wlog().error(QStringLiteral("ekran izleyici hatası (%1):\n%2")
-                             .arg(r.errors)
-                             .arg(QString::fromStdString(log::describe_exception(std::current_exception()) + "\n" +
-                                                         log::stack_trace())));
+            wlog().error(
+                QStringLiteral("ekran izleyici hatası (%1):\n%2")
+                    .arg(r.errors)
+                    .arg(QString::fromStdString(log::describe_exception(std::current_exception()) + "\n" + log::stack_trace())));
             if (r.errors >= MAX_ERRORS) {
                 emit failed(QStringLiteral("Ekran izleyici üst üste hata verdi ve durdu. Ayrıntı: app.log"));
                 break;
@@ -265,7 +265,8 @@ std::optional<long long> ScreenWatcher::show_block(Run& r, const engine::BgrFram
 QList<PopupItem> ScreenWatcher::popup_items(const Run& r) const {
     QList<PopupItem> items;
     for (const auto& [id, e] : r.tracker.shown())
-        items.push_back({id, QRect(r.mon.area.left + e.blk.x0, r.mon.area.top + e.blk.y0, e.blk.x1 - e.blk.x0, e.blk.y1 - e.blk.y0), e.segs});
+        items.push_back(
+            {id, QRect(r.mon.area.left + e.blk.x0, r.mon.area.top + e.blk.y0, e.blk.x1 - e.blk.x0, e.blk.y1 - e.blk.y0), e.segs});
     return items;
 }
 

@@ -36,12 +36,12 @@ public:
     // to `gen`, sets `active` and then emits the signal that reaches run(); a stop clears
     // `active` (the caller clears the popups itself). A change of `active` or `gen` ends the run
     // after its current block, at once when it is pausing.
-    loop::Locked<std::optional<Box>> exclude;  // subtitle strip (x0, y0, x1, y1), physical pixels
+    loop::Locked<std::optional<Box>> exclude;        // subtitle strip (x0, y0, x1, y1), physical pixels
     std::atomic<double> interval{DEFAULT_INTERVAL};  // seconds; the default when not above 0
     loop::Control<bool> active{wake_, false};
     loop::Control<int> gen{wake_, 0};
     loop::Locked<std::optional<engine::ScreenMonitor>> monitor;  // none: the first monitor
-    bool use_gpu = false;  // written only before the first run, which makes the reader
+    bool use_gpu = false;                                        // written only before the first run, which makes the reader
 
     // Our windows on the screen, published by the GUI thread.
     OwnWindows& own_windows() { return own_windows_; }

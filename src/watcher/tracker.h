@@ -3,8 +3,8 @@
 // has stood still for two scans (to be read), which shown translations have to go, and which
 // texts were shown a short while ago. Plain logic: every time is passed in by the caller, from
 // one clock of its choice (only differences are used).
-#include "watcher/geometry.h"
 #include "text/translated_segment.h"
+#include "watcher/geometry.h"
 
 #include <QHash>
 #include <QList>
@@ -24,10 +24,10 @@ inline constexpr double REPEAT_S = 20.0;   // the same text is not shown again w
 
 // One translation on display.
 struct ShownEntry {
-    Box blk;       // the block as step() returned it
-    double t = 0;  // time of the add
+    Box blk;                        // the block as step() returned it
+    double t = 0;                   // time of the add
     text::TranslatedSegments segs;  // stored for the caller, never read here
-    KeySet keys;   // grid keys of the latest step's boxes that intersect blk
+    KeySet keys;                    // grid keys of the latest step's boxes that intersect blk
 };
 
 class Tracker {
@@ -49,7 +49,7 @@ public:
     const std::map<long long, ShownEntry>& shown() const { return shown_; }
 
 private:
-    std::deque<KeySet> history_;  // key sets of the last 4 scans, oldest first
+    std::deque<KeySet> history_;                         // key sets of the last 4 scans, oldest first
     std::unordered_map<GridKey, int, GridKeyHash> age_;  // consecutive scans of each key of the latest scan
     int scans_ = 0;
     std::map<long long, ShownEntry> shown_;

@@ -9,7 +9,8 @@ namespace tirven::worker {
 
 class ScreenSource : public FrameSource {
 public:
-    explicit ScreenSource(const loop::Rect& rect) : grabber_({double(rect[0]), double(rect[1]), double(rect[2]), double(rect[3])}) {}
+    explicit ScreenSource(const loop::Rect& rect)
+        : grabber_({double(rect[0]), double(rect[1]), double(rect[2]), double(rect[3])}) {}
     engine::BgrFrame grab() override { return grabber_.grab(); }
     void close() noexcept override { grabber_.close(); }
 

@@ -55,7 +55,8 @@ QualityPool::~QualityPool() {
     const bool exited = state_->exited.wait_for(lock, EXIT_WAIT, [this] { return state_->idle_exit; });
     lock.unlock();
     if (exited) thread_.join();
-    else thread_.detach();  // the thread holds the state; it ends with its job
+    else
+        thread_.detach();  // the thread holds the state; it ends with its job
 }
 
 std::shared_ptr<JobFuture> QualityPool::submit(std::function<JobResult()> job) {

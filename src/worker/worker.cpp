@@ -32,7 +32,8 @@ QString display_text(const std::vector<text::Segment>& segs) {
     QStringList parts;
     for (const auto& s : segs) {
         if (s.speaker && !s.speaker->isEmpty()) parts << *s.speaker + QStringLiteral(": ") + s.text;
-        else parts << s.text;
+        else
+            parts << s.text;
     }
     return parts.join(SEP);
 }
@@ -79,7 +80,8 @@ bool grows(const std::vector<text::Segment>& before, const std::vector<text::Seg
     for (std::size_t i = 0; i < now.size(); ++i) {
         if (before[i].speaker != now[i].speaker) return false;
         if (continues(before[i].text, now[i].text)) grew = true;
-        else if (!text::same_text(before[i].text, now[i].text)) return false;
+        else if (!text::same_text(before[i].text, now[i].text))
+            return false;
     }
     return grew;
 }
@@ -89,8 +91,8 @@ std::vector<cv::Rect> text_boxes(const std::vector<text::OcrItem>& items) {
     std::vector<cv::Rect> boxes;
     for (const auto& it : items) {
         const double top = it.y_centre - it.height / 2;
-        boxes.emplace_back(static_cast<int>(it.x_left), static_cast<int>(top),
-                           static_cast<int>(it.x_right - it.x_left + 1), static_cast<int>(it.height + 1));
+        boxes.emplace_back(static_cast<int>(it.x_left), static_cast<int>(top), static_cast<int>(it.x_right - it.x_left + 1),
+                           static_cast<int>(it.height + 1));
     }
     return boxes;
 }
@@ -216,8 +218,8 @@ LineTranslation Worker::translate_line(const std::vector<Source>& srcs, const QS
     return {draft.texts, (clock_.now() - t1) * 1000.0, true};
 }
 
-void Worker::on_quality_done(JobFuture& future, const std::vector<Source>& srcs, const QString& text, double conf,
-                             double text_h, double t0, double t1, double ocr_ms, long long id) {
+void Worker::on_quality_done(JobFuture& future, const std::vector<Source>& srcs, const QString& text, double conf, double text_h,
+                             double t0, double t1, double ocr_ms, long long id) {
     try {
         JobResult result;
         try {
@@ -277,7 +279,8 @@ void Worker::clear_line(Pass& p) {
 
 void Worker::count_toward_clear(Pass& p, int limit) {
     if (++p.empty >= limit) clear_line(p);
-    else p.force = true;  // read an unchanged frame again: a still picture must not keep the line up
+    else
+        p.force = true;  // read an unchanged frame again: a still picture must not keep the line up
 }
 
 bool Worker::running(const Pass& p) const {
@@ -316,10 +319,10 @@ void Worker::run() {
             p.errors = 0;
         } catch (...) {
             ++p.errors;
-            wlog().error(QStringLiteral("döngü hatası (%1):\n%2")
-                             .arg(p.errors)
-                             .arg(QString::fromStdString(log::describe_exception(std::current_exception()) + "\n" +
-                                                         log::stack_trace())));
+            wlog().error(
+                QStringLiteral("döngü hatası (%1):\n%2")
+                    .arg(p.errors)
+                    .arg(QString::fromStdString(log::describe_exception(std::current_exception()) + "\n" + log::stack_trace())));
             if (p.errors >= MAX_ERRORS) {
                 emit failed(QStringLiteral("Üst üste hata oluştu, çeviri durduruldu. Ayrıntı: app.log"));
                 end_own_run(p);
@@ -364,22 +367,23 @@ void Worker::run_pass(Pass& p, double t0) {
     const QString text = display_text(segs);
     p.prev_raw_segs = p.last_raw_segs;
     p.last_raw_segs = segs;
-    const bool new_part =
-        std::any_of(segs.begin(), segs.end(), [&](const text::Segment& s) {
-            return std::find(p.prev_segs.begin(), p.prev_segs.end(), s) == p.prev_segs.end();
-        });
+    const bool new_part = std::any_of(segs.begin(), segs.end(), [&](const text::Segment& s) {
+        return std::find(p.prev_segs.begin(), p.prev_segs.end(), s) == p.prev_segs.end();
+    });
 
     // G1: nothing read.
     if (segs.empty()) {
         p.pending.reset();
         p.waits = 0;
         if (p.shown) count_toward_clear(p, EMPTY_BEFORE_CLEAR);
-        else emit waiting();
+        else
+            emit waiting();
         return;
     }
     // G2: low confidence.
     if (conf < least_conf) {
-        wlog().debug(QStringLiteral("elendi (güven %1): %2").arg(QString::fromStdString(pyfmt::fixed(conf, 2)), pyfmt::repr(text)));
+        wlog().debug(
+            QStringLiteral("elendi (güven %1): %2").arg(QString::fromStdString(pyfmt::fixed(conf, 2)), pyfmt::repr(text)));
         if (p.shown) count_toward_clear(p, LOW_BEFORE_CLEAR);
         return;
     }
@@ -423,8 +427,8 @@ void Worker::run_pass(Pass& p, double t0) {
     accept(p, segs, text, conf, text_h, t0, ocr_ms);
 }
 
-void Worker::accept(Pass& p, const std::vector<text::Segment>& segs, const QString& text, double conf, double text_h,
-                    double t0, double ocr_ms) {
+void Worker::accept(Pass& p, const std::vector<text::Segment>& segs, const QString& text, double conf, double text_h, double t0,
+                    double ocr_ms) {
     p.empty = 0;
     p.pending.reset();
     p.waits = 0;

@@ -57,7 +57,7 @@ public:
     std::atomic<double> min_conf{0.6};
     loop::Control<bool> active{wake_, false};
     loop::Control<int> gen{wake_, 0};
-    bool use_gpu = false;           // written only before load_models / the first run
+    bool use_gpu = false;  // written only before load_models / the first run
     MtEngine mt_engine = MtEngine::Fast;
     int draft_ms = 300;
 
@@ -69,8 +69,8 @@ public:
     const QSet<QString>& known() const { return known_; }
 
     // Translates one line: at once on the fast path, or through the quality pool with a draft.
-    LineTranslation translate_line(const std::vector<Source>& srcs, const QString& text, double conf, double text_h,
-                                   double t0, double ocr_ms);
+    LineTranslation translate_line(const std::vector<Source>& srcs, const QString& text, double conf, double text_h, double t0,
+                                   double ocr_ms);
 
     // Called on the GUI thread when the program closes: cancels queued quality jobs, ends the server.
     void shutdown();
@@ -91,16 +91,16 @@ signals:
 private:
     struct Pass;
     void run_pass(Pass& p, double t0);
-    void accept(Pass& p, const std::vector<text::Segment>& segs, const QString& text, double conf, double text_h,
-                double t0, double ocr_ms);
+    void accept(Pass& p, const std::vector<text::Segment>& segs, const QString& text, double conf, double text_h, double t0,
+                double ocr_ms);
     void clear_line(Pass& p);
     // One more reading that does not hold the shown line: it goes at the `limit`-th in a row.
     void count_toward_clear(Pass& p, int limit);
     bool running(const Pass& p) const;
     void pause(const Pass& p, double seconds);
     void end_own_run(const Pass& p);
-    void on_quality_done(JobFuture& future, const std::vector<Source>& srcs, const QString& text, double conf,
-                         double text_h, double t0, double t1, double ocr_ms, long long id);
+    void on_quality_done(JobFuture& future, const std::vector<Source>& srcs, const QString& text, double conf, double text_h,
+                         double t0, double t1, double ocr_ms, long long id);
     void emit_refined(const LineReport& report);
     void release_refined(long long shown_id);
 

@@ -7,12 +7,12 @@
 #include "acceptance/program.h"
 #include "engine/ocr_models.h"
 #include "engine/translator.h"
-#include "support/desktop_process.h"
-#include "support/private_network.h"
 #include "overlay/x11_client.h"
 #include "platform/openbox_session.h"
 #include "remote/headless_chromium.h"
 #include "remote/loopback_client.h"
+#include "support/desktop_process.h"
+#include "support/private_network.h"
 #include "support/subtitle_window.h"
 #include "text/prepare.h"
 
@@ -73,7 +73,9 @@ QString output_dir() {
     QDir().mkpath(dir);
     return dir;
 }
-std::string shot(const char* name) { return (output_dir() + "/" + name + ".png").toStdString(); }
+std::string shot(const char* name) {
+    return (output_dir() + "/" + name + ".png").toStdString();
+}
 
 // The Turkish of each segment of a line, as the program's translator gives it.
 std::vector<QString> turkish(engine::Translator& tr, const std::vector<Segment>& line) {
@@ -110,7 +112,9 @@ ViewerLine expected_viewer_line(const std::vector<Segment>& line, const std::vec
 }
 
 // A JavaScript string literal.
-std::string js(const QString& s) { return nlohmann::json(s.toStdString()).dump(); }
+std::string js(const QString& s) {
+    return nlohmann::json(s.toStdString()).dump();
+}
 
 // Where the overlay shows the Turkish: above the strip, below the game window's title bar.
 const QRect ABOVE_STRIP(0, 40, SCREEN_W, STRIP.top() - 40);
@@ -159,7 +163,8 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
     // Start: the splash, then the main window once the models are loaded.
     auto proc = app.start();
     std::optional<acceptance::ClientWindow> main_window;
-    ASSERT_TRUE(tt::spin_until([&] { return (main_window = desk.client_named("Tirven", 900)) && main_window->viewable; }, LONG_MS))
+    ASSERT_TRUE(
+        tt::spin_until([&] { return (main_window = desk.client_named("Tirven", 900)) && main_window->viewable; }, LONG_MS))
         << app.log();
     ASSERT_TRUE(tt::spin_until([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, LONG_MS)) << app.log();
     desk.activate(main_window->id);
@@ -200,11 +205,13 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
         const std::vector<QString> tr = turkish(translator, step.line);
         want_stream.push_back(expected_viewer_line(step.line, tr));
         // The stream gets the line (or the clearing) ...
-        const bool streamed = tt::spin_until([&] {
-            events.read_some(0);
-            const auto got = viewer_lines(events.received());
-            return !got.empty() && got.back() == want_stream.back();
-        }, LONG_MS);
+        const bool streamed = tt::spin_until(
+            [&] {
+                events.read_some(0);
+                const auto got = viewer_lines(events.received());
+                return !got.empty() && got.back() == want_stream.back();
+            },
+            LONG_MS);
         if (!streamed) desk.save(QRect(0, 0, SCREEN_W, SCREEN_H), shot("failed"));
         ASSERT_TRUE(streamed) << events.received() << app.log();
         // ... the overlay shows it above the strip (or nothing) ...
@@ -212,14 +219,16 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
         // line's Turkish and nearer to it than to any other line's.
         const QString want = overlay_line(step.line, tr);
         QString seen;
-        const bool shown = tt::spin_until([&] {
-            seen = overlay_text(ocr, desk);
-            if (want.isEmpty()) return acceptance::fold(seen).isEmpty();
-            const double own = acceptance::similarity(seen, want);
-            for (const auto& other : all_lines)
-                if (other != want && acceptance::similarity(seen, other) >= own) return false;
-            return own >= 0.5;
-        }, 30000);
+        const bool shown = tt::spin_until(
+            [&] {
+                seen = overlay_text(ocr, desk);
+                if (want.isEmpty()) return acceptance::fold(seen).isEmpty();
+                const double own = acceptance::similarity(seen, want);
+                for (const auto& other : all_lines)
+                    if (other != want && acceptance::similarity(seen, other) >= own) return false;
+                return own >= 0.5;
+            },
+            30000);
         EXPECT_TRUE(shown) << "overlay reads '" << seen.toStdString() << "', want '" << want.toStdString() << "'";
         // ... and so does the phone.
         std::string page_has = "true";
@@ -252,23 +261,27 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
 
     // Ctrl+Enter again stops, whichever window has the focus: the viewers' line is emptied.
     x.key(0xff0d, true);
-    EXPECT_TRUE(tt::spin_until([&] {
-        events.read_some(0);
-        const auto got = viewer_lines(events.received());
-        return !got.empty() && got.back().empty();
-    }, LONG_MS));
+    EXPECT_TRUE(tt::spin_until(
+        [&] {
+            events.read_some(0);
+            const auto got = viewer_lines(events.received());
+            return !got.empty() && got.back().empty();
+        },
+        LONG_MS));
 
     // F10: the in-game panel with the last translation time.
     {
         x.key(0xffc7);  // F10
         QString read;
         const QRegularExpression last(QStringLiteral("sonceviri\\d+ms"));
-        const bool panel = tt::spin_until([&] {
-            read.clear();
-            for (const auto& l : acceptance::read_screen(ocr, desk, QRect(SCREEN_W / 2, 40, SCREEN_W / 2, STRIP.top() - 40)))
-                read += l.text + u' ';
-            return last.match(acceptance::fold(read)).hasMatch();
-        }, 30000);
+        const bool panel = tt::spin_until(
+            [&] {
+                read.clear();
+                for (const auto& l : acceptance::read_screen(ocr, desk, QRect(SCREEN_W / 2, 40, SCREEN_W / 2, STRIP.top() - 40)))
+                    read += l.text + u' ';
+                return last.match(acceptance::fold(read)).hasMatch();
+            },
+            30000);
         EXPECT_TRUE(panel) << "panel reads '" << read.toStdString() << "'";
         desk.save(QRect(0, 0, SCREEN_W, SCREEN_H), shot("07_game_panel"));
         x.key(0xffc7);
@@ -279,11 +292,13 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
         subtitles.hide();
         x.key('3', true);  // Ctrl+3
         std::optional<QRect> save_button;
-        const bool found = tt::spin_until([&] {
-            for (const auto& l : acceptance::read_screen(ocr, desk, main_window->frame))
-                if (acceptance::fold(l.text).contains("olarakkaydet")) save_button = l.box;
-            return save_button.has_value();
-        }, 30000);
+        const bool found = tt::spin_until(
+            [&] {
+                for (const auto& l : acceptance::read_screen(ocr, desk, main_window->frame))
+                    if (acceptance::fold(l.text).contains("olarakkaydet")) save_button = l.box;
+                return save_button.has_value();
+            },
+            30000);
         if (!found) desk.save(QRect(0, 0, SCREEN_W, SCREEN_H), shot("failed"));
         ASSERT_TRUE(found) << "no save button on the history page";
         desk.save(main_window->frame, shot("08_history_page"));
@@ -313,11 +328,11 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
                 ASSERT_NE(en, english_of.end()) << "no English for " << seg.second;
                 want_pattern += "\\[\\d\\d:\\d\\d:\\d\\d\\] " +
                                 QRegularExpression::escape((seg.first ? QString::fromStdString(*seg.first) + ": " : QString()) +
-                                                           QString::fromStdString(seg.second) + "\n          " + en->second + "\n");
+                                                           QString::fromStdString(seg.second) + "\n          " + en->second +
+                                                           "\n");
             }
         const std::string bytes = tt::read_file(saved);
-        EXPECT_TRUE(QRegularExpression("^" + want_pattern + "$").match(QString::fromStdString(bytes)).hasMatch())
-            << bytes;
+        EXPECT_TRUE(QRegularExpression("^" + want_pattern + "$").match(QString::fromStdString(bytes)).hasMatch()) << bytes;
     }
 
     // With the run stopped, the dashboard's "Değiştir" picks a new strip by a drag.
@@ -326,29 +341,35 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
         ASSERT_TRUE(tt::spin_until([&] { return desk.active() == main_window->id; }, 20000));
         x.key('1', true);  // Ctrl+1: the dashboard
         std::optional<QRect> change;
-        const bool found = tt::spin_until([&] {
-            // The settings card is at the foot of the page: the wheel scrolls down to it.
-            x.click(main_window->frame.center().x(), main_window->frame.center().y(), 5);
-            for (const auto& l : acceptance::read_screen(ocr, desk, main_window->frame))
-                if (acceptance::fold(l.text) == "degistir") change = l.box;
-            return change.has_value();
-        }, 30000);
+        const bool found = tt::spin_until(
+            [&] {
+                // The settings card is at the foot of the page: the wheel scrolls down to it.
+                x.click(main_window->frame.center().x(), main_window->frame.center().y(), 5);
+                for (const auto& l : acceptance::read_screen(ocr, desk, main_window->frame))
+                    if (acceptance::fold(l.text) == "degistir") change = l.box;
+                return change.has_value();
+            },
+            30000);
         if (!found) desk.save(QRect(0, 0, SCREEN_W, SCREEN_H), shot("failed"));
         ASSERT_TRUE(found) << "no \"Değiştir\" on the dashboard" << app.log();
         x.click(change->center().x(), change->center().y());
-        const bool picker = tt::spin_until([&] {
-            for (const auto& l : acceptance::read_screen(ocr, desk, QRect(0, 0, SCREEN_W, SCREEN_H)))
-                if (acceptance::fold(l.text).contains("seridisec")) return true;
-            return false;
-        }, 30000);
+        const bool picker = tt::spin_until(
+            [&] {
+                for (const auto& l : acceptance::read_screen(ocr, desk, QRect(0, 0, SCREEN_W, SCREEN_H)))
+                    if (acceptance::fold(l.text).contains("seridisec")) return true;
+                return false;
+            },
+            30000);
         ASSERT_TRUE(picker) << "the picker did not open";
         desk.save(QRect(0, 0, SCREEN_W, SCREEN_H), shot("10_picker"));
         x.drag(NEW_STRIP.topLeft(), NEW_STRIP.bottomRight());
         ASSERT_TRUE(tt::spin_until([&] { return app.log().find("alan seçildi") != std::string::npos; }, 20000)) << app.log();
-        ASSERT_TRUE(tt::spin_until([&] {
-            main_window = desk.client_named("Tirven", 900);
-            return main_window && main_window->viewable;
-        }, 20000));
+        ASSERT_TRUE(tt::spin_until(
+            [&] {
+                main_window = desk.client_named("Tirven", 900);
+                return main_window && main_window->viewable;
+            },
+            20000));
     }
 
     // The window manager's close ends the program with 0; the settings keep what was set and

@@ -20,7 +20,9 @@ Desktop::Desktop() : c_(xcb_connect(nullptr, nullptr)) {
     height_ = s->height_in_pixels;
 }
 
-Desktop::~Desktop() { xcb_disconnect(c_); }
+Desktop::~Desktop() {
+    xcb_disconnect(c_);
+}
 
 xcb_atom_t Desktop::atom(const char* name) {
     auto r = reply(xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr));
@@ -29,8 +31,8 @@ xcb_atom_t Desktop::atom(const char* name) {
 
 std::vector<ClientWindow> Desktop::clients() {
     std::vector<ClientWindow> out;
-    auto list = reply(xcb_get_property_reply(
-        c_, xcb_get_property(c_, 0, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024), nullptr));
+    auto list = reply(
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024), nullptr));
     if (!list) return out;
     const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
     const xcb_atom_t utf8 = atom("UTF8_STRING");
@@ -41,7 +43,9 @@ std::vector<ClientWindow> Desktop::clients() {
         if (!name || xcb_get_property_value_length(name.get()) == 0)
             name = reply(xcb_get_property_reply(
                 c_, xcb_get_property(c_, 0, w.id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr));
-        if (name) w.name.assign(static_cast<const char*>(xcb_get_property_value(name.get())), xcb_get_property_value_length(name.get()));
+        if (name)
+            w.name.assign(static_cast<const char*>(xcb_get_property_value(name.get())),
+                          xcb_get_property_value_length(name.get()));
         auto geo = reply(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w.id), nullptr));
         auto at = reply(xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w.id, root_, 0, 0), nullptr));
         if (geo && at) w.frame = QRect(at->dst_x, at->dst_y, geo->width, geo->height);
@@ -59,8 +63,8 @@ std::optional<ClientWindow> Desktop::client_named(const std::string& name, int m
 }
 
 xcb_window_t Desktop::active() {
-    auto r = reply(xcb_get_property_reply(
-        c_, xcb_get_property(c_, 0, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
+    auto r = reply(
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
     return r && xcb_get_property_value_length(r.get()) == 4 ? *static_cast<xcb_window_t*>(xcb_get_property_value(r.get())) : 0;
 }
 
@@ -81,9 +85,10 @@ engine::BgrFrame Desktop::grab(const QRect& wanted) {
     const QRect r = wanted.intersected(QRect(0, 0, width_, height_));
     engine::BgrFrame out(std::max(r.height(), 0), std::max(r.width(), 0), CV_8UC3);
     if (r.isEmpty()) return out;
-    auto img = reply(xcb_get_image_reply(c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(r.x()), int16_t(r.y()),
-                                                         uint16_t(r.width()), uint16_t(r.height()), ~0u),
-                                       nullptr));
+    auto img = reply(xcb_get_image_reply(c_,
+                                         xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(r.x()), int16_t(r.y()),
+                                                       uint16_t(r.width()), uint16_t(r.height()), ~0u),
+                                         nullptr));
     if (!img) throw std::runtime_error("screen grab failed");
     const uint8_t* d = xcb_get_image_data(img.get());
     for (int y = 0; y < r.height(); ++y)
@@ -108,8 +113,7 @@ std::vector<ReadLine> read_screen(engine::OcrEngine& ocr, Desktop& d, const QRec
                        QRect(r.x() + int(b.x0), r.y() + int(b.y0), int(b.x1 - b.x0), int(b.y1 - b.y0))});
     }
     std::sort(out.begin(), out.end(), [](const ReadLine& a, const ReadLine& b) {
-        return a.box.center().y() < b.box.center().y() ||
-               (a.box.center().y() == b.box.center().y() && a.box.x() < b.box.x());
+        return a.box.center().y() < b.box.center().y() || (a.box.center().y() == b.box.center().y() && a.box.x() < b.box.x());
     });
     return out;
 }

@@ -9,11 +9,11 @@
 #include "support/temp_dir.h"
 #include "worker/tiny_models.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDir>
 #include <QProcess>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/stat.h>
 
 #include <memory>
 #include <string>

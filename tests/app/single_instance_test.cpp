@@ -1,9 +1,11 @@
-#include "app/relaunch.h"
 #include "app/single_instance.h"
+#include "app/relaunch.h"
 
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,8 +13,6 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QWidget>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using tirven::testing::TempDir;
 

@@ -9,13 +9,13 @@
 #include "support/wait.h"
 #include "support/xvfb_server.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <xcb/xcb.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <xcb/xcb.h>
 
 #include <chrono>
 #include <functional>
@@ -104,8 +104,8 @@ public:
     xcb_window_t cover() {
         const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         const xcb_window_t w = xcb_generate_id(c_);
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, s->root, 0, 0, 1280, 800, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          s->root_visual, 0, nullptr);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, s->root, 0, 0, 1280, 800, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual,
+                          0, nullptr);
         xcb_map_window(c_, w);
         xcb_flush(c_);
         return w;
@@ -188,8 +188,7 @@ constexpr const char* NO_SPLASH = R"({"overlay": {"animations": false}})";
 int show_and_close(const Install& app, const std::string& display, Display& d) {
     auto p = app.start(display);
     std::optional<TopWindow> w;
-    EXPECT_TRUE(wait_until([&] { return (w = d.find(Display::main_window)).has_value(); },
-                           std::chrono::milliseconds(30000)));
+    EXPECT_TRUE(wait_until([&] { return (w = d.find(Display::main_window)).has_value(); }, std::chrono::milliseconds(30000)));
     EXPECT_FALSE(d.find(Display::splash));
     if (w) d.close(w->id);
     return finish(*p);
@@ -218,8 +217,7 @@ TEST(Startup, ClosedWhileTheModelStillLoadsTheProgramEndsWithExitCodeZero) {
     const std::string log = app.log();
     EXPECT_NE(log.find("kendi hâline bırakıldı: worker"), std::string::npos) << log;
     EXPECT_NE(log.find("INFO main: çıkış kodu 0"), std::string::npos) << log;
-    EXPECT_NE(log.find("WARNING main: bir iş parçacığı hâlâ çalışıyor, program beklemeden bitiyor"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("WARNING main: bir iş parçacığı hâlâ çalışıyor, program beklemeden bitiyor"), std::string::npos) << log;
     EXPECT_TRUE(fs::exists(app.appdata / "Tirven" / "settings.json"));
     // The channel went with the program: a new start is the first instance again.
     EXPECT_EQ(show_and_close(app, x.display(), d), 0) << app.errors();
@@ -239,7 +237,9 @@ TEST(Startup, SplashThenTheWindowOnceTheModelsAreReady) {
     // The intro (2600 ms) and the fade (320 ms) ran out first, and the splash has gone.
     EXPECT_GE(shown.elapsed(), 2800);
     EXPECT_FALSE(d.find(Display::splash));
-    ASSERT_TRUE(wait_until([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, std::chrono::milliseconds(90000))) << app.log();
+    ASSERT_TRUE(
+        wait_until([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, std::chrono::milliseconds(90000)))
+        << app.log();
     d.close(d.find(Display::main_window)->id);
     EXPECT_EQ(finish(*p), 0) << app.errors();
 }
@@ -287,7 +287,7 @@ TEST(Startup, AMissingModelShowsTheBoxAboveEverythingAndExitsOne) {
     auto p = app.start(x.display());
     ASSERT_TRUE(wait_until([&] { return d.find(Display::message_box).has_value(); }, std::chrono::milliseconds(30000)));
     EXPECT_EQ(d.mapped().back().id, d.find(Display::message_box)->id);  // topmost
-    EXPECT_FALSE(d.find(Display::splash));  // hidden before the box
+    EXPECT_FALSE(d.find(Display::splash));                              // hidden before the box
     EXPECT_FALSE(d.find(Display::main_window));
     d.close(d.find(Display::message_box)->id);
     EXPECT_EQ(finish(*p), 1) << app.errors();
@@ -300,17 +300,16 @@ namespace {
 std::optional<xcb_window_t> managed_main_window(const tirven::testing::DesktopSession& s) {
     xcb_connection_t* c = s.connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto* list = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, s.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024), nullptr);
+    auto* list = xcb_get_property_reply(c, xcb_get_property(c, 0, root, s.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024),
+                                        nullptr);
     std::optional<xcb_window_t> found;
     const auto* ids = list ? static_cast<const xcb_window_t*>(xcb_get_property_value(list)) : nullptr;
     for (int i = 0; list && i < xcb_get_property_value_length(list) / 4 && !found; ++i) {
-        auto* name = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, ids[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+        auto* name = xcb_get_property_reply(c, xcb_get_property(c, 0, ids[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+                                            nullptr);
         auto* geo = xcb_get_geometry_reply(c, xcb_get_geometry(c, ids[i]), nullptr);
         if (name && geo && geo->width >= 900 &&
-            std::string(static_cast<const char*>(xcb_get_property_value(name)), xcb_get_property_value_length(name)) ==
-                "Tirven")
+            std::string(static_cast<const char*>(xcb_get_property_value(name)), xcb_get_property_value_length(name)) == "Tirven")
             found = ids[i];
         free(name);
         free(geo);
@@ -329,9 +328,10 @@ bool viewable(xcb_connection_t* c, xcb_window_t w) {
 xcb_window_t active_window(const tirven::testing::DesktopSession& s) {
     xcb_connection_t* c = s.connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto* r = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, s.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
-    const xcb_window_t w = r && xcb_get_property_value_length(r) == 4 ? *static_cast<xcb_window_t*>(xcb_get_property_value(r)) : 0;
+    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, root, s.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
+                                     nullptr);
+    const xcb_window_t w = r && xcb_get_property_value_length(r) == 4 ? *static_cast<xcb_window_t*>(xcb_get_property_value(r))
+                                                                      : 0;
     free(r);
     return w;
 }
@@ -381,7 +381,8 @@ TEST(Startup, AThemeChangeEndsTheProgramAndTheNewStartTakesTheChannel) {
     };
     auto first = app.start(x.display());
     EXPECT_EQ(finish(*first), 0) << app.errors();  // ended by the theme change, not by us
-    ASSERT_TRUE(wait_until([&] { return count("başlıyor ===") == 2 && d.find(Display::main_window).has_value(); }, std::chrono::milliseconds(30000)))
+    ASSERT_TRUE(wait_until([&] { return count("başlıyor ===") == 2 && d.find(Display::main_window).has_value(); },
+                           std::chrono::milliseconds(30000)))
         << app.log();
     const std::string log = app.log();
     EXPECT_NE(log.find("INFO ui: tema değişti, program yeniden başlatılacak"), std::string::npos) << log;

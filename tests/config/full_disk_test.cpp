@@ -41,7 +41,8 @@ std::string read_all(const fs::path& p) {
 void fill(const fs::path& dir, std::size_t leave) {
     const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
     const std::string block(1024, 'f');
-    while (::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {}
+    while (::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {
+    }
     ::close(fd);
     fs::resize_file(dir / "filler", fs::file_size(dir / "filler") - leave);
 }
@@ -188,8 +189,9 @@ TEST(StaleTemporaries, OnlyOurOwnGoAtStart) {
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"other.json.tmp.Ab3xYz", "settings.json", "settings.json.bozuk", "settings.json.tmp",
-                                              "settings.json.tmp.Ab3xYz7", "settings.json.tmp.folder", "settings.json.tmp.short"}));
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"other.json.tmp.Ab3xYz", "settings.json", "settings.json.bozuk", "settings.json.tmp",
+                                        "settings.json.tmp.Ab3xYz7", "settings.json.tmp.folder", "settings.json.tmp.short"}));
     EXPECT_EQ(cfg::remove_stale_temporaries(dir / "gone" / "settings.json"), 0);
 }
 
@@ -201,7 +203,8 @@ TEST(SettingsNotice, AResetSaysWhereTheCopyIs) {
     EXPECT_EQ(notice, "left over") << "a missing file is no reset";
     std::ofstream(path) << R"({"overlay": 5})";
     cfg::load_settings(path, dir / "legacy.json", &notice);
-    EXPECT_EQ(notice, "Ayar dosyası okunamadığı için ayarlar varsayılanlara döndü. Eski dosyanın kopyası: " + path.string() + ".bozuk");
+    EXPECT_EQ(notice,
+              "Ayar dosyası okunamadığı için ayarlar varsayılanlara döndü. Eski dosyanın kopyası: " + path.string() + ".bozuk");
     EXPECT_EQ(read_all(path.string() + ".bozuk"), R"({"overlay": 5})");
     std::string none;
     std::ofstream(path) << R"({"interval": 0.5})";

@@ -58,14 +58,15 @@ TEST(SettingsMerge, FileWinsConflictsAndKeepsOrder) {
         EXPECT_EQ(got, want) << c.extra;
         EXPECT_EQ(keys(got), keys(want)) << c.extra;
     }
-    for (const char* bad : {"[1]", "5", "\"x\"", "true"}) EXPECT_THROW(cfg::merge(base, Json::parse(bad)), cfg::SettingsError) << bad;
+    for (const char* bad : {"[1]", "5", "\"x\"", "true"})
+        EXPECT_THROW(cfg::merge(base, Json::parse(bad)), cfg::SettingsError) << bad;
 }
 
 TEST(SettingsMigrate, ReplacesOnlyFormerDefaults) {
     struct Case {
         const char* file;
-        const char* key;      // "overlay.x" or top-level
-        const char* expected; // JSON value after load
+        const char* key;       // "overlay.x" or top-level
+        const char* expected;  // JSON value after load
     } cases[] = {
         {R"({"interval": 0.25})", "interval", "0.1"},
         {R"({"interval": 0.2})", "interval", "0.1"},
@@ -161,7 +162,8 @@ TEST(SettingsLoad, AnUnreadableFileSurvivesTheNextSaveBesideIt) {
 
 TEST(SettingsLoad, HostileFilesAreRefusedAtParseTime) {
     const auto nested = [](int levels) {
-        return R"({"own": )" + std::string(static_cast<size_t>(levels - 1), '[') + std::string(static_cast<size_t>(levels - 1), ']') + "}";
+        return R"({"own": )" + std::string(static_cast<size_t>(levels - 1), '[') +
+               std::string(static_cast<size_t>(levels - 1), ']') + "}";
     };
     const auto padded = [](size_t bytes) {
         std::string text = R"({"theme": "dark"})";
@@ -345,8 +347,17 @@ TEST(SettingsSection, HandleSeesLaterChangesAndFallsBackOnWrongKinds) {
         Json value;
         bool on;
     } switches[] = {
-        {true, true}, {false, false}, {1, true}, {0, false}, {0.0, false}, {-2.5, true},
-        {nullptr, false}, {"", false}, {"no", true}, {Json::array(), false}, {Json::array({0}), true},
+        {true, true},
+        {false, false},
+        {1, true},
+        {0, false},
+        {0.0, false},
+        {-2.5, true},
+        {nullptr, false},
+        {"", false},
+        {"no", true},
+        {Json::array(), false},
+        {Json::array({0}), true},
         {Json::object(), false},
     };
     for (const auto& c : switches) {

@@ -16,7 +16,9 @@ using tirven::engine::ChangeDetector;
 
 namespace {
 
-BgrFrame uniform(int rows, int cols, int level) { return BgrFrame(rows, cols, CV_8UC3, cv::Scalar::all(level)); }
+BgrFrame uniform(int rows, int cols, int level) {
+    return BgrFrame(rows, cols, CV_8UC3, cv::Scalar::all(level));
+}
 
 }  // namespace
 
@@ -120,8 +122,8 @@ struct Scene {
         spec.width = W;
         spec.height = H;
         const BgrFrame text = tirven::testing::render_strip(spec);
-        const BgrFrame empty = tirven::testing::render_strip({{}, "DejaVu Sans", 32, tirven::testing::Style::Outline,
-                                                             Backdrop::Dark, false, W, H});
+        const BgrFrame empty = tirven::testing::render_strip(
+            {{}, "DejaVu Sans", 32, tirven::testing::Style::Outline, Backdrop::Dark, false, W, H});
         cv::Mat diff, mask;
         cv::absdiff(text, empty, diff);
         cv::cvtColor(diff, mask, cv::COLOR_BGR2GRAY);
@@ -141,7 +143,10 @@ struct Scene {
             cv::Mat rows;
             cv::reduce(mask, rows, 1, cv::REDUCE_MAX);
             for (int y = 0; y < H;) {
-                if (!rows.at<uchar>(y)) { ++y; continue; }
+                if (!rows.at<uchar>(y)) {
+                    ++y;
+                    continue;
+                }
                 const int top = y;
                 while (y < H && rows.at<uchar>(y)) ++y;
                 boxes->push_back(cv::boundingRect(mask(cv::Rect(0, top, W, y - top))) + cv::Point(0, top));
@@ -170,27 +175,47 @@ TEST(ChangeDetector, DecidesOverTheTextsArea) {
         int first_typed = -1;
     } cases[] = {
         {"a short line on a still strip counts, however little of it the line covers",
-         Backdrop::Dark, {{{"Yes?"}, 0, true}, {{"Yes?"}, 0, false}, {{}, 0, true}}, {}},
+         Backdrop::Dark,
+         {{{"Yes?"}, 0, true}, {{"Yes?"}, 0, false}, {{}, 0, true}},
+         {}},
         {"on a still picture, a longer line in a short one's place counts at once",
-         Backdrop::Leaves, {{{line}, 0, true}, {{line}, 0, false}}, {"Yes?"}},
+         Backdrop::Leaves,
+         {{{line}, 0, true}, {{line}, 0, false}},
+         {"Yes?"}},
         {"on a still picture, a short line in a long one's place counts at once",
-         Backdrop::Leaves, {{{"Yes?"}, 0, true}, {{"Yes?"}, 0, false}}, {line}},
+         Backdrop::Leaves,
+         {{{"Yes?"}, 0, true}, {{"Yes?"}, 0, false}},
+         {line}},
         {"on a still picture, a second row under the line counts at once",
-         Backdrop::Leaves, {{{line, "Hey..."}, 0, true}}, {line}},
+         Backdrop::Leaves,
+         {{{line, "Hey..."}, 0, true}},
+         {line}},
         {"on a still picture, a line typed on in place counts at each frame",
-         Backdrop::Leaves, {{{line}, 0, true, 6}, {{line}, 0, true, 11}, {{line}, 0, false, 11}}, {line}, 4},
+         Backdrop::Leaves,
+         {{{line}, 0, true, 6}, {{line}, 0, true, 11}, {{line}, 0, false, 11}},
+         {line},
+         4},
         {"a line over a panning backdrop: unchanged while it stays",
-         Backdrop::Leaves, {{{line}, 6, false}, {{line}, 12, false}, {{line}, 18, false}, {{line}, 30, false}}, {line}},
+         Backdrop::Leaves,
+         {{{line}, 6, false}, {{line}, 12, false}, {{line}, 18, false}, {{line}, 30, false}},
+         {line}},
         {"over a panning backdrop, another line in its place counts",
-         Backdrop::Leaves, {{{line}, 6, false}, {{"We have to leave before the storm."}, 12, true}}, {line}},
-        {"over a panning backdrop, the line gone counts",
-         Backdrop::Leaves, {{{line}, 6, false}, {{}, 12, true}}, {line}},
+         Backdrop::Leaves,
+         {{{line}, 6, false}, {{"We have to leave before the storm."}, 12, true}},
+         {line}},
+        {"over a panning backdrop, the line gone counts", Backdrop::Leaves, {{{line}, 6, false}, {{}, 12, true}}, {line}},
         {"over a panning backdrop, a second row under the line counts",
-         Backdrop::Leaves, {{{line}, 6, false}, {{line, "Hey..."}, 12, true}}, {line}},
+         Backdrop::Leaves,
+         {{{line}, 6, false}, {{line, "Hey..."}, 12, true}},
+         {line}},
         {"over a panning backdrop, a line typed on counts at each word",
-         Backdrop::Leaves, {{{"Keep your"}, 6, true}, {{"Keep your voice"}, 12, true}}, {"Keep"}},
+         Backdrop::Leaves,
+         {{{"Keep your"}, 6, true}, {{"Keep your voice"}, 12, true}},
+         {"Keep"}},
         {"over a busy backdrop, an unchanged line is not read again, another one is",
-         Backdrop::Busy, {{{line}, 8, false}, {{line}, 16, false}, {{"Where did you find this map?"}, 24, true}}, {line}},
+         Backdrop::Busy,
+         {{{line}, 8, false}, {{line}, 16, false}, {{"Where did you find this map?"}, 24, true}},
+         {line}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,13 +22,13 @@
 using tirven::engine::BgrFrame;
 using tirven::engine::Grabber;
 using tirven::platform::CaptureExclusion;
+using tirven::testing::compositing;
 using tirven::testing::DesktopProcess;
 using tirven::testing::DisplayScope;
 using tirven::testing::LogCapture;
+using tirven::testing::pattern;
 using tirven::testing::PixelWindow;
 using tirven::testing::XvfbServer;
-using tirven::testing::compositing;
-using tirven::testing::pattern;
 
 namespace {
 
@@ -108,7 +108,8 @@ protected:
             return differing(got, want) == 0;
         };
         if (GetParam()) tirven::testing::wait_until(same, std::chrono::seconds(10));
-        else same();
+        else
+            same();
         EXPECT_EQ(differing(got, want), 0);
         EXPECT_EQ(g.composed(), composed);
     }

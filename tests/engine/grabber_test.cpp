@@ -12,9 +12,9 @@ using tirven::engine::BgrFrame;
 using tirven::engine::CaptureError;
 using tirven::engine::Grabber;
 using tirven::testing::DisplayScope;
+using tirven::testing::pattern;
 using tirven::testing::PixelWindow;
 using tirven::testing::XvfbServer;
-using tirven::testing::pattern;
 
 namespace {
 
@@ -84,8 +84,8 @@ TEST_P(GrabberTest, ClipsAtTheScreenEdgesAndFillsTheRestBlack) {
 
     struct Case {
         std::vector<double> rect;
-        cv::Rect on_screen;   // where the captured part lies in the frame
-        BgrFrame expected;    // its pixels
+        cv::Rect on_screen;  // where the captured part lies in the frame
+        BgrFrame expected;   // its pixels
     };
     const std::vector<Case> cases = {
         {{SCREEN_W - 32, SCREEN_H - 20, 64, 40}, {0, 0, 32, 20}, corner},

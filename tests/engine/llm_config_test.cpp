@@ -40,10 +40,10 @@ TEST(GpuFigures, RoundToOneDecimalHalvesToEven) {
         {{gib(15), std::nullopt}, 15.0, std::nullopt},
         {{gib(4.25), gib(0)}, 4.2, 4.2},
         {{gib(4.75), gib(0)}, 4.8, 4.8},
-        {{0, gib(1)}, 0.0, std::nullopt},             // unreadable total: no free figure
-        {{gib(0.04), gib(0)}, 0.0, std::nullopt},     // rounds to 0.0: counts as unreadable
-        {{gib(8), gib(9)}, 8.0, -1.0},                // not clamped
-        {{gib(16), gib(1.25)}, 16.0, 14.8},           // used is not rounded before the subtraction
+        {{0, gib(1)}, 0.0, std::nullopt},          // unreadable total: no free figure
+        {{gib(0.04), gib(0)}, 0.0, std::nullopt},  // rounds to 0.0: counts as unreadable
+        {{gib(8), gib(9)}, 8.0, -1.0},             // not clamped
+        {{gib(16), gib(1.25)}, 16.0, 14.8},        // used is not rounded before the subtraction
     };
     for (const auto& c : cases) {
         LlmConfig cfg(LlmPaths::beside("/x/models/en-tr"), [&] { return c.memory; });
@@ -152,11 +152,10 @@ TEST_F(ModelChoice, PreferenceWinsWhenItsFileExists) {
         bool want_big;
     };
     const Case cases[] = {
-        {"26b", true, true, true},    // a 6 GB card: a preference is not compared with the memory
-        {"26b", true, false, false},  // its file missing: automatic
-        {"12b", true, true, false},
-        {"26B", true, true, false},   // capital B: automatic, and the card is small
-        {"12b", false, true, false},  // the 12B file missing, small card: the 12B path all the same
+        {"26b", true, true, true},                                // a 6 GB card: a preference is not compared with the memory
+        {"26b", true, false, false},                              // its file missing: automatic
+        {"12b", true, true, false},  {"26B", true, true, false},  // capital B: automatic, and the card is small
+        {"12b", false, true, false},                              // the 12B file missing, small card: the 12B path all the same
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(paths.dir);

@@ -21,11 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::LogCapture;
 using testing::ended;
-using testing::thread_nices;
-using testing::TempDir;
 using testing::free_loopback_port;
+using testing::LogCapture;
+using testing::TempDir;
+using testing::thread_nices;
 using testing::wait_until;
 using namespace std::chrono_literals;
 
@@ -83,8 +83,9 @@ protected:
 };
 
 TEST(ServerArguments, FourteenOrTwentyTwoWithGameFirst) {
-    const std::vector<std::string> base{"/s/llama-server", "-m", "/m/x.gguf", "--port", "8899", "--host", "127.0.0.1",
-                                        "-ngl", "99", "-c", "4096", "-np", "1", "--jinja"};
+    const std::vector<std::string> base{
+        "/s/llama-server", "-m", "/m/x.gguf", "--port", "8899", "--host", "127.0.0.1", "-ngl", "99", "-c", "4096", "-np", "1",
+        "--jinja"};
     EXPECT_EQ(server_arguments("/s/llama-server", "/m/x.gguf", 8899, false), base);
     auto game = base;
     game.insert(game.end(), {"-t", "2", "-tb", "2", "-b", "256", "-ub", "128"});
@@ -136,7 +137,7 @@ TEST_F(ServerTest, HealthWaitByMode) {
     };
     const Case cases[] = {
         {"ready", 0, "", 1},
-        {"ready", 400, "", 1},  // refused connections until it listens
+        {"ready", 400, "", 1},    // refused connections until it listens
         {"loading", 500, "", 5},  // 503, a loading status, not JSON, "{}", then "ok"
         {"exit", 0, "çeviri sunucusu kapandı (ekran kartı belleği yetmemiş olabilir)", 0},
         {"never", 0, "çeviri sunucusu 2 sn içinde hazır olmadı", 2},
@@ -235,9 +236,7 @@ public:
 };
 
 TEST(ChatOverHttp, BadAnswersAreLoggedAndTheFallbackAnswers) {
-    const auto answer = [](const json& content) {
-        return json{{"choices", {{{"message", {{"content", content}}}}}}}.dump();
-    };
+    const auto answer = [](const json& content) { return json{{"choices", {{{"message", {{"content", content}}}}}}}.dump(); };
     struct Case {
         json reply;
         const char* log;  // the record written, or none

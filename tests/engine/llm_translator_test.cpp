@@ -23,9 +23,7 @@ std::string answer_with(const nlohmann::json& content) {
 // Answers each chat request by a function of its parsed body; records the bodies.
 class ScriptedClient : public LlmClient {
 public:
-    std::function<std::string(const nlohmann::json&)> reply = [](const nlohmann::json&) {
-        return answer_with("Çeviri.");
-    };
+    std::function<std::string(const nlohmann::json&)> reply = [](const nlohmann::json&) { return answer_with("Çeviri."); };
     std::vector<std::string> bodies;
 
     std::string get(const std::string&) override { return R"({"status":"ok"})"; }
@@ -277,8 +275,12 @@ TEST_F(LlmTranslatorTest, RejectionWarningQuotesTheAnswer) {
 }
 
 TEST_F(LlmTranslatorTest, BrokenAnswersAreLoggedAndTheFallbackAnswers) {
-    const char* broken[] = {"not json", R"({"choices": []})", R"({"nothing": 1})", R"({"choices": [{"text": "x"}]})",
-                            R"({"choices": [{"message": {"content": ["x"]}}]})", R"([1, 2])"};
+    const char* broken[] = {"not json",
+                            R"({"choices": []})",
+                            R"({"nothing": 1})",
+                            R"({"choices": [{"text": "x"}]})",
+                            R"({"choices": [{"message": {"content": ["x"]}}]})",
+                            R"([1, 2])"};
     for (const char* reply : broken) {
         auto fresh = std::make_unique<ScriptedClient>();
         fresh->reply = [&](const nlohmann::json&) { return std::string(reply); };

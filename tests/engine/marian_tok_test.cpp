@@ -108,8 +108,9 @@ TEST_F(MarianTokTest, ABrokenFileIsNamedInTurkishAndTheLibrarysWordsAreLogged) {
             MarianTok tok{dir.path()};
             ADD_FAILURE() << c.file << " loaded";
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), "model dosyası bozuk: " + (dir / c.file).string() +
-                                                 ". Program klasöründe scripts/fetch-models komutunu çalıştır; dosyayı yeniden indirir.")
+            EXPECT_EQ(std::string(e.what()),
+                      "model dosyası bozuk: " + (dir / c.file).string() +
+                          ". Program klasöründe scripts/fetch-models komutunu çalıştır; dosyayı yeniden indirir.")
                 << c.file;
         }
         EXPECT_EQ(log.count("ERROR engine: model dosyası okunamadı: " + (dir / c.file).string() + ": "), 1) << c.file;

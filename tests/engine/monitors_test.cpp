@@ -13,9 +13,9 @@
 #include "support/xvfb_server.h"
 
 using namespace tirven::engine;
+using tirven::platform::reply;
 using tirven::testing::DisplayScope;
 using tirven::testing::XvfbServer;
-using tirven::platform::reply;
 
 namespace tirven::engine {
 void PrintTo(const ScreenMonitor& m, std::ostream* os) {

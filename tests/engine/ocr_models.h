@@ -21,5 +21,5 @@ inline bool use_test_models() {
 
 }  // namespace tirven::testing
 
-#define REQUIRE_OCR_MODELS()                                                                                 \
+#define REQUIRE_OCR_MODELS() \
     if (!::tirven::testing::use_test_models()) GTEST_SKIP() << "OCR test models missing; run scripts/fetch-models"

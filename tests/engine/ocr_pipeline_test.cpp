@@ -15,16 +15,18 @@
 #include "support/temp_dir.h"
 
 using namespace tirven::engine;
-using tirven::text::OcrItem;
 using tirven::testing::Backdrop;
 using tirven::testing::lines_of;
 using tirven::testing::render_strip;
 using tirven::testing::StripSpec;
 using tirven::testing::Style;
+using tirven::text::OcrItem;
 
 namespace {
 
-Quad rect(float x0, float y0, float x1, float y1) { return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}; }
+Quad rect(float x0, float y0, float x1, float y1) {
+    return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+}
 
 void expect_bounds(const Quad& q, const QuadBounds& want, const std::string& what) {
     const QuadBounds b = bounds(q);
@@ -46,24 +48,23 @@ TEST(OcrDetector, InputSizeFollowsTheLimitInMultiplesOf32) {
         cv::Size want;
     };
     const std::vector<Case> cases = {
-        {{100, 50}, "max", 960, {96, 64}},        // "max" never enlarges
-        {{1920, 220}, "max", 960, {1920, 224}},   // a full-HD subtitle strip at full size
+        {{100, 50}, "max", 960, {96, 64}},       // "max" never enlarges
+        {{1920, 220}, "max", 960, {1920, 224}},  // a full-HD subtitle strip at full size
         {{1920, 1080}, "max", 960, {1920, 1088}},
-        {{1280, 720}, "max", 960, {1280, 704}},   // 22.5 rounds to the even multiple
-        {{1499, 100}, "max", 640, {1504, 96}},    // a configured limit below the step is raised
-        {{2560, 1440}, "max", 960, {1984, 1120}}, // shrunk to 2000 x 1125 first
-        {{4000, 300}, "max", 3000, {3008, 224}},  // a configured limit above the step holds
-        {{80, 112}, "max", 960, {64, 128}},       // 2.5 and 3.5 round to the even multiple
-        {{1280, 100}, "min", 736, {9408, 736}},   // "min" enlarges the shorter side
-        {{1, 1}, "max", 960, {}},                 // too small to detect in
+        {{1280, 720}, "max", 960, {1280, 704}},    // 22.5 rounds to the even multiple
+        {{1499, 100}, "max", 640, {1504, 96}},     // a configured limit below the step is raised
+        {{2560, 1440}, "max", 960, {1984, 1120}},  // shrunk to 2000 x 1125 first
+        {{4000, 300}, "max", 3000, {3008, 224}},   // a configured limit above the step holds
+        {{80, 112}, "max", 960, {64, 128}},        // 2.5 and 3.5 round to the even multiple
+        {{1280, 100}, "min", 736, {9408, 736}},    // "min" enlarges the shorter side
+        {{1, 1}, "max", 960, {}},                  // too small to detect in
         {{0, 0}, "max", 960, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(TextDetector::input_size(c.in, c.type, c.limit), c.want) << c.in << c.type;
 }
 
 TEST(OcrDetector, SortsTopToBottomThenLeftToRight) {
-    std::vector<Quad> boxes = {rect(300, 52, 400, 70), rect(10, 100, 90, 120), rect(20, 48, 250, 70),
-                               rect(500, 0, 600, 20)};
+    std::vector<Quad> boxes = {rect(300, 52, 400, 70), rect(10, 100, 90, 120), rect(20, 48, 250, 70), rect(500, 0, 600, 20)};
     TextDetector::sort_boxes(boxes);
     const std::vector<float> xs = {boxes[0][0].x, boxes[1][0].x, boxes[2][0].x, boxes[3][0].x};
     EXPECT_EQ(xs, (std::vector<float>{500, 20, 300, 10}));
@@ -118,9 +119,9 @@ TEST(OcrRecognizer, GreedyCtcDecoding) {
         double score;
     };
     const std::vector<Case> cases = {
-        {{1, 1, 0, 1, 2, 2}, "aab", 0.9},   // repeats merge, a blank separates
+        {{1, 1, 0, 1, 2, 2}, "aab", 0.9},  // repeats merge, a blank separates
         {{0, 3, 1, 3, 0}, " a ", 0.9},
-        {{0, 0, 0}, "", 0.0},               // nothing kept: score 0
+        {{0, 0, 0}, "", 0.0},  // nothing kept: score 0
         {{}, "", 0.0},
     };
     for (const Case& c : cases) {
@@ -139,8 +140,8 @@ TEST(OcrRecognizer, AWordGapsSpaceBelowTheBlankIsKept) {
     // The model often scores the space of a word gap below the blank ("lecturesare").
     const std::vector<std::string> chars = {"blank", "a", "b", " "};
     struct Step {
-        int best;        // scored 0.6
-        float space = 0; // the space's probability when it is not the best
+        int best;         // scored 0.6
+        float space = 0;  // the space's probability when it is not the best
     };
     struct Case {
         std::vector<Step> steps;
@@ -148,12 +149,12 @@ TEST(OcrRecognizer, AWordGapsSpaceBelowTheBlankIsKept) {
     };
     const std::vector<Case> cases = {
         {{{1}, {0, 0.3f}, {2}}, "a b"},
-        {{{1}, {0, 0.05f}, {0}, {2}}, "a b"},       // at the minimum, at one step of the gap
-        {{{1}, {0, 0.049f}, {0, 0.04f}, {2}}, "ab"}, // below it: between letters of one word
-        {{{1}, {1, 0.3f}, {2}}, "a b"},              // on a repeat of the letter
-        {{{1}, {3}, {0, 0.3f}, {2}}, "a b"},         // a space the model gave is not doubled
-        {{{0, 0.3f}, {1}, {0, 0.3f}}, "a"},          // not before the first letter or after the last
-        {{{1}, {0, 0.3f}, {1}}, "a a"},              // a gap between two equal letters
+        {{{1}, {0, 0.05f}, {0}, {2}}, "a b"},         // at the minimum, at one step of the gap
+        {{{1}, {0, 0.049f}, {0, 0.04f}, {2}}, "ab"},  // below it: between letters of one word
+        {{{1}, {1, 0.3f}, {2}}, "a b"},               // on a repeat of the letter
+        {{{1}, {3}, {0, 0.3f}, {2}}, "a b"},          // a space the model gave is not doubled
+        {{{0, 0.3f}, {1}, {0, 0.3f}}, "a"},           // not before the first letter or after the last
+        {{{1}, {0, 0.3f}, {1}}, "a a"},               // a gap between two equal letters
     };
     for (const Case& c : cases) {
         std::vector<float> probs;
@@ -177,17 +178,19 @@ TEST(OcrDetector, JoinsThePartsOfALine) {
         std::vector<QuadBounds> want;
     };
     const std::vector<Case> cases = {
-        {"a lone letter overlapping its neighbours", {rect(100, 50, 400, 90), rect(380, 58, 430, 86), rect(420, 50, 800, 90)},
+        {"a lone letter overlapping its neighbours",
+         {rect(100, 50, 400, 90), rect(380, 58, 430, 86), rect(420, 50, 800, 90)},
          {{100, 50, 800, 90}}},
         {"a small gap", {rect(100, 50, 400, 90), rect(409, 52, 600, 92)}, {{100, 50, 600, 92}}},
-        {"a speaker's name set apart", {rect(100, 50, 200, 90), rect(212, 50, 600, 90)},
+        {"a speaker's name set apart",
+         {rect(100, 50, 200, 90), rect(212, 50, 600, 90)},
          {{100, 50, 200, 90}, {212, 50, 600, 90}}},
-        {"two lines of a subtitle", {rect(100, 50, 600, 90), rect(120, 90, 580, 130)},
-         {{100, 50, 600, 90}, {120, 90, 580, 130}}},
-        {"a box off the row's middle", {rect(100, 50, 600, 90), rect(590, 62, 640, 102)},
+        {"two lines of a subtitle", {rect(100, 50, 600, 90), rect(120, 90, 580, 130)}, {{100, 50, 600, 90}, {120, 90, 580, 130}}},
+        {"a box off the row's middle",
+         {rect(100, 50, 600, 90), rect(590, 62, 640, 102)},
          {{100, 50, 600, 90}, {590, 62, 640, 102}}},
-        {"two rows, each of two parts", {rect(500, 100, 900, 140), rect(100, 100, 505, 140), rect(300, 40, 600, 80),
-                                         rect(590, 40, 700, 80)},
+        {"two rows, each of two parts",
+         {rect(500, 100, 900, 140), rect(100, 100, 505, 140), rect(300, 40, 600, 80), rect(590, 40, 700, 80)},
          {{300, 40, 700, 80}, {100, 100, 900, 140}}},
     };
     for (const Case& c : cases) {
@@ -203,11 +206,10 @@ TEST(OcrDetector, WidensLineEndsIntoFreeSpace) {
     const std::vector<Quad> boxes = {rect(5, 50, 300, 90), rect(306, 50, 900, 90), rect(400, 100, 1000, 140),
                                      rect(200, 0, 240, 40)};
     const std::vector<Quad> wide = TextDetector::widen_line_ends(boxes, {1005, 200});
-    const std::vector<QuadBounds> want = {
-        {0, 50, 306, 90},      // to the edge, to the neighbour
-        {300, 50, 912, 90},
-        {388, 100, 1004, 140}, // the box above does not stand beside it
-        {188, 0, 252, 40}};
+    const std::vector<QuadBounds> want = {{0, 50, 306, 90},  // to the edge, to the neighbour
+                                          {300, 50, 912, 90},
+                                          {388, 100, 1004, 140},  // the box above does not stand beside it
+                                          {188, 0, 252, 40}};
     ASSERT_EQ(wide.size(), want.size());
     for (std::size_t i = 0; i < wide.size(); ++i) expect_bounds(wide[i], want[i], std::to_string(i));
     // A tilted line grows along its own direction.
@@ -313,8 +315,9 @@ TEST(OcrEngine, ACorruptModelIsNamedInTurkishAndTheRuntimesWordsAreLogged) {
         OcrEngine engine({{"Det.model_path", junk.string()}});
         ADD_FAILURE() << "loaded";
     } catch (const OcrError& e) {
-        EXPECT_EQ(std::string(e.what()), "model dosyası bozuk: " + junk.string() +
-                                             ". Program klasöründe scripts/fetch-models komutunu çalıştır; dosyayı yeniden indirir.");
+        EXPECT_EQ(std::string(e.what()),
+                  "model dosyası bozuk: " + junk.string() +
+                      ". Program klasöründe scripts/fetch-models komutunu çalıştır; dosyayı yeniden indirir.");
     }
     EXPECT_EQ(log.count("ERROR engine: model dosyası okunamadı: " + junk.string() + ": "), 1);
 }
@@ -342,15 +345,26 @@ TEST_F(RealModels, ReadsRenderedSubtitleStrips) {
     const std::vector<StripSpec> strips = {
         {{"We have to leave before the storm reaches the valley."}, "DejaVu Sans", 34, Style::Outline, Backdrop::Bright},
         {{"Keep your voice down, they can hear everything."}, "DejaVu Serif", 30, Style::Shadow, Backdrop::Busy},
-        {{"JOHN: Don't worry about me. Just get the others to safety!"}, "DejaVu Sans", 28, Style::Boxed,
-         Backdrop::Noise},
-        {{"Where were you last night?", "I told you, the bridge is out."}, "DejaVu Sans", 32, Style::Outline,
-         Backdrop::Gradient, true},
+        {{"JOHN: Don't worry about me. Just get the others to safety!"}, "DejaVu Sans", 28, Style::Boxed, Backdrop::Noise},
+        {{"Where were you last night?", "I told you, the bridge is out."},
+         "DejaVu Sans",
+         32,
+         Style::Outline,
+         Backdrop::Gradient,
+         true},
         {{"Mara: It's been twelve years since anyone opened that door.", "We lost three ships in the last battle."},
-         "DejaVu Sans", 30, Style::Shadow, Backdrop::Dark},
+         "DejaVu Sans",
+         30,
+         Style::Shadow,
+         Backdrop::Dark},
         {{"Follow the river north until you see the tower."}, "DejaVu Serif", 38, Style::Plain, Backdrop::Dark, true},
-        {{"Captain Reyes: Put the weapon down and step away from the car."}, "DejaVu Sans Condensed", 36,
-         Style::Outline, Backdrop::Noise, false, 1600},
+        {{"Captain Reyes: Put the weapon down and step away from the car."},
+         "DejaVu Sans Condensed",
+         36,
+         Style::Outline,
+         Backdrop::Noise,
+         false,
+         1600},
     };
     for (const StripSpec& spec : strips) {
         const BgrFrame strip = render_strip(spec);
@@ -370,12 +384,30 @@ TEST_F(RealModels, ReadsRenderedSubtitleStrips) {
 TEST_F(RealModels, ReadsSmallTextOfFullHdStripsOverFoliage) {
     // Full-HD strips are detected at full size: halved, 24 px letters over leaves are lost.
     const std::vector<StripSpec> strips = {
-        {{"If we move now, we can reach the camp before dark."}, "DejaVu Sans", 24, Style::Outline,
-         Backdrop::Leaves, false, 1920, 220},
+        {{"If we move now, we can reach the camp before dark."},
+         "DejaVu Sans",
+         24,
+         Style::Outline,
+         Backdrop::Leaves,
+         false,
+         1920,
+         220},
         {{"Guard: Keep your voice down, they can hear everything.", "The doctor says she'll be fine in a few days."},
-         "DejaVu Sans", 28, Style::Outline, Backdrop::Leaves, false, 1920, 220},
-        {{"Captain Reyes: Why would she lie to us about the letter?"}, "Liberation Serif", 28, Style::Boxed,
-         Backdrop::Leaves, false, 1920, 220},
+         "DejaVu Sans",
+         28,
+         Style::Outline,
+         Backdrop::Leaves,
+         false,
+         1920,
+         220},
+        {{"Captain Reyes: Why would she lie to us about the letter?"},
+         "Liberation Serif",
+         28,
+         Style::Boxed,
+         Backdrop::Leaves,
+         false,
+         1920,
+         220},
     };
     for (const StripSpec& spec : strips) {
         const std::vector<OcrItem> items = reader_->read(render_strip(spec));
@@ -458,8 +490,8 @@ TEST_F(RealModels, ReadsTheOneLetterWordsOfPlayerSubtitles) {
     };
     const QColor white(255, 255, 255), yellow(255, 255, 0);
     const std::vector<Case> cases = {
-        {"I need a minute to think.", 56, Style::Outline, white},  // read as "need a minute to think"
-        {"I need a minute to think.", 59, Style::Shadow, yellow},  // "Ineed a minute to think"
+        {"I need a minute to think.", 56, Style::Outline, white},   // read as "need a minute to think"
+        {"I need a minute to think.", 59, Style::Shadow, yellow},   // "Ineed a minute to think"
         {"Just a little further now.", 56, Style::Outline, white},  // "just a little further now."
         {"You owe me a favour.", 59, Style::Shadow, yellow},        // "You owe' me a favour."
     };
@@ -529,4 +561,3 @@ TEST_F(RealModels, TextScoreDropsLinesThatScoreBelowIt) {
     ASSERT_EQ(r.txts.size(), 1u);
     EXPECT_EQ(r.txts[0], "Is anyone there? Hello?");
 }
-

@@ -3,13 +3,13 @@
 
 #include <opencv2/core.hpp>
 
-#include "support/log_capture.h"
 #include "engine/ocr_reader.h"
+#include "support/log_capture.h"
 
 using namespace tirven::engine;
+using tirven::testing::LogCapture;
 using tirven::text::OcrItem;
 using tirven::text::TextBox;
-using tirven::testing::LogCapture;
 
 namespace {
 
@@ -37,7 +37,9 @@ struct StandIn : OcrPipeline {
     }
 };
 
-Quad rect(float x0, float y0, float x1, float y1) { return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}; }
+Quad rect(float x0, float y0, float x1, float y1) {
+    return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+}
 
 // A reader whose one engine is `engine`, shared so that a test can look into it afterwards.
 struct Harness {
@@ -57,7 +59,9 @@ struct Harness {
     }
 };
 
-BgrFrame frame(int rows, int cols) { return BgrFrame(rows, cols, CV_8UC3, cv::Scalar::all(0)); }
+BgrFrame frame(int rows, int cols) {
+    return BgrFrame(rows, cols, CV_8UC3, cv::Scalar::all(0));
+}
 
 }  // namespace
 
@@ -168,9 +172,9 @@ TEST(Reader, ThreadCountRule) {
         unsigned processors;
         int want;
     };
-    for (const Case& c : {Case{std::nullopt, 1, 1}, Case{std::nullopt, 3, 1}, Case{std::nullopt, 4, 2},
-                          Case{std::nullopt, 7, 3}, Case{std::nullopt, 8, 4}, Case{std::nullopt, 16, 4},
-                          Case{std::nullopt, 0, 2}, Case{0, 16, 4}, Case{2, 16, 2}, Case{6, 1, 6}})
+    for (const Case& c : {Case{std::nullopt, 1, 1}, Case{std::nullopt, 3, 1}, Case{std::nullopt, 4, 2}, Case{std::nullopt, 7, 3},
+                          Case{std::nullopt, 8, 4}, Case{std::nullopt, 16, 4}, Case{std::nullopt, 0, 2}, Case{0, 16, 4},
+                          Case{2, 16, 2}, Case{6, 1, 6}})
         EXPECT_EQ(Reader::thread_count(c.threads, c.processors), c.want)
             << (c.threads ? *c.threads : -1) << " of " << c.processors;
 }

@@ -9,7 +9,6 @@
 #include "support/xvfb_server.h"
 
 using namespace tirven::engine;
-using tirven::text::OcrItem;
 using tirven::testing::Backdrop;
 using tirven::testing::DisplayScope;
 using tirven::testing::lines_of;
@@ -18,6 +17,7 @@ using tirven::testing::render_strip;
 using tirven::testing::StripSpec;
 using tirven::testing::Style;
 using tirven::testing::XvfbServer;
+using tirven::text::OcrItem;
 
 TEST(ScreenOcr, ReadsASubtitleStripGrabbedFromTheScreen) {
     REQUIRE_OCR_MODELS();
@@ -33,13 +33,19 @@ TEST(ScreenOcr, ReadsASubtitleStripGrabbedFromTheScreen) {
         std::vector<double> rect;  // the capture strip, reaching past the window and the screen
     };
     const std::vector<Case> cases = {
-        {{{"ELLIE: Stay close.", "The forest is dangerous at night."}, "DejaVu Sans", 32, Style::Outline,
-          Backdrop::Gradient},
-         700, {0, 660, 1280, 200}},
+        {{{"ELLIE: Stay close.", "The forest is dangerous at night."}, "DejaVu Sans", 32, Style::Outline, Backdrop::Gradient},
+         700,
+         {0, 660, 1280, 200}},
         // Taller than 220 px: read shrunk, the items in the grabbed frame's pixels.
-        {{{"Check the engine room, then report back to the bridge."}, "DejaVu Sans", 48, Style::Shadow,
-          Backdrop::Dark, true, 1600},
-         520, {0, 400, 1700, 330}},
+        {{{"Check the engine room, then report back to the bridge."},
+          "DejaVu Sans",
+          48,
+          Style::Shadow,
+          Backdrop::Dark,
+          true,
+          1600},
+         520,
+         {0, 400, 1700, 330}},
     };
     for (const Case& c : cases) {
         const BgrFrame strip = render_strip(c.spec);

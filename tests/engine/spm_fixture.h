@@ -4,9 +4,9 @@
 // holds every piece of both (or a chosen part of them).
 #include "support/temp_dir.h"
 
-#include <nlohmann/json.hpp>
 #include <sentencepiece_processor.h>
 #include <sentencepiece_trainer.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -20,8 +20,8 @@ inline void train_spm(const std::filesystem::path& prefix, const std::string& co
     const auto input = prefix.string() + ".txt";
     std::ofstream(input) << corpus;
     const auto status = sentencepiece::SentencePieceTrainer::Train(
-        "--input=" + input + " --model_prefix=" + prefix.string() +
-        " --vocab_size=" + std::to_string(vocab_size) + " --model_type=unigram --character_coverage=1.0 --hard_vocab_limit=false"
+        "--input=" + input + " --model_prefix=" + prefix.string() + " --vocab_size=" + std::to_string(vocab_size) +
+        " --model_type=unigram --character_coverage=1.0 --hard_vocab_limit=false"
         " --bos_id=-1 --eos_id=0 --unk_id=1 --pad_id=2 --eos_piece=</s> --unk_piece=<unk> --pad_piece=<pad>"
         " --minloglevel=2");
     if (!status.ok()) throw std::runtime_error(status.ToString());

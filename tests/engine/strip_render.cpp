@@ -42,7 +42,9 @@ void paint_backdrop(QPainter& p, const QRect& r, Backdrop b, QRandomGenerator& r
             p.setBrush(QColor(rnd.bounded(256), rnd.bounded(256), rnd.bounded(256)));
             const QRect shape(rnd.bounded(r.width()) - 40, rnd.bounded(r.height()) - 20, 40 + rnd.bounded(260),
                               20 + rnd.bounded(90));
-            if (i % 2) p.drawEllipse(shape); else p.drawRect(shape);
+            if (i % 2) p.drawEllipse(shape);
+            else
+                p.drawRect(shape);
         }
         break;
     case Backdrop::Leaves: {
@@ -91,12 +93,8 @@ engine::BgrFrame render_strip(const StripSpec& spec) {
         QPainterPath path;
         path.addText(x, baseline, font, line);
         switch (spec.style) {
-        case Style::Outline:
-            p.strokePath(path, QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            break;
-        case Style::Shadow:
-            p.fillPath(path.translated(3, 3), QColor(0, 0, 0, 200));
-            break;
+        case Style::Outline: p.strokePath(path, QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)); break;
+        case Style::Shadow: p.fillPath(path.translated(3, 3), QColor(0, 0, 0, 200)); break;
         case Style::Boxed:
             p.fillRect(QRect(x - 12, baseline - fm.ascent() - 4, fm.horizontalAdvance(line) + 24, fm.height() + 8),
                        QColor(0, 0, 0, 190));
@@ -125,8 +123,7 @@ QStringList lines_of(std::vector<text::OcrItem> items) {
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.y_centre < b.y_centre; });
     std::vector<std::pair<double, std::vector<const text::OcrItem*>>> rows;
     for (const text::OcrItem& it : items) {
-        if (!rows.empty() && std::abs(it.y_centre - rows.back().first) < it.height / 2)
-            rows.back().second.push_back(&it);
+        if (!rows.empty() && std::abs(it.y_centre - rows.back().first) < it.height / 2) rows.back().second.push_back(&it);
         else
             rows.push_back({it.y_centre, {&it}});
     }

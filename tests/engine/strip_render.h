@@ -11,7 +11,9 @@
 #include "text/ocr_types.h"
 
 // Test messages show texts as text.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace tirven::testing {
 
@@ -27,9 +29,9 @@ struct StripSpec {
     Backdrop backdrop = Backdrop::Dark;
     bool bold = false;
     int width = 1280;
-    int height = 0;  // 0: fitted to the lines, at most 220
-    QColor colour{}; // invalid: pale yellow in a box, else near white
-    bool hinted = false; // the text drawn with hinted glyphs, as a game's engine draws it, not filled as outlines
+    int height = 0;       // 0: fitted to the lines, at most 220
+    QColor colour{};      // invalid: pale yellow in a box, else near white
+    bool hinted = false;  // the text drawn with hinted glyphs, as a game's engine draws it, not filled as outlines
 };
 
 // A BGR strip with the lines centred one below the other. Needs a QGuiApplication.

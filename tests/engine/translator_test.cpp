@@ -311,8 +311,9 @@ TEST(TranslatorOnTinyModel, ABrokenModelFileIsNamedInTurkish) {
         Translator tr(folder.path(), model_dir, 1);
         ADD_FAILURE() << "a model cut in half loaded";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "model dosyası bozuk: " + (model_dir / "model.bin").string() +
-                                             ". Program klasöründe scripts/fetch-models komutunu çalıştır; dosyayı yeniden indirir.");
+        EXPECT_EQ(std::string(e.what()),
+                  "model dosyası bozuk: " + (model_dir / "model.bin").string() +
+                      ". Program klasöründe scripts/fetch-models komutunu çalıştır; dosyayı yeniden indirir.");
     }
     EXPECT_TRUE(log.contains("ERROR engine: model dosyası okunamadı: " + (model_dir / "model.bin").string() + ": " +
                              (model_dir / "model.bin").string() + ": "))
@@ -348,8 +349,8 @@ TEST(TranslatorOnTinyModel, RunsTokenizerRunnerAndCleanUpTogether) {
         const auto best = runner.translate_batch({source}, o).at(0);
         return clean_translation(sentence, QString::fromStdString(tok.detok(best)));
     };
-    EXPECT_EQ(out.texts, (QStringList{direct("Hello there.") + " " + direct("Hello again."),
-                                      "[" + direct("Move, move, move!") + "]"}));
+    EXPECT_EQ(out.texts,
+              (QStringList{direct("Hello there.") + " " + direct("Hello again."), "[" + direct("Move, move, move!") + "]"}));
     EXPECT_EQ(tr.translate("Hello, how are you?").text, direct("Hello, how are you?"));
 
     tr.set_beam(1);
@@ -365,31 +366,48 @@ TEST(TranslatorOnStandInModel, MidShapeAnswersWithSubtitleLengths) {
     const auto python = nmt::testing::source_dir() / ".venv/bin/python";
     if (!fs::exists(python)) GTEST_SKIP() << python << " is missing: run scripts/setup";
     const testing::TempDir dir;
-    const QStringList english = {
-        "We have to leave before the storm reaches the valley.", "Where were you last night?",
-        "Don't worry about me.", "The king's guard will be here by morning.",
-        "Keep your voice down, they can hear everything.", "That's not what I meant, and you know it.",
-        "Listen to me carefully. This is important.", "I can't believe you actually did it.",
-        "Is anyone there? Hello?", "Give me the key, and nobody gets hurt.", "Thank you. I won't forget this.",
-        "Why would she lie to us about the letter?", "Stay close. The forest is dangerous at night.",
-        "Come on, we don't have much time left!", "My father built this house with his own hands.",
-        "What are you waiting for? Go!", "Well, that could have gone better.",
-        "The doctor says she'll be fine in a few days."};
-    const QStringList turkish = {
-        "Fırtına vadiye ulaşmadan ayrılmalıyız.", "Dün gece neredeydin?", "Benim için endişelenme.",
-        "Kralın muhafızları sabaha burada olacak.", "Sesini alçalt, her şeyi duyabiliyorlar.",
-        "Demek istediğim bu değildi, sen de biliyorsun.", "Beni dikkatle dinle. Bu önemli.",
-        "Bunu gerçekten yaptığına inanamıyorum.", "Orada kimse var mı? Merhaba?",
-        "Anahtarı ver, kimse zarar görmesin.", "Teşekkürler. Bunu unutmayacağım.",
-        "Mektup hakkında bize neden yalan söylesin?", "Yakın dur. Orman geceleri tehlikelidir.",
-        "Hadi, fazla vaktimiz kalmadı!", "Babam bu evi kendi elleriyle yaptı.", "Neyi bekliyorsun? Git!",
-        "Eh, daha iyi gidebilirdi.", "Doktor birkaç gün içinde iyileşeceğini söylüyor."};
+    const QStringList english = {"We have to leave before the storm reaches the valley.",
+                                 "Where were you last night?",
+                                 "Don't worry about me.",
+                                 "The king's guard will be here by morning.",
+                                 "Keep your voice down, they can hear everything.",
+                                 "That's not what I meant, and you know it.",
+                                 "Listen to me carefully. This is important.",
+                                 "I can't believe you actually did it.",
+                                 "Is anyone there? Hello?",
+                                 "Give me the key, and nobody gets hurt.",
+                                 "Thank you. I won't forget this.",
+                                 "Why would she lie to us about the letter?",
+                                 "Stay close. The forest is dangerous at night.",
+                                 "Come on, we don't have much time left!",
+                                 "My father built this house with his own hands.",
+                                 "What are you waiting for? Go!",
+                                 "Well, that could have gone better.",
+                                 "The doctor says she'll be fine in a few days."};
+    const QStringList turkish = {"Fırtına vadiye ulaşmadan ayrılmalıyız.",
+                                 "Dün gece neredeydin?",
+                                 "Benim için endişelenme.",
+                                 "Kralın muhafızları sabaha burada olacak.",
+                                 "Sesini alçalt, her şeyi duyabiliyorlar.",
+                                 "Demek istediğim bu değildi, sen de biliyorsun.",
+                                 "Beni dikkatle dinle. Bu önemli.",
+                                 "Bunu gerçekten yaptığına inanamıyorum.",
+                                 "Orada kimse var mı? Merhaba?",
+                                 "Anahtarı ver, kimse zarar görmesin.",
+                                 "Teşekkürler. Bunu unutmayacağım.",
+                                 "Mektup hakkında bize neden yalan söylesin?",
+                                 "Yakın dur. Orman geceleri tehlikelidir.",
+                                 "Hadi, fazla vaktimiz kalmadı!",
+                                 "Babam bu evi kendi elleriyle yaptı.",
+                                 "Neyi bekliyorsun? Git!",
+                                 "Eh, daha iyi gidebilirdi.",
+                                 "Doktor birkaç gün içinde iyileşeceğini söylüyor."};
     QString data;
     for (qsizetype i = 0; i < english.size(); ++i) data += english[i] + "\t" + turkish[i] + "\n";
     testing::write_file(dir / "data.tsv", data.toStdString());
     const auto out = dir / "standin";
-    platform::run_captured({python.string(), (nmt::testing::source_dir() / "bench/nmt/random_model.py").string(),
-                            out.string(), "--shape", "mid", "--data", (dir / "data.tsv").string()},
+    platform::run_captured({python.string(), (nmt::testing::source_dir() / "bench/nmt/random_model.py").string(), out.string(),
+                            "--shape", "mid", "--data", (dir / "data.tsv").string()},
                            std::chrono::minutes(3));
     platform::run_captured({NMT_CONVERT, (out / "hf").string(), (out / "ct2").string()}, std::chrono::minutes(3));
     ASSERT_TRUE(fs::exists(out / "ct2" / "model.bin"));

@@ -1,6 +1,6 @@
 // Resumable downloads against a loopback HTTPS server: ranges, restarts, failures, cancellation.
-#include "https_server.h"
 #include "indirici/download.h"
+#include "https_server.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,9 @@ Net trusted() {
     return net;
 }
 
-std::string part_of(const fs::path& dest) { return dest.string() + ".part"; }
+std::string part_of(const fs::path& dest) {
+    return dest.string() + ".part";
+}
 
 std::vector<std::string> ranges_of(const HttpsServer& server) {
     std::vector<std::string> out;
@@ -63,8 +65,8 @@ void answer_as(Server kind, const HttpsServer& self, const HttpRequest& req, Rep
     case Server::IgnoresRange: return reply.send(answer(200, BODY));
     case Server::WrongStart:
         if (!ranged) return reply.send(answer(200, BODY));
-        return reply.send(answer(206, BODY, {{"Content-Range", "bytes 0-" + std::to_string(BODY.size() - 1) + "/" +
-                                                                   std::to_string(BODY.size())}}));
+        return reply.send(answer(
+            206, BODY, {{"Content-Range", "bytes 0-" + std::to_string(BODY.size() - 1) + "/" + std::to_string(BODY.size())}}));
     case Server::NoContentRange:
         if (!ranged) return reply.send(answer(200, BODY));
         return reply.send(answer(206, std::string_view(BODY).substr(N)));
@@ -87,7 +89,9 @@ struct Success {
     std::int64_t total;  // of every report
 };
 
-std::string range_from(size_t n) { return "bytes=" + std::to_string(n) + "-"; }
+std::string range_from(size_t n) {
+    return "bytes=" + std::to_string(n) + "-";
+}
 
 }  // namespace
 
@@ -95,22 +99,45 @@ TEST(Download, EndsWithTheSourceBytesWhateverTheServerDoesWithTheRange) {
     const Success cases[] = {
         {"no part file", std::nullopt, Server::Honest, {"/file "}, MIB, std::int64_t(BODY.size())},
         {"empty part file", "", Server::Honest, {"/file "}, MIB, std::int64_t(BODY.size())},
-        {"206 continues", BODY.substr(0, N), Server::Honest, {"/file " + range_from(N)}, N + MIB,
+        {"206 continues", BODY.substr(0, N), Server::Honest, {"/file " + range_from(N)}, N + MIB, std::int64_t(BODY.size())},
+        {"200 instead of 206",
+         BODY.substr(0, N),
+         Server::IgnoresRange,
+         {"/file " + range_from(N)},
+         MIB,
          std::int64_t(BODY.size())},
-        {"200 instead of 206", BODY.substr(0, N), Server::IgnoresRange, {"/file " + range_from(N)}, MIB,
+        {"206 from another offset",
+         std::string(N, 'x'),
+         Server::WrongStart,
+         {"/file " + range_from(N), "/file "},
+         MIB,
          std::int64_t(BODY.size())},
-        {"206 from another offset", std::string(N, 'x'), Server::WrongStart, {"/file " + range_from(N), "/file "}, MIB,
+        {"206 without Content-Range",
+         std::string(N, 'x'),
+         Server::NoContentRange,
+         {"/file " + range_from(N), "/file "},
+         MIB,
          std::int64_t(BODY.size())},
-        {"206 without Content-Range", std::string(N, 'x'), Server::NoContentRange,
-         {"/file " + range_from(N), "/file "}, MIB, std::int64_t(BODY.size())},
         {"complete part file meets 416", BODY, Server::Honest, {"/file " + range_from(BODY.size())}, std::nullopt, 0},
-        {"longer part file meets 416", BODY + "junk", Server::Honest,
-         {"/file " + range_from(BODY.size() + 4), "/file "}, MIB, std::int64_t(BODY.size())},
-        {"416 without a total", BODY.substr(0, N), Server::RefusesWithoutTotal, {"/file " + range_from(N), "/file "},
-         MIB, std::int64_t(BODY.size())},
+        {"longer part file meets 416",
+         BODY + "junk",
+         Server::Honest,
+         {"/file " + range_from(BODY.size() + 4), "/file "},
+         MIB,
+         std::int64_t(BODY.size())},
+        {"416 without a total",
+         BODY.substr(0, N),
+         Server::RefusesWithoutTotal,
+         {"/file " + range_from(N), "/file "},
+         MIB,
+         std::int64_t(BODY.size())},
         {"no Content-Length", std::nullopt, Server::NoLength, {"/file "}, MIB, 0},
-        {"redirect keeps the range", BODY.substr(0, N), Server::Redirect,
-         {"/file " + range_from(N), "/moved " + range_from(N)}, N + MIB, std::int64_t(BODY.size())},
+        {"redirect keeps the range",
+         BODY.substr(0, N),
+         Server::Redirect,
+         {"/file " + range_from(N), "/moved " + range_from(N)},
+         N + MIB,
+         std::int64_t(BODY.size())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,8 +180,8 @@ struct Failure {
     const char* name;
     std::function<void(const HttpsServer&, const HttpRequest&, Reply&)> server;
     std::optional<std::string> part;
-    std::string message;                        // the start of the error's text
-    std::optional<size_t> part_after;           // none: no part file afterwards
+    std::string message;                                   // the start of the error's text
+    std::optional<size_t> part_after;                      // none: no part file afterwards
     std::function<std::string(const HttpsServer&)> url{};  // none: the server's "/file"
     Net net = trusted();
 };
@@ -180,20 +207,32 @@ TEST(Download, FailsWithATurkishTextAndKeepsWhatArrived) {
         {"416 again after the restart",
          [](auto&, auto& req, auto& reply) {
              if (req.header("range").empty()) reply.send(answer(206, BODY, {{"Content-Range", "bytes 5-9/10"}}));
-             else reply.send(answer(416, ""));
+             else
+                 reply.send(answer(416, ""));
          },
          BODY.substr(0, N), "sunucu dosyanın istenen bölümünü göndermedi", std::nullopt},
         {"Content-Length not a number",
-         [](auto&, auto&, auto& reply) { reply.send(head(200, {{"Content-Length", "12abc"}}) + BODY); }, BODY.substr(0, N),
-         "sunucunun bildirdiği dosya boyutu geçersiz: 12abc", N},
-        {"stall before the answer", [](auto&, auto&, auto& reply) { reply.stall(); }, std::nullopt,
-         "sunucu zamanında yanıt vermedi", std::nullopt, {}, quick()},
+         [](auto&, auto&, auto& reply) {
+             reply.send(head(200, {{"Content-Length", "12abc"}}) + BODY);
+         },
+         BODY.substr(0, N), "sunucunun bildirdiği dosya boyutu geçersiz: 12abc", N},
+        {"stall before the answer",
+         [](auto&, auto&, auto& reply) { reply.stall(); },
+         std::nullopt,
+         "sunucu zamanında yanıt vermedi",
+         std::nullopt,
+         {},
+         quick()},
         {"stall inside the body",
          [](auto&, auto&, auto& reply) {
              reply.send(head(200, {{"Content-Length", std::to_string(BODY.size())}}) + BODY.substr(0, 1000));
              reply.stall();
          },
-         std::nullopt, "sunucu zamanında yanıt vermedi", 1000, {}, quick()},
+         std::nullopt,
+         "sunucu zamanında yanıt vermedi",
+         1000,
+         {},
+         quick()},
         {"redirect to plain http",
          [](auto& self, auto&, auto& reply) {
              reply.send(answer(302, "", {{"Location", "http://127.0.0.1:" + std::to_string(self.port()) + "/x"}}));
@@ -202,10 +241,15 @@ TEST(Download, FailsWithATurkishTextAndKeepsWhatArrived) {
         {"plain http address", [](auto&, auto& req, auto& reply) { serve_ranges(req, reply, BODY); }, std::nullopt,
          "yalnızca HTTPS adreslerinden indirilir", std::nullopt,
          [](const HttpsServer& s) { return "http://127.0.0.1:" + std::to_string(s.port()) + "/file"; }},
-        {"certificate of no trusted root", [](auto&, auto& req, auto& reply) { serve_ranges(req, reply, BODY); },
-         std::nullopt, "sunucunun sertifikası doğrulanamadı", std::nullopt, {}, Net{}},
-        {"certificate of another host", [](auto&, auto& req, auto& reply) { serve_ranges(req, reply, BODY); },
-         std::nullopt, "sunucunun sertifikası doğrulanamadı", std::nullopt,
+        {"certificate of no trusted root",
+         [](auto&, auto& req, auto& reply) { serve_ranges(req, reply, BODY); },
+         std::nullopt,
+         "sunucunun sertifikası doğrulanamadı",
+         std::nullopt,
+         {},
+         Net{}},
+        {"certificate of another host", [](auto&, auto& req, auto& reply) { serve_ranges(req, reply, BODY); }, std::nullopt,
+         "sunucunun sertifikası doğrulanamadı", std::nullopt,
          [](const HttpsServer& s) { return "https://localhost:" + std::to_string(s.port()) + "/file"; }},
     };
     for (const auto& c : cases) {
@@ -256,10 +300,12 @@ TEST(Download, CancelLeavesThePartFileForALaterResume) {
         bool continues = c.server_continues;
         HttpsServer server([&](const HttpRequest& req, Reply& reply) {
             if (continues) serve_ranges(req, reply, BODY);
-            else reply.send(answer(200, BODY));
+            else
+                reply.send(answer(200, BODY));
         });
         int checks = 0;
-        EXPECT_THROW(download(server.url("/file"), dest, {}, "x", [&] { return ++checks == c.cancel_at; }, trusted()),
+        EXPECT_THROW(download(
+                         server.url("/file"), dest, {}, "x", [&] { return ++checks == c.cancel_at; }, trusted()),
                      Cancelled);
         EXPECT_EQ(checks, c.cancel_at);
         EXPECT_FALSE(fs::exists(dest));

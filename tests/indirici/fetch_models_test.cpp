@@ -53,13 +53,14 @@ struct Checkout {
                        sha256_hex(REC) +
                        "\n"
                        "Helsinki-NLP/opus-mt-tc-big-en-tr main vocab.json hf/opus-mt-tc-big-en-tr/vocab.json\n");
-        const std::string manifest = "onnxruntime:\n  PP-OCRv4:\n    det:\n"
-                                     "      ch_PP-OCRv4_det_mobile:\n        model_dir: " + server.url(OTHER_DET) +
-                                     "\n        SHA256: " + std::string(64, 'e') +
-                                     "\n      ch_PP-OCRv4_det_copy:\n        model_dir: " + server.url(PUBLISHED_DET) +
-                                     "\n        SHA256: " + sha256_hex(DET) +
-                                     "\n  PP-OCRv6:\n    rec:\n      multi_PP-OCRv6_rec_small:\n        model_dir: " +
-                                     server.url(PUBLISHED_REC) + "\n        SHA256: " + sha256_hex(REC) + "\n";
+        const std::string manifest =
+            "onnxruntime:\n  PP-OCRv4:\n    det:\n"
+            "      ch_PP-OCRv4_det_mobile:\n        model_dir: " +
+            server.url(OTHER_DET) + "\n        SHA256: " + std::string(64, 'e') +
+            "\n      ch_PP-OCRv4_det_copy:\n        model_dir: " + server.url(PUBLISHED_DET) +
+            "\n        SHA256: " + sha256_hex(DET) +
+            "\n  PP-OCRv6:\n    rec:\n      multi_PP-OCRv6_rec_small:\n        model_dir: " + server.url(PUBLISHED_REC) +
+            "\n        SHA256: " + sha256_hex(REC) + "\n";
         const fs::path wheel = dir / ".cache" / "pypi" / "rapidocr-3.10.0" / "rapidocr-3.10.0-py3-none-any.whl";
         fs::create_directories(wheel.parent_path());
         make_archive(wheel, ArchiveFormat::Zip, {{"rapidocr/default_models.yaml", ArchiveEntry::Kind::File, manifest}});
@@ -68,9 +69,9 @@ struct Checkout {
     // Runs the script (not on a terminal) and returns its output.
     std::string run(const std::string& args = "") const {
         const fs::path out = dir / "out.txt";
-        const std::string command = "cd '" + dir.path().string() + "' && HF_ENDPOINT='" + server.url("") +
-                                    "' CURL_CA_BUNDLE='" + HttpsServer::ca_file() + "' bash scripts/fetch-models " +
-                                    args + " > '" + out.string() + "' 2>&1 < /dev/null";
+        const std::string command = "cd '" + dir.path().string() + "' && HF_ENDPOINT='" + server.url("") + "' CURL_CA_BUNDLE='" +
+                                    HttpsServer::ca_file() + "' bash scripts/fetch-models " + args + " > '" + out.string() +
+                                    "' 2>&1 < /dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return read_file(out);
     }
@@ -96,13 +97,22 @@ TEST(FetchModels, PinnedFilesComeOnlyWithTheirDigest) {
     } cases[] = {
         {"from the publisher's locations", publisher, {PUBLISHED_DET, PUBLISHED_REC}, true, {}},
         {"a publisher's file that is not the pinned one is not used; the hub has it",
-         {{PUBLISHED_DET, "tampered", }, {PUBLISHED_REC, REC}, {DET_PATH, DET}},
+         {{
+              PUBLISHED_DET,
+              "tampered",
+          },
+          {PUBLISHED_REC, REC},
+          {DET_PATH, DET}},
          {PUBLISHED_DET, DET_PATH, PUBLISHED_REC},
          true,
          {"is not the one pinned (SHA-256 differs); not used"}},
-        {"the hub when the publisher's locations answer nothing", {{DET_PATH, DET}, {REC_PATH, REC}},
-         {PUBLISHED_DET, DET_PATH, PUBLISHED_REC, REC_PATH}, true, {}},
-        {"nowhere", {{DET_PATH, "tampered"}},
+        {"the hub when the publisher's locations answer nothing",
+         {{DET_PATH, DET}, {REC_PATH, REC}},
+         {PUBLISHED_DET, DET_PATH, PUBLISHED_REC, REC_PATH},
+         true,
+         {}},
+        {"nowhere",
+         {{DET_PATH, "tampered"}},
          {PUBLISHED_DET, DET_PATH, PUBLISHED_REC, REC_PATH},
          false,
          {"could not download ocr/ch_PP-OCRv4_det_mobile.onnx (RapidAI/RapidOCR onnx/PP-OCRv4/det/ch_PP-OCRv4_det_mobile.onnx, SHA-256 " +

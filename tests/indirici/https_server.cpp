@@ -2,7 +2,6 @@
 
 #include "support/temp_dir.h"
 
-#include <QCryptographicHash>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/pem.h>
@@ -11,6 +10,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QCryptographicHash>
 
 #include <atomic>
 #include <condition_variable>
@@ -46,9 +46,9 @@ struct Identity {
         X509V3_CTX ctx;
         X509V3_set_ctx_nodb(&ctx);
         X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-        for (const auto& [nid, value] : {std::pair{NID_basic_constraints, "critical,CA:TRUE"},
-                                         std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
-                                         std::pair{NID_subject_key_identifier, "hash"}}) {
+        for (const auto& [nid, value] :
+             {std::pair{NID_basic_constraints, "critical,CA:TRUE"}, std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+              std::pair{NID_subject_key_identifier, "hash"}}) {
             X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
             X509_add_ext(cert, ext, -1);
             X509_EXTENSION_free(ext);
@@ -88,7 +88,8 @@ struct HttpsServer::State {
             while (!broken && !bytes.empty()) {
                 const int n = SSL_write(ssl, bytes.data(), static_cast<int>(std::min<size_t>(bytes.size(), 1 << 16)));
                 if (n <= 0) broken = true;
-                else bytes.remove_prefix(static_cast<size_t>(n));
+                else
+                    bytes.remove_prefix(static_cast<size_t>(n));
             }
         }
         void stall() override {
@@ -193,14 +194,18 @@ std::string HttpsServer::url(const std::string& path) const {
     return "https://127.0.0.1:" + std::to_string(s_->port) + path;
 }
 
-int HttpsServer::port() const { return s_->port; }
+int HttpsServer::port() const {
+    return s_->port;
+}
 
 std::vector<HttpRequest> HttpsServer::requests() const {
     std::lock_guard lock(s_->mutex);
     return s_->requests;
 }
 
-const std::string& HttpsServer::ca_file() { return identity().ca_file; }
+const std::string& HttpsServer::ca_file() {
+    return identity().ca_file;
+}
 
 std::string head(int status, const Headers& headers) {
     std::string out = "HTTP/1.1 " + std::to_string(status) + " X\r\n";
@@ -225,8 +230,8 @@ void serve_ranges(const HttpRequest& request, Reply& reply, std::string_view bod
             reply.send(answer(416, "", {{"Content-Range", "bytes */" + std::to_string(size)}}));
             return;
         }
-        reply.send(head(206, {{"Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(size - 1) + "/" +
-                                                     std::to_string(size)},
+        reply.send(head(206, {{"Content-Range",
+                               "bytes " + std::to_string(from) + "-" + std::to_string(size - 1) + "/" + std::to_string(size)},
                               {"Content-Length", std::to_string(size - from)}}));
     }
     const size_t to = cut ? std::max(from, std::min(*cut, size)) : size;

@@ -254,11 +254,10 @@ TEST(Install, RefusesAServerArchiveThatIsNotVerified) {
         std::string message;
         std::vector<std::string> requests;
     } cases[] = {
-        {"no digest", std::nullopt, "sunucu arşivinin SHA-256 özeti sürüm listesinde yok, arşiv doğrulanamaz",
-         {RELEASES}},
-        {"a digest of another kind", "sha512:abc", "sunucu arşivinin SHA-256 özeti sürüm listesinde yok",
-         {RELEASES}},
-        {"another digest", "sha256:" + std::string(64, 'a'),
+        {"no digest", std::nullopt, "sunucu arşivinin SHA-256 özeti sürüm listesinde yok, arşiv doğrulanamaz", {RELEASES}},
+        {"a digest of another kind", "sha512:abc", "sunucu arşivinin SHA-256 özeti sürüm listesinde yok", {RELEASES}},
+        {"another digest",
+         "sha256:" + std::string(64, 'a'),
          "sunucu arşivi doğrulanamadı (SHA-256 özeti yayımlanan özetle uyuşmuyor), arşiv silindi",
          {RELEASES, "/llama"}},
     };
@@ -293,7 +292,9 @@ TEST(Install, TheArchiveFolderIsPrivate) {
         {"open to others", [](auto& work, auto&) { fs::create_directories(work), fs::permissions(work, fs::perms(0777)); },
          false},
         {"a link to another folder",
-         [](auto& work, auto& elsewhere) { fs::create_directories(work.parent_path()), fs::create_directory_symlink(elsewhere, work); },
+         [](auto& work, auto& elsewhere) {
+             fs::create_directories(work.parent_path()), fs::create_directory_symlink(elsewhere, work);
+         },
          true},
         {"a file", [](auto& work, auto&) { write_file(work, "x"); }, true},
     };
@@ -347,7 +348,9 @@ TEST(Install, TheServerArchiveResumesOnlyWithinItsRelease) {
         write_file(s.paths.model, "x");
         bool cancel = false;
         const auto progress = [&](auto...) { cancel = true; };
-        EXPECT_THROW(install(progress, [&] { return cancel; }, s), Cancelled);
+        EXPECT_THROW(install(
+                         progress, [&] { return cancel; }, s),
+                     Cancelled);
         ASSERT_EQ(std::distance(fs::directory_iterator(s.work_dir), fs::directory_iterator()), 1);
         EXPECT_EQ(fs::file_size(fs::directory_iterator(s.work_dir)->path()), MIB);
         if (c.new_release) publish(2);
@@ -415,7 +418,8 @@ TEST(InstallJob, AFailureOfAnyTypeEndsWithItsMessage) {
     s.vram_gb = []() -> double { throw 42; };  // not a std::exception
     LogCapture log;
     std::promise<Outcome> ended;
-    InstallJob job({}, [&](const Outcome& o) { ended.set_value(o); }, s);
+    InstallJob job(
+        {}, [&](const Outcome& o) { ended.set_value(o); }, s);
     const Outcome o = ended.get_future().get();
     EXPECT_EQ(o.kind, Outcome::Kind::Failed);
     EXPECT_EQ(o.text, "İndirilemedi: bilinmeyen hata. İnternet bağlantını kontrol edip tekrar dene.");
@@ -438,7 +442,7 @@ TEST(InstallJob, IsNotWaitedForWhenDestroyedAndCallsNothingAfterwards) {
                            [&](const Outcome&) { ++callbacks; }, s);
             asked.get_future().wait();
         }  // destroyed while its thread is stalled in the release lookup (time-out 20 s)
-    }  // the server stops: the stalled lookup fails on the job's own thread, unreported
+    }      // the server stops: the stalled lookup fails on the job's own thread, unreported
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(callbacks.load(), 0);
 }

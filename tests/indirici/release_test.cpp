@@ -1,6 +1,6 @@
 // The server archive in a canned release list, and its lookup over a loopback HTTPS server.
-#include "https_server.h"
 #include "indirici/release.h"
+#include "https_server.h"
 
 #include <gtest/gtest.h>
 
@@ -119,11 +119,10 @@ TEST(Release, NotFoundAndListsOfAnotherShape) {
         {"an object", {{"message", "API rate limit exceeded"}}, "sürüm listesi beklenmeyen biçimde"},
         {"a number", 42, "sürüm listesi beklenmeyen biçimde"},
         {"a list of numbers", json::array({1}), "sürüm listesi beklenmeyen biçimde"},
-        {"an asset without a name", json::array({{{"assets", json::array({{{"size", 1}}})}}}),
-         "sürüm listesi okunamadı: "},
+        {"an asset without a name", json::array({{{"assets", json::array({{{"size", 1}}})}}}), "sürüm listesi okunamadı: "},
         {"a match without its size",
          json::array({{{"assets", json::array({{{"name", "llama-bin-ubuntu-vulkan-x64.tar.gz"},
-                                                 {"browser_download_url", "https://h/x"}}})}}}),
+                                                {"browser_download_url", "https://h/x"}}})}}}),
          "sürüm listesi okunamadı: "},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,6 @@
 // Unpacking of the server archive (ZIP and gzip tar made here) and the lift of the server.
-#include "archive_fixture.h"
 #include "indirici/unpack.h"
+#include "archive_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,9 @@ namespace {
 
 const ArchiveFormat FORMATS[] = {ArchiveFormat::Zip, ArchiveFormat::TarGz};
 
-const char* format_name(ArchiveFormat f) { return f == ArchiveFormat::Zip ? "zip" : "tar.gz"; }
+const char* format_name(ArchiveFormat f) {
+    return f == ArchiveFormat::Zip ? "zip" : "tar.gz";
+}
 
 int mode_of(const fs::path& p) {
     struct stat st {};
@@ -120,8 +122,7 @@ TEST(Unpack, RefusesEntriesThatCouldReachOutsideOrAreNoPlainFiles) {
             }
             EXPECT_EQ(read_file(dir / "outside"), "mine");
             for (const auto& e : fs::directory_iterator(dir.path()))
-                EXPECT_TRUE(e.path().filename() == "outside" || e.path().filename() == "a" ||
-                            e.path().filename() == "deep")
+                EXPECT_TRUE(e.path().filename() == "outside" || e.path().filename() == "a" || e.path().filename() == "deep")
                     << e.path();
             EXPECT_FALSE(fs::exists(dir / "deep" / "evil"));
             EXPECT_FALSE(fs::exists(fs::symlink_status(dest / c.entry.name)));
@@ -195,11 +196,14 @@ TEST(Lift, MovesTheFolderOfTheServerUp) {
         {"a folder's own files before its sub-folders",
          {{"a/b/llama-server", "deep"}, {"a/llama-server", "s"}},
          {{"llama-server", "s"}, {"b/", ""}, {"b/llama-server", "deep"}, {"a/", ""}}},
-        {"no server: nothing moves", {{"a/llama-server.exe", "w"}, {"a/LLAMA-SERVER", "w"}},
+        {"no server: nothing moves",
+         {{"a/llama-server.exe", "w"}, {"a/LLAMA-SERVER", "w"}},
          {{"a/", ""}, {"a/llama-server.exe", "w"}, {"a/LLAMA-SERVER", "w"}}},
-        {"a folder of that name does not count", {{"a/llama-server/x", "x"}},
+        {"a folder of that name does not count",
+         {{"a/llama-server/x", "x"}},
          {{"a/", ""}, {"a/llama-server/", ""}, {"a/llama-server/x", "x"}}},
-        {"a file of the same name is replaced", {{"a/llama-server", "s"}, {"a/lib.so", "new"}, {"lib.so", "old"}},
+        {"a file of the same name is replaced",
+         {{"a/llama-server", "s"}, {"a/lib.so", "new"}, {"lib.so", "old"}},
          {{"llama-server", "s"}, {"lib.so", "new"}, {"a/", ""}}},
         {"a folder of the same name receives the entry",
          {{"a/llama-server", "s"}, {"a/sub/f", "new"}, {"sub/g", "old"}},

@@ -39,19 +39,19 @@ TEST_P(Converter, WritesTheFolderThatTheReferenceWrites) {
     EXPECT_EQ(runner.translate_batch(sources, SearchOptions{}), testing::reference(dir / "ours", 2, 1, sources));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Checkpoints, Converter,
-    ::testing::Values(ConvertCase{"safetensors", "--seed 11 --final-bias --end-bias 8"},
-                      ConvertCase{"torch_zip", "--seed 12 --torch --end-bias 8"},
-                      ConvertCase{"odd_shapes", "--seed 13 --d-model 96 --heads 6 --ffn 80 --encoder-layers 3 "
-                                                "--decoder-layers 1 --vocab 50 --end-bias 10"}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Checkpoints, Converter,
+                         ::testing::Values(ConvertCase{"safetensors", "--seed 11 --final-bias --end-bias 8"},
+                                           ConvertCase{"torch_zip", "--seed 12 --torch --end-bias 8"},
+                                           ConvertCase{"odd_shapes",
+                                                       "--seed 13 --d-model 96 --heads 6 --ffn 80 --encoder-layers 3 "
+                                                       "--decoder-layers 1 --vocab 50 --end-bias 10"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 struct Damage {
     const char* name;
     std::vector<std::pair<std::string, std::string>> edits;  // file and its new content; empty: removed
-    const char* named;    // file that the error names
-    const char* message;  // part of the error
+    const char* named;                                       // file that the error names
+    const char* message;                                     // part of the error
 };
 
 TEST(Converter, BadCheckpointsAreClearErrors) {
@@ -65,20 +65,27 @@ TEST(Converter, BadCheckpointsAreClearErrors) {
     };
     const std::vector<Damage> damages = {
         {"no weights", {{"model.safetensors", ""}}, "hf-work", "neither model.safetensors nor pytorch_model.bin"},
-        {"truncated weights", {{"model.safetensors", weights.substr(0, weights.size() / 2)}}, "model.safetensors",
+        {"truncated weights",
+         {{"model.safetensors", weights.substr(0, weights.size() / 2)}},
+         "model.safetensors",
          "lies outside the file"},
         {"short header", {{"model.safetensors", weights.substr(0, 5)}}, "model.safetensors", "too short"},
-        {"header past the end", {{"model.safetensors", std::string("\xff\xff\xff\x7f\0\0\0\0", 8) + "{}"}},
-         "model.safetensors", "header runs past the end"},
-        {"not a zip", {{"model.safetensors", ""}, {"pytorch_model.bin", "only text"}}, "pytorch_model.bin",
+        {"header past the end",
+         {{"model.safetensors", std::string("\xff\xff\xff\x7f\0\0\0\0", 8) + "{}"}},
+         "model.safetensors",
+         "header runs past the end"},
+        {"not a zip",
+         {{"model.safetensors", ""}, {"pytorch_model.bin", "only text"}},
+         "pytorch_model.bin",
          "is not a zip archive"},
         {"no vocabulary", {{"vocab.json", ""}}, "vocab.json", "cannot be opened"},
         {"vocabulary ids with a gap", {{"vocab.json", R"({"a": 0, "b": 2})"}}, "vocab.json", "ids are not 0 to 1"},
-        {"width of another model", {{"config.json", edited("\"d_model\": 16", "\"d_model\": 24")}},
-         "model.safetensors", "has shape"},
+        {"width of another model",
+         {{"config.json", edited("\"d_model\": 16", "\"d_model\": 24")}},
+         "model.safetensors",
+         "has shape"},
         {"missing width", {{"config.json", edited("\"d_model\"", "\"width\"")}}, "config.json", "d_model is missing"},
-        {"unknown activation", {{"config.json", edited("\"swish\"", "\"tanh\"")}}, "config.json",
-         "tanh is not supported"},
+        {"unknown activation", {{"config.json", edited("\"swish\"", "\"tanh\"")}}, "config.json", "tanh is not supported"},
         {"pre-norm", {{"config.json", edited("{", "{\"normalize_before\": true,")}}, "config.json", "pre-norm"},
     };
     for (const auto& damage : damages) {
@@ -86,7 +93,8 @@ TEST(Converter, BadCheckpointsAreClearErrors) {
         fs::copy(dir / "hf", work, fs::copy_options::recursive);
         for (const auto& [file, content] : damage.edits) {
             if (content.empty()) fs::remove(work / file);
-            else std::ofstream(work / file, std::ios::binary) << content;
+            else
+                std::ofstream(work / file, std::ios::binary) << content;
         }
         try {
             convert_marian(work, testing::temp_dir("damaged-out"));

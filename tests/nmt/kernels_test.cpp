@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <iostream>
 #include <map>
-#include <stdexcept>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "nmt/kernels.h"
@@ -40,7 +40,11 @@ std::vector<Product> products() {
     std::mt19937 rng(11);
     std::vector<Product> out;
     for (const auto& s : shapes) {
-        Product p{s.rows, s.k, s.n, std::vector<std::uint8_t>(s.rows * s.k), std::vector<std::int8_t>(s.n * s.k),
+        Product p{s.rows,
+                  s.k,
+                  s.n,
+                  std::vector<std::uint8_t>(s.rows * s.k),
+                  std::vector<std::int8_t>(s.n * s.k),
                   std::vector<std::int32_t>(s.n)};
         for (auto& x : p.a) x = static_cast<std::uint8_t>(s.saturating ? 200 + rng() % 56 : 1 + rng() % 255);
         for (auto& x : p.w)
@@ -77,15 +81,15 @@ std::vector<std::int32_t> direct(PairSums sums, const Product& p) {
 std::vector<std::int32_t> onednn(const Product& p) {
     std::vector<std::int32_t> c(p.rows * p.n);
     const auto m = static_cast<dnnl_dim_t>(p.rows), n = static_cast<dnnl_dim_t>(p.n), k = static_cast<dnnl_dim_t>(p.k);
-    const auto status = dnnl_gemm_u8s8s32('N', 'T', 'R', m, n, k, 1.f, p.a.data(), k, 0, p.w.data(), k, 0, 0.f,
-                                          c.data(), n, p.offset.data());
+    const auto status = dnnl_gemm_u8s8s32('N', 'T', 'R', m, n, k, 1.f, p.a.data(), k, 0, p.w.data(), k, 0, 0.f, c.data(), n,
+                                          p.offset.data());
     EXPECT_EQ(status, dnnl_success);
     return c;
 }
 
 TEST(Kernels, DirectProductSumsPairsEitherWay) {
-    using Rows = void (*)(const std::uint8_t*, std::size_t, std::size_t, const std::int8_t*, std::size_t,
-                          const std::int32_t*, std::int32_t*);
+    using Rows = void (*)(const std::uint8_t*, std::size_t, std::size_t, const std::int8_t*, std::size_t, const std::int32_t*,
+                          std::int32_t*);
     struct Kernel {
         const char* name;
         bool available;
@@ -119,8 +123,7 @@ TEST(Kernels, DirectProductSumsPairsEitherWay) {
     // The exact form picks the processor's VNNI instructions and has no other.
     const bool vnni = avx512_vnni || __builtin_cpu_supports("avxvnni");
     const auto& p = all.back();
-    if (vnni)
-        EXPECT_EQ(direct(PairSums::Exact, p), plain(PairSums::Exact, p));
+    if (vnni) EXPECT_EQ(direct(PairSums::Exact, p), plain(PairSums::Exact, p));
     else
         EXPECT_THROW(direct(PairSums::Exact, p), std::runtime_error);
 }
@@ -130,12 +133,9 @@ TEST(Kernels, DirectProductSumsPairsEitherWay) {
 // VNNI, vpdpbusd sums exactly on AVX-VNNI and AVX-512 VNNI processors.
 TEST(Kernels, DirectProductIsOneDnnsToTheBit) {
     const std::map<dnnl_cpu_isa_t, PairSums> by_isa = {
-        {dnnl_cpu_isa_avx2, PairSums::Saturated},
-        {dnnl_cpu_isa_avx512_core, PairSums::Saturated},
-        {dnnl_cpu_isa_avx2_vnni, PairSums::Exact},
-        {dnnl_cpu_isa_avx512_core_vnni, PairSums::Exact},
-        {dnnl_cpu_isa_avx512_core_bf16, PairSums::Exact},
-        {dnnl_cpu_isa_avx512_core_amx, PairSums::Exact},
+        {dnnl_cpu_isa_avx2, PairSums::Saturated},         {dnnl_cpu_isa_avx512_core, PairSums::Saturated},
+        {dnnl_cpu_isa_avx2_vnni, PairSums::Exact},        {dnnl_cpu_isa_avx512_core_vnni, PairSums::Exact},
+        {dnnl_cpu_isa_avx512_core_bf16, PairSums::Exact}, {dnnl_cpu_isa_avx512_core_amx, PairSums::Exact},
     };
     const auto isa = dnnl_get_effective_cpu_isa();
     const auto expected = by_isa.find(isa);

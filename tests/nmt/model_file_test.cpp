@@ -56,7 +56,9 @@ TEST(ModelFile, WritesWhatItReads) {
 TEST(ModelFile, FaultsAreNamed) {
     const auto work = working_copy("faults");
     const auto good = testing::read_file(work / "model.bin");
-    auto patched = [&](std::size_t at, const std::string& with) { return good.substr(0, at) + with + good.substr(at + with.size()); };
+    auto patched = [&](std::size_t at, const std::string& with) {
+        return good.substr(0, at) + with + good.substr(at + with.size());
+    };
     auto spec_renamed = [&] {
         auto s = good;
         s.replace(s.find("TransformerSpec"), 15, "TransformerSpek");
@@ -115,7 +117,8 @@ TEST(ModelFile, FaultsAreNamed) {
         EXPECT_NE(error.find((work / "config.json").string()), std::string::npos) << flag << ": " << error;
     }
     if (had_config) std::ofstream(work / "config.json", std::ios::trunc) << config;
-    else fs::remove(work / "config.json");
+    else
+        fs::remove(work / "config.json");
     fs::remove(work / "shared_vocabulary.json");
     try {
         Model::load(work);

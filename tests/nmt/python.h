@@ -22,7 +22,9 @@ inline std::filesystem::path source_dir() {
     return dir ? dir : TIRVEN_SOURCE_DIR_DEFAULT;
 }
 
-inline std::string quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+inline std::string quote(const std::filesystem::path& p) {
+    return "'" + p.string() + "'";
+}
 
 inline std::string python() {
     auto py = source_dir() / ".venv" / "bin" / "python";
@@ -30,7 +32,9 @@ inline std::string python() {
     return quote(py);
 }
 
-inline std::string script(const char* name) { return quote(source_dir() / "tests" / "nmt" / name); }
+inline std::string script(const char* name) {
+    return quote(source_dir() / "tests" / "nmt" / name);
+}
 
 // Runs a shell command and returns its standard output; throws when it fails.
 inline std::string run(const std::string& command) {
@@ -61,8 +65,8 @@ using Batch = std::vector<std::vector<std::string>>;
 inline Batch reference(const std::filesystem::path& model, int beam, int threads, const Batch& sources) {
     auto in = temp_dir("reference-input") / "sources.json";
     std::ofstream(in) << nlohmann::json(sources).dump();
-    auto out = run("env -u OMP_THREAD_LIMIT -u OMP_DYNAMIC " + python() + " " + script("reference.py") + " " + quote(model) + " " + std::to_string(beam) + " " +
-                   std::to_string(threads) + " < " + quote(in));
+    auto out = run("env -u OMP_THREAD_LIMIT -u OMP_DYNAMIC " + python() + " " + script("reference.py") + " " + quote(model) +
+                   " " + std::to_string(beam) + " " + std::to_string(threads) + " < " + quote(in));
     return nlohmann::json::parse(out).get<Batch>();
 }
 

@@ -24,8 +24,8 @@ TEST(RealModel, TranslatesLikeTheReference) {
                                 "Can you help me carry these boxes upstairs?\n"
                                 "We should have left earlier.\n"
                                 "Hello!\n";
-    const auto sources = nlohmann::json::parse(testing::run(testing::python() + " " + testing::script("pieces.py") +
-                                                            " " + testing::quote(models / "en-tr-tok") + " < " +
+    const auto sources = nlohmann::json::parse(testing::run(testing::python() + " " + testing::script("pieces.py") + " " +
+                                                            testing::quote(models / "en-tr-tok") + " < " +
                                                             testing::quote(sentences)))
                              .get<testing::Batch>();
     Runner runner(models / "en-tr", 2);

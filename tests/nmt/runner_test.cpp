@@ -4,15 +4,17 @@
 
 #include <random>
 
-#include "nmt/runner.h"
 #include "nmt/python.h"
+#include "nmt/runner.h"
 
 namespace tirven::nmt {
 namespace {
 
 using testing::Batch;
 
-std::string word(int i) { return "\u2581w" + std::to_string(i); }
+std::string word(int i) {
+    return "\u2581w" + std::to_string(i);
+}
 
 // Sources of the translator's form, of many lengths, with the special cases mixed in.
 Batch sample_sources(unsigned seed, int count, int words) {
@@ -30,8 +32,7 @@ Batch sample_sources(unsigned seed, int count, int words) {
 
 std::filesystem::path random_model(const std::string& name, const std::string& options) {
     auto dir = testing::temp_dir(name);
-    testing::run(testing::python() + " " + testing::script("marian_model.py") + " --ct2 " + testing::quote(dir) + " " +
-                 options);
+    testing::run(testing::python() + " " + testing::script("marian_model.py") + " --ct2 " + testing::quote(dir) + " " + options);
     return dir;
 }
 
@@ -59,15 +60,16 @@ TEST_P(TinyModel, TranslatesLikeTheReference) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, TinyModel,
-    ::testing::Values(TinyCase{"int8", "--seed 3 --final-bias --end-bias 12"},
-                      TinyCase{"float32_quantised_at_load", "--seed 4 --end-bias 12 --quantization float32"},
-                      TinyCase{"deeper_odd_width", "--seed 5 --encoder-layers 3 --decoder-layers 1 --d-model 96 "
-                                                   "--heads 6 --ffn 80 --end-bias 10"},
-                      TinyCase{"flat_and_long", "--seed 6 --d-model 128 --heads 2 --ffn 128 --vocab 1000 "
-                                                "--embedding-std 0.05"}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, TinyModel,
+                         ::testing::Values(TinyCase{"int8", "--seed 3 --final-bias --end-bias 12"},
+                                           TinyCase{"float32_quantised_at_load", "--seed 4 --end-bias 12 --quantization float32"},
+                                           TinyCase{"deeper_odd_width",
+                                                    "--seed 5 --encoder-layers 3 --decoder-layers 1 --d-model 96 "
+                                                    "--heads 6 --ffn 80 --end-bias 10"},
+                                           TinyCase{"flat_and_long",
+                                                    "--seed 6 --d-model 128 --heads 2 --ffn 128 --vocab 1000 "
+                                                    "--embedding-std 0.05"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Runner, LongSourcesAreCutKeepingTheEndToken) {
     const auto dir = random_model("long", "--seed 6 --positions 1100 --end-bias 12");

@@ -86,11 +86,19 @@ TEST(ProcessLogits, PenaltyBansAndOrder) {
     const std::vector<Case> cases = {
         {"end banned at step 0", {}, 0, plain(2), {1, 2, 3}, {-INF, 2, 3}},
         {"end allowed from step 1", {1}, 1, plain(2), {1, 2, 3}, {1, 2, 3}},
-        {"positive divided, negative multiplied, once per distinct token", {1, 2, 2, 1}, 4, rp,
-         {0.5f, 2.2f, -1.f, 4.f}, {0.5f, 2.f, -1.1f, 4.f}},
+        {"positive divided, negative multiplied, once per distinct token",
+         {1, 2, 2, 1},
+         4,
+         rp,
+         {0.5f, 2.2f, -1.f, 4.f},
+         {0.5f, 2.f, -1.1f, 4.f}},
         {"penalty leaves an unseen end token alone", {3}, 1, rp, {2.f, 0.f, 0.f, 3.3f}, {2.f, 0.f, 0.f, 3.f}},
         {"token completing a repeated 4-gram", {1, 2, 3, 1, 2, 3}, 6, ngram, {0, 1, 1, 1, 1}, {0, -INF, 1, 1, 1}},
-        {"every continuation of the 3-gram", {1, 2, 3, 4, 1, 2, 3, 2, 1, 2, 3}, 11, ngram, {0, 1, 1, 1, 1},
+        {"every continuation of the 3-gram",
+         {1, 2, 3, 4, 1, 2, 3, 2, 1, 2, 3},
+         11,
+         ngram,
+         {0, 1, 1, 1, 1},
          {0, 1, -INF, 1, -INF}},
         {"3-gram repeats are allowed", {1, 2, 1, 2}, 4, ngram, {0, 1, 1, 1}, {0, 1, 1, 1}},
         {"no ban before the first 4-gram", {1, 1, 1}, 3, ngram, {0, 1, 1}, {0, 1, 1}},
@@ -165,11 +173,8 @@ TEST(Search, FinishedHypothesesAreReplacedAndNormalisedByLength) {
     // next candidate that does not end ([1 3], not [2 end]) takes its place. [2 end] was
     // only a spare candidate, so it never finishes. The sentence is done once two
     // hypotheses have finished; the longer one wins on its mean.
-    auto script = table(4, {{{}, {0, 3, 2.9f, 0}},
-                            {{1}, {4, 0, 0, 3.9f}},
-                            {{2}, {1, 0, 0, 0}},
-                            {{1, 3}, {9, 0, 0, 0}},
-                            {{1, 1}, {9, 0, 0, 0}}});
+    auto script = table(
+        4, {{{}, {0, 3, 2.9f, 0}}, {{1}, {4, 0, 0, 3.9f}}, {{2}, {1, 0, 0, 0}}, {{1, 3}, {9, 0, 0, 0}}, {{1, 1}, {9, 0, 0, 0}}});
     Scripted model(4, script);
     auto out = search(model, 1, END, END, plain(2));
     const auto s0 = logp({-INF, 3, 2.9f, 0}), s1 = logp({4, 0, 0, 3.9f}), s2 = logp({9, 0, 0, 0});

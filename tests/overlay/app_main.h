@@ -13,7 +13,9 @@
 namespace tirven::testing {
 
 // True when gtest only lists the tests (at build time, without a display).
-inline bool listing_tests() { return GTEST_FLAG_GET(list_tests); }
+inline bool listing_tests() {
+    return GTEST_FLAG_GET(list_tests);
+}
 
 // `before_app` runs first when tests are to be run, e.g. to start a private X server.
 inline int run_gui_tests(int argc, char** argv, const std::function<void()>& before_app = {}) {

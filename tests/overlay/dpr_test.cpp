@@ -73,6 +73,5 @@ TEST(Ratio15, OverlayFontAndNativeGeometry) {
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    return tirven::testing::run_gui_tests_on_own_server(argc, argv,
-                                                        [] { setenv("QT_SCREEN_SCALE_FACTORS", "1.5", 1); });
+    return tirven::testing::run_gui_tests_on_own_server(argc, argv, [] { setenv("QT_SCREEN_SCALE_FACTORS", "1.5", 1); });
 }

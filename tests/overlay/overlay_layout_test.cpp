@@ -43,10 +43,22 @@ TEST(OverlayLayout, PlacementRules) {
         {"over a strip at the left edge", {SCREEN, {0, 900, 400, 60}, "over", {}}, TEXT, false, 416, {0, 895, 416, 68}, 15, {}},
         {"above a narrow strip", {SCREEN, {560, 900, 300, 60}, "above", {}}, TEXT, false, 560, {429, 825, 560, 67}, 14, {}},
         // previous line 26 px high, 400 px wide: content 39 + 26 + 6 = 71
-        {"with a previous line", {SCREEN, STRIP, "above", {}}, {39, 300, QSizeF(400, 26)}, false, 800,
-         {559, 793, 800, 99}, 14, {186, 0, 428, 99}},
-        {"custom area on a second monitor", {{1920, 0, 1280, 1024}, STRIP, "custom", QRect(2000, 100, 600, 150)}, TEXT,
-         false, 600, {1999, 182, 600, 67}, 14, {}},
+        {"with a previous line",
+         {SCREEN, STRIP, "above", {}},
+         {39, 300, QSizeF(400, 26)},
+         false,
+         800,
+         {559, 793, 800, 99},
+         14,
+         {186, 0, 428, 99}},
+        {"custom area on a second monitor",
+         {{1920, 0, 1280, 1024}, STRIP, "custom", QRect(2000, 100, 600, 150)},
+         TEXT,
+         false,
+         600,
+         {1999, 182, 600, 67},
+         14,
+         {}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -73,13 +85,17 @@ TEST(OverlayLayout, ScreenHoldsTheCustomAreaOrTheStrip) {
 }
 
 TEST(OverlayLayout, FontSize) {
-    struct Case { bool font_auto; double text_h; double dpr; int fixed; int want; };
+    struct Case {
+        bool font_auto;
+        double text_h;
+        double dpr;
+        int fixed;
+        int want;
+    };
     const Case cases[] = {
-        {true, 40, 1.25, 30, 29},
-        {true, 12, 1.0, 30, 16},  // 11.04 raised to the minimum
-        {true, 100, 1.0, 30, 72},
-        {true, 0, 1.0, 30, 30},   // no height yet: the fixed size
-        {false, 40, 1.0, 100, 100},  // the fixed size is not limited to 16..72
+        {true, 40, 1.25, 30, 29},   {true, 12, 1.0, 30, 16},  // 11.04 raised to the minimum
+        {true, 100, 1.0, 30, 72},   {true, 0, 1.0, 30, 30},   // no height yet: the fixed size
+        {false, 40, 1.0, 100, 100},                           // the fixed size is not limited to 16..72
     };
     for (const Case& c : cases)
         EXPECT_EQ(overlay_font_px(c.font_auto, c.text_h, c.dpr, c.fixed), c.want) << c.text_h << " at " << c.dpr;
@@ -116,7 +132,13 @@ TEST(OverlaySettings, MissingKeysReadAsTheDefaults) {
 
 TEST(OverlaySettings, HandEditedValuesAreKeptDrawable) {
     using config::Json;
-    struct Case { const char* name; Json overlay; int padding; int font_px; int radius; };
+    struct Case {
+        const char* name;
+        Json overlay;
+        int padding;
+        int font_px;
+        int radius;
+    };
     const Case cases[] = {
         {"huge padding", {{"padding", 5000}}, 100, 30, 12},
         {"negative padding", {{"padding", -3}}, 0, 30, 12},
@@ -139,16 +161,22 @@ TEST(OverlaySettings, CustomRectMustBeFourIntegersWithASize) {
     using config::Json;
     EXPECT_EQ(custom_rect_of(Json::array({100, 200, 600, 150})), QRect(100, 200, 600, 150));
     EXPECT_EQ(custom_rect_of(Json::array({-900, -20, 600, 150})), QRect(-900, -20, 600, 150));
-    const Json bad[] = {nullptr, Json::array(), Json::array({1, 2, 3}), Json::array({1, 2, 3, 4, 5}),
-                        Json::array({1, 2, "3", 4}), Json::array({1.5, 2, 3, 4}), Json::array({0, 0, 0, 10}),
-                        Json::array({0, 0, 10, -1}), Json::array({0, 0, 10000000000LL, 10}), Json("100,200,600,150")};
+    const Json bad[] = {nullptr,
+                        Json::array(),
+                        Json::array({1, 2, 3}),
+                        Json::array({1, 2, 3, 4, 5}),
+                        Json::array({1, 2, "3", 4}),
+                        Json::array({1.5, 2, 3, 4}),
+                        Json::array({0, 0, 0, 10}),
+                        Json::array({0, 0, 10, -1}),
+                        Json::array({0, 0, 10000000000LL, 10}),
+                        Json("100,200,600,150")};
     for (const Json& v : bad) EXPECT_FALSE(custom_rect_of(v)) << v.dump();
 }
 
 TEST(OverlaySettings, UnreadableColoursFallBackToTheDefaults) {
     using config::Json;
-    const OverlaySettings bad =
-        read_overlay_settings(section_of({{"color", "white\" onload=\"x"}, {"bg_color", "#12345"}}));
+    const OverlaySettings bad = read_overlay_settings(section_of({{"color", "white\" onload=\"x"}, {"bg_color", "#12345"}}));
     EXPECT_EQ(bad.color, QColor("#FFFFFF"));
     EXPECT_EQ(bad.bg_color, QColor("#0A0A0E"));
     const OverlaySettings good = read_overlay_settings(section_of({{"color", "#FFD700"}, {"bg_color", "navy"}}));

@@ -16,10 +16,10 @@
 
 #include <QDir>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QSignalSpy>
@@ -36,7 +36,7 @@ using testing::sync_display;
 using testing::xid;
 
 const text::TranslatedSegments TWO_LINES{{.speaker = QString("Ayla"), .tr = "Kapıyı kapat, içerisi buz gibi oldu."},
-                                {.speaker = std::nullopt, .tr = "Şimdi geliyorum, biraz bekle."}};
+                                         {.speaker = std::nullopt, .tr = "Şimdi geliyorum, biraz bekle."}};
 constexpr QRect STRIP{140, 590, 1000, 70};
 
 class OpenboxTest : public ::testing::Test {
@@ -51,10 +51,12 @@ protected:
         const xcb_window_t game = x_.make_window({0, 0, 1280, 720}, colour, false);
         EXPECT_TRUE(spin_until([&] { return x_.viewable(game); }, 20000));
         x_.request_fullscreen_and_focus(game);
-        EXPECT_TRUE(spin_until([&] {
-            const auto s = x_.net_wm_state(game);
-            return x_.focus() == game && std::count(s.begin(), s.end(), "_NET_WM_STATE_FULLSCREEN") == 1;
-        }, 20000));
+        EXPECT_TRUE(spin_until(
+            [&] {
+                const auto s = x_.net_wm_state(game);
+                return x_.focus() == game && std::count(s.begin(), s.end(), "_NET_WM_STATE_FULLSCREEN") == 1;
+            },
+            20000));
         return game;
     }
     void show_overlay() {
@@ -94,7 +96,12 @@ TEST_F(OpenboxTest, ClicksReachTheFocusedGame) {
 
 TEST_F(OpenboxTest, PlacedAsEachPositionSays) {
     // The anchor: the centre column the window is centred on, and the window's last row.
-    struct Case { const char* position; config::Json custom; int cx; int bottom; };
+    struct Case {
+        const char* position;
+        config::Json custom;
+        int cx;
+        int bottom;
+    };
     const Case cases[] = {
         // Over the English line: its last row 3 px below the strip's (captures leave it out).
         {"over", nullptr, STRIP.center().x(), STRIP.bottom() + 3},
@@ -129,8 +136,7 @@ TEST_F(OpenboxTest, LayersAreNoClientsOfTheWindowManager) {
         const auto clients = x_.client_list();
         EXPECT_EQ(std::count(clients.begin(), clients.end(), w), 0);  // on no taskbar or pager
         EXPECT_EQ(x_.net_wm_state(w), (std::vector<std::string>{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_PAGER",
-                                                                "_NET_WM_STATE_SKIP_TASKBAR",
-                                                                "_NET_WM_STATE_STAYS_ON_TOP"}));
+                                                                "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_STAYS_ON_TOP"}));
     }
 }
 
@@ -201,8 +207,7 @@ engine::BgrFrame game_picture(bool bright, QSize size) {
     font.setPixelSize(34);
     QPainterPath text;
     const QString english = "Close the door, it's freezing in here.";
-    text.addText(STRIP.center().x() - QFontMetrics(font).horizontalAdvance(english) / 2, STRIP.bottom() - 20, font,
-                 english);
+    text.addText(STRIP.center().x() - QFontMetrics(font).horizontalAdvance(english) / 2, STRIP.bottom() - 20, font, english);
     p.strokePath(text, QPen(Qt::black, 4));
     p.fillPath(text, Qt::white);
     p.end();
@@ -283,7 +288,10 @@ TEST_F(CompositedTest, ScreenshotsOfThePickerTheDraggerAndPopups) {
         x_.sync();
         // Dimmed outside the selection, clear inside it.
         EXPECT_TRUE(spin_until(
-            [&] { return picker.selection().width() == 1001 && darker({60, 60}) && !darker({200, 640}); }, 20000));
+            [&] {
+                return picker.selection().width() == 1001 && darker({60, 60}) && !darker({200, 640});
+            },
+            20000));
         save_screen("picker_composited.png");
         xcb_test_fake_input(x_.connection(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         x_.sync();

@@ -1,9 +1,9 @@
 // The subtitle window's behaviour with a recording platform: animations, previous-line rules,
 // styling at the first show, the topmost timer, painting and the mask without a compositor.
 #include "overlay/overlay.h"
-#include "support/subtitle_window.h"
 #include "overlay/recording_platform.h"
 #include "platform/null_platform.h"
+#include "support/subtitle_window.h"
 
 #include <gtest/gtest.h>
 
@@ -274,7 +274,9 @@ TEST_F(OverlayTest, PreviousLineShownOnlyWhenAsked) {
 }
 
 // Pixels of the window as painting draws them, alpha included.
-QImage painted(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+QImage painted(QWidget& w) {
+    return w.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 int brightest_row(const QImage& img) {
     int last = -1;

@@ -20,7 +20,7 @@ using testing::spin_until;
 using testing::sync_display;
 
 const text::TranslatedSegments TWO_LINES{{.speaker = QString("Ayla"), .tr = "Kapıyı kapat, içerisi buz gibi."},
-                                {.speaker = std::nullopt, .tr = "Şimdi geliyorum, bekle."}};
+                                         {.speaker = std::nullopt, .tr = "Şimdi geliyorum, bekle."}};
 
 class OverlayX11Test : public ::testing::Test {
 protected:
@@ -76,8 +76,8 @@ TEST_F(OverlayX11Test, RaiseTimerPutsItAboveAWindowMappedLater) {
 TEST_F(OverlayX11Test, StylingTwiceChangesNothing) {
     show();
     const auto once = x_.net_wm_state(id());
-    EXPECT_EQ(once, (std::vector<std::string>{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_PAGER",
-                                              "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_STAYS_ON_TOP"}));
+    EXPECT_EQ(once, (std::vector<std::string>{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_SKIP_TASKBAR",
+                                              "_NET_WM_STATE_STAYS_ON_TOP"}));
     overlay_->clear();
     overlay_->clear_styled();
     show();
@@ -147,4 +147,6 @@ TEST_F(PickerX11Test, WithoutACompositorTheScreenShowsUnderTheDim) {
 
 #include "overlay/app_main.h"
 
-int main(int argc, char** argv) { return tirven::testing::run_gui_tests_on_own_server(argc, argv); }
+int main(int argc, char** argv) {
+    return tirven::testing::run_gui_tests_on_own_server(argc, argv);
+}

@@ -1,8 +1,8 @@
 // Region picker and position dragger gestures, driven with QTest; the physical conversion as a table.
 #include "overlay/position_dragger.h"
+#include "overlay/recording_platform.h"
 #include "overlay/region_picker.h"
 #include "overlay/screen_geometry.h"
-#include "overlay/recording_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,14 @@ namespace tirven::overlay {
 namespace {
 
 TEST(ScreenGeometry, PhysicalRect) {
-    struct Case { const char* name; QPoint screen; QPoint window; QRect r; double d; QList<int> want; };
+    struct Case {
+        const char* name;
+        QPoint screen;
+        QPoint window;
+        QRect r;
+        double d;
+        QList<int> want;
+    };
     const Case cases[] = {
         {"ratio 1 at the origin", {0, 0}, {0, 0}, {10, 20, 640, 96}, 1.0, {10, 20, 640, 96}},
         {"second screen at ratio 1.5", {800, 0}, {800, 0}, {100, 200, 401, 51}, 1.5, {950, 300, 601, 76}},
@@ -27,8 +34,10 @@ TEST(ScreenGeometry, PhysicalRect) {
 
 class PickerTest : public ::testing::Test {
 protected:
-    PickerTest() : picker_(LayerDeps{platform_}), picked_(&picker_, &RegionPicker::picked),
-                   cancelled_(&picker_, &RegionPicker::cancelled) {
+    PickerTest()
+        : picker_(LayerDeps{platform_}),
+          picked_(&picker_, &RegionPicker::picked),
+          cancelled_(&picker_, &RegionPicker::cancelled) {
         picker_.start("Altyazının çıktığı şeridi seç");
     }
     void drag(QPoint from, QPoint to) {
@@ -53,7 +62,10 @@ TEST_F(PickerTest, CoversTheScreenAndStartsEmpty) {
 }
 
 TEST_F(PickerTest, SmallestSelectionIs40By14) {
-    struct Case { QPoint to; bool picked; };
+    struct Case {
+        QPoint to;
+        bool picked;
+    };
     const Case cases[] = {{{139, 113}, true}, {{138, 113}, false}, {{139, 112}, false}, {{100, 100}, false}};
     for (const Case& c : cases) {
         picked_.clear();
@@ -102,8 +114,8 @@ TEST_F(PickerTest, MiddlePressAnchorsOnlyALeftReleaseEnds) {
 
 TEST_F(PickerTest, KeysAndStrayReleases) {
     QTest::mouseRelease(&picker_, Qt::LeftButton, {}, {50, 50});  // nothing anchored: ignored
-    QTest::keyClick(&picker_, Qt::Key_Return);                     // swallowed
-    QTest::mouseMove(&picker_, {80, 80});                          // moves while waiting change nothing
+    QTest::keyClick(&picker_, Qt::Key_Return);                    // swallowed
+    QTest::mouseMove(&picker_, {80, 80});                         // moves while waiting change nothing
     EXPECT_TRUE(picker_.isVisible());
     EXPECT_TRUE(picker_.selection().isNull());
     EXPECT_EQ(picked_.size() + cancelled_.size(), 0);
@@ -164,7 +176,7 @@ TEST_F(DraggerTest, MarginsStartAResize) {
 TEST_F(DraggerTest, ResizeStopsAtTheMinimumAndGrowsBackFromThePress) {
     dragger_.start({100, 100, 400, 100});
     QTest::mousePress(&dragger_, Qt::LeftButton, {}, {395, 95});  // global (495, 195)
-    QTest::mouseMove(&dragger_, {-200, -100});                     // global (-100, 0)
+    QTest::mouseMove(&dragger_, {-200, -100});                    // global (-100, 0)
     EXPECT_EQ(dragger_.size(), QSize(240, 60));
     QTest::mouseMove(&dragger_, {445, 125});  // global (545, 225): 50 and 30 past the press
     EXPECT_EQ(dragger_.size(), QSize(450, 130));

@@ -14,13 +14,18 @@
 namespace tirven::overlay {
 namespace {
 
-using watcher::PopupItem;
 using text::TranslatedSegment;
+using watcher::PopupItem;
 
 const QRect GEO(0, 0, 1920, 1080);
 
 TEST(PopupLayout, FontSize) {
-    struct Case { const char* name; QRect rect; int segments; int want; };
+    struct Case {
+        const char* name;
+        QRect rect;
+        int segments;
+        int want;
+    };
     const Case cases[] = {
         {"62 capped at 46", {0, 0, 300, 100}, 1, 46},
         {"6.2 raised to 15", {0, 0, 300, 10}, 1, 15},
@@ -31,7 +36,14 @@ TEST(PopupLayout, FontSize) {
 }
 
 TEST(PopupLayout, Boxes) {
-    struct Case { const char* name; QRect rect; double dpr; double doc_h; QRectF found; QRectF box; };
+    struct Case {
+        const char* name;
+        QRect rect;
+        double dpr;
+        double doc_h;
+        QRectF found;
+        QRectF box;
+    };
     const Case cases[] = {
         {"ratio 1.5", {300, 600, 150, 30}, 1.5, 20, {200, 400, 100, 20}, {110, 396, 280, 36}},
         {"wide text: 12 px on each side", {500, 500, 600, 40}, 1.0, 20, {500, 500, 600, 40}, {488, 496, 624, 48}},
@@ -39,8 +51,7 @@ TEST(PopupLayout, Boxes) {
         {"near the right edge: 4 px inside", {1850, 500, 60, 40}, 1.0, 20, {1850, 500, 60, 40}, {1636, 496, 280, 48}},
         {"wider than the screen: starts at 4", {0, 500, 1910, 40}, 1.0, 20, {0, 500, 1910, 40}, {4, 496, 1934, 48}},
         {"at the top of the screen", {800, 0, 200, 30}, 1.0, 20, {800, 0, 200, 30}, {760, -4, 280, 38}},
-        {"a tall document grows the box downward", {800, 500, 200, 30}, 1.0, 90, {800, 500, 200, 30},
-         {760, 496, 280, 106}},
+        {"a tall document grows the box downward", {800, 500, 200, 30}, 1.0, 90, {800, 500, 200, 30}, {760, 496, 280, 106}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

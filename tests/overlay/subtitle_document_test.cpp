@@ -12,10 +12,21 @@ namespace {
 const QColor WHITE(0xFF, 0xFF, 0xFF);
 
 TEST(SubtitleDocument, Markup) {
-    struct Case { const char* name; text::TranslatedSegments segs; bool shadow; QString html; };
+    struct Case {
+        const char* name;
+        text::TranslatedSegments segs;
+        bool shadow;
+        QString html;
+    };
     const Case cases[] = {
-        {"no speaker", {{.speaker = std::nullopt, .tr = "Merhaba"}}, false, R"(<div align="center" style="color:#ffffff">Merhaba</div>)"},
-        {"empty speaker", {{.speaker = QString(""), .tr = "Merhaba"}}, false, R"(<div align="center" style="color:#ffffff">Merhaba</div>)"},
+        {"no speaker",
+         {{.speaker = std::nullopt, .tr = "Merhaba"}},
+         false,
+         R"(<div align="center" style="color:#ffffff">Merhaba</div>)"},
+        {"empty speaker",
+         {{.speaker = QString(""), .tr = "Merhaba"}},
+         false,
+         R"(<div align="center" style="color:#ffffff">Merhaba</div>)"},
         {"speaker",
          {{.speaker = QString("Ayla"), .tr = "Gel"}},
          false,
@@ -39,8 +50,7 @@ TEST(SubtitleDocument, Markup) {
 }
 
 TEST(SubtitleDocument, EscapesEveryMarkupCharacter) {
-    EXPECT_EQ(escape_html(R"(<b>Tom & "Jerry"</b> 'n')"),
-              "&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt; &#x27;n&#x27;");
+    EXPECT_EQ(escape_html(R"(<b>Tom & "Jerry"</b> 'n')"), "&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt; &#x27;n&#x27;");
     EXPECT_EQ(escape_html("&amp;"), "&amp;amp;");  // the ampersand first
     // Markup in speaker and text is shown literally.
     auto doc = subtitle_document({{.speaker = QString("<i>Kim</i>"), .tr = "<b>Dur</b> & bak"}}, 30, WHITE);
@@ -83,9 +93,13 @@ QImage canvas(qreal dpr, Paint paint) {
 TEST(SubtitleDocument, ImageDrawsWhatTheDocumentDraws) {
     // Wrapped lines, a speaker, descenders and a glyph at each edge of the layout box.
     const text::TranslatedSegments segs{{.speaker = QString("Ayla"), .tr = "Şu kapıyı açık bırakma, içeri soğuk giriyor"},
-                               {.speaker = std::nullopt, .tr = "ğjy W"}};
+                                        {.speaker = std::nullopt, .tr = "ğjy W"}};
     // Corners on whole device pixels.
-    struct Case { qreal dpr; QPointF at; bool shadow; };
+    struct Case {
+        qreal dpr;
+        QPointF at;
+        bool shadow;
+    };
     const Case cases[] = {
         {1.0, {10, 6}, false}, {1.0, {0, 0}, true}, {1.5, {10, 6}, false}, {1.5, {-2, 2}, true}, {2.0, {7, 3.5}, false},
     };

@@ -36,7 +36,9 @@ X11Client::~X11Client() {
     xcb_disconnect(c_);
 }
 
-void X11Client::sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+void X11Client::sync() {
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
 
 xcb_atom_t X11Client::atom(const char* name) {
     auto r = reply(xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr));
@@ -53,12 +55,15 @@ static std::vector<QRect> shape_rects(xcb_connection_t* c, xcb_window_t w, xcb_s
     return out;
 }
 
-std::vector<QRect> X11Client::input_shape(xcb_window_t w) { return shape_rects(c_, w, XCB_SHAPE_SK_INPUT); }
-std::vector<QRect> X11Client::bounding_shape(xcb_window_t w) { return shape_rects(c_, w, XCB_SHAPE_SK_BOUNDING); }
+std::vector<QRect> X11Client::input_shape(xcb_window_t w) {
+    return shape_rects(c_, w, XCB_SHAPE_SK_INPUT);
+}
+std::vector<QRect> X11Client::bounding_shape(xcb_window_t w) {
+    return shape_rects(c_, w, XCB_SHAPE_SK_BOUNDING);
+}
 
 std::vector<std::string> X11Client::net_wm_state(xcb_window_t w) {
-    auto r = reply(xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
-                                          nullptr));
+    auto r = reply(xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64), nullptr));
     std::vector<std::string> names;
     if (!r || r->format != 32) return names;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
@@ -71,8 +76,8 @@ std::vector<std::string> X11Client::net_wm_state(xcb_window_t w) {
 }
 
 std::vector<xcb_window_t> X11Client::client_list() {
-    auto r = reply(xcb_get_property_reply(
-        c_, xcb_get_property(c_, 0, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024), nullptr));
+    auto r = reply(
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024), nullptr));
     std::vector<xcb_window_t> out;
     if (!r || r->format != 32) return out;
     const auto* ws = static_cast<const xcb_window_t*>(xcb_get_property_value(r.get()));
@@ -129,8 +134,8 @@ bool X11Client::above(xcb_window_t upper, xcb_window_t lower) {
 }
 
 QColor X11Client::pixel(int x, int y) {
-    auto r = reply(xcb_get_image_reply(
-        c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(x), int16_t(y), 1, 1, ~0u), nullptr));
+    auto r = reply(
+        xcb_get_image_reply(c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(x), int16_t(y), 1, 1, ~0u), nullptr));
     if (!r) return {};
     const uint8_t* d = xcb_get_image_data(r.get());
     return QColor(d[2], d[1], d[0]);
@@ -189,8 +194,7 @@ xcb_window_t X11Client::make_window(const QRect& r, QColor colour, bool override
 
 void X11Client::destroy_window(xcb_window_t w) {
     xcb_destroy_window(c_, w);
-    windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [&](auto& p) { return p.first == w; }),
-                   windows_.end());
+    windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [&](auto& p) { return p.first == w; }), windows_.end());
     sync();
 }
 

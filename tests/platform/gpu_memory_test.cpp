@@ -75,7 +75,8 @@ TEST(GpuMemory, UnreadableWithoutSources) {
 
 TEST(GpuMemory, HangingNvidiaSmiIsCutOff) {
     TempDir dir;
-    const auto m = read_gpu_memory({dir / "none", fake_smi(dir, "echo '8192, 1'; exec sleep 30"), std::chrono::milliseconds(300)});
+    const auto m = read_gpu_memory(
+        {dir / "none", fake_smi(dir, "echo '8192, 1'; exec sleep 30"), std::chrono::milliseconds(300)});
     EXPECT_EQ(m.total, 0u) << "a probe that timed out answers unreadable";
 }
 

@@ -14,7 +14,9 @@ bool has_property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t a) {
     return r && r->type != XCB_ATOM_NONE;
 }
 
-xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+xcb_window_t root_of(xcb_connection_t* c) {
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
 
 }  // namespace
 
@@ -75,10 +77,9 @@ StandInWindow::StandInWindow(const DesktopSession& s, const QRect& area, const s
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     id_ = xcb_generate_id(c);
     const uint32_t values[] = {screen->white_pixel};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, screen->root, static_cast<int16_t>(area.x()),
-                      static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
-                      static_cast<uint16_t>(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_BACK_PIXEL, values);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, screen->root, static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
+                      static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, values);
     if (kind == TitleKind::Utf8)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, s.atom("_NET_WM_NAME"), s.atom("UTF8_STRING"), 8,
                             static_cast<uint32_t>(title.size()), title.data());
@@ -116,14 +117,18 @@ void StandInWindow::unmap() {
     e.response_type = XCB_UNMAP_NOTIFY;
     e.event = root_of(s_.connection());
     e.window = id_;
-    xcb_send_event(s_.connection(), 0, e.event,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, reinterpret_cast<const char*>(&e));
+    xcb_send_event(s_.connection(), 0, e.event, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&e));
     xcb_flush(s_.connection());
 }
 
-void StandInWindow::minimise() { send_to_root(s_.connection(), id_, s_.atom("WM_CHANGE_STATE"), {3}); }
+void StandInWindow::minimise() {
+    send_to_root(s_.connection(), id_, s_.atom("WM_CHANGE_STATE"), {3});
+}
 
-void StandInWindow::activate() { send_to_root(s_.connection(), id_, s_.atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0}); }
+void StandInWindow::activate() {
+    send_to_root(s_.connection(), id_, s_.atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0});
+}
 
 void StandInWindow::move_to(int x, int y) {
     const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y)};

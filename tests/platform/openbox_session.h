@@ -42,8 +42,8 @@ enum class TitleKind { Utf8, Latin1, None };
 // A client window asking to have its client area exactly at `area` (static gravity).
 class StandInWindow {
 public:
-    StandInWindow(const DesktopSession& session, const QRect& area, const std::string& title,
-                  TitleKind kind = TitleKind::Utf8, const std::string& instance_and_class = std::string("standin\0StandIn", 15));
+    StandInWindow(const DesktopSession& session, const QRect& area, const std::string& title, TitleKind kind = TitleKind::Utf8,
+                  const std::string& instance_and_class = std::string("standin\0StandIn", 15));
     ~StandInWindow();
     StandInWindow(const StandInWindow&) = delete;
     StandInWindow& operator=(const StandInWindow&) = delete;
@@ -51,9 +51,9 @@ public:
     uint32_t id() const { return id_; }
     void map();
     void unmap();
-    void minimise();               // the ICCCM iconify request to the window manager
-    void activate();               // _NET_ACTIVE_WINDOW as a pager sends it: raises the window
-    void move_to(int x, int y);    // a configure request for the client's new origin
+    void minimise();             // the ICCCM iconify request to the window manager
+    void activate();             // _NET_ACTIVE_WINDOW as a pager sends it: raises the window
+    void move_to(int x, int y);  // a configure request for the client's new origin
 
 private:
     const DesktopSession& s_;

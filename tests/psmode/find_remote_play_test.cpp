@@ -12,8 +12,7 @@ using tirven::testing::wait_until;
 TEST(FindRemotePlay, FindsTheClientUnderOpenboxAndFollowsItsMoves) {
     tirven::testing::DesktopSession desk(true);
     EXPECT_FALSE(find_remote_play());
-    tirven::testing::StandInWindow browser(desk, QRect(0, 0, 1200, 800),
-                                           "PS Remote Play | PlayStation — Mozilla Firefox",
+    tirven::testing::StandInWindow browser(desk, QRect(0, 0, 1200, 800), "PS Remote Play | PlayStation — Mozilla Firefox",
                                            tirven::testing::TitleKind::Utf8, std::string("Navigator\0firefox-esr", 21));
     tirven::testing::StandInWindow tiny(desk, QRect(900, 50, 200, 150), "PS Remote Play");
     tirven::testing::StandInWindow client(desk, QRect(160, 90, 1280, 720), "PS Remote Play");

@@ -50,7 +50,7 @@ TEST(SubtitleStrip, SixteenByNinePictureCentredInTheClientArea) {
         {QRect(100, 50, 1280, 800), QRect(202, 579, 1075, 194)},      // bars above and below
         {QRect(-1920, 0, 2560, 1080), QRect(-1447, 734, 1612, 291)},  // bars at the sides, left monitor
         {QRect(0, 0, 1000, 1000), QRect(80, 601, 840, 151)},
-        {QRect(0, 0, 201, 151), QRect(16, 95, 168, 30)},     // the smallest accepted client
+        {QRect(0, 0, 201, 151), QRect(16, 95, 168, 30)},  // the smallest accepted client
     };
     for (const auto& [client, strip] : cases) EXPECT_EQ(subtitle_strip(client), strip) << client.x() << "," << client.width();
 }
@@ -94,7 +94,8 @@ QString decode(const std::vector<std::vector<bool>>& m) {
         for (int c = 0; c < n; ++c)
             if (m[r][c])
                 for (int dy = 0; dy < scale; ++dy)
-                    for (int dx = 0; dx < scale; ++dx) img.setPixel((c + quiet) * scale + dx, (r + quiet) * scale + dy, qRgb(0, 0, 0));
+                    for (int dx = 0; dx < scale; ++dx)
+                        img.setPixel((c + quiet) * scale + dx, (r + quiet) * scale + dy, qRgb(0, 0, 0));
     QTemporaryDir dir;
     const QString path = dir.filePath("qr.png");
     img.save(path);
@@ -106,7 +107,7 @@ QString decode(const std::vector<std::vector<bool>>& m) {
 
 TEST(QrMatrix, DecodesBackToTheTextWithoutQuietZone) {
     for (const QString& text : {QString("http://192.168.1.20:8765"), QString("http://10.0.0.7:65535"),
-                               QString::fromUtf8("Türkçe ğüşiöç İ — http://127.0.0.1:8765/")}) {
+                                QString::fromUtf8("Türkçe ğüşiöç İ — http://127.0.0.1:8765/")}) {
         const auto m = qr_matrix(text);
         ASSERT_GE(m.size(), 21u);
         EXPECT_EQ((m.size() - 21) % 4, 0u) << "a regular symbol is 21 + 4k modules wide";

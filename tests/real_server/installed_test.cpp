@@ -35,14 +35,16 @@ std::optional<int> process_of(const fs::path& exe) {
 
 TEST_F(RealServer, TheProgramFindsTheInstalledServerStartsItAndTakesItAlongWhenItEnds) {
     REQUIRE_OCR_MODELS();
-    if (!tt::g_private_network) GTEST_SKIP() << "the program's own port " << engine::LLM_PORT << " needs a network of the test's own (root)";
+    if (!tt::g_private_network)
+        GTEST_SKIP() << "the program's own port " << engine::LLM_PORT << " needs a network of the test's own (root)";
     acceptance::Program app("Where is the car?\n");
     const auto installed = engine::LlmPaths::beside(app.model_dir());
     tt::install_real_server(installed);
     app.settings({{"mt_engine", "quality"}});
 
     auto proc = app.start();
-    ASSERT_TRUE(tt::wait_until([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, std::chrono::minutes(3)))
+    ASSERT_TRUE(
+        tt::wait_until([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, std::chrono::minutes(3)))
         << app.log();
     const std::string log = app.log();
     EXPECT_NE(log.find("INFO engine: kaliteli mod modeli: gemma-4-12B-it-Q4_K_M.gguf"), std::string::npos) << log;
@@ -52,7 +54,8 @@ TEST_F(RealServer, TheProgramFindsTheInstalledServerStartsItAndTakesItAlongWhenI
 
     const auto server = process_of(fs::canonical(installed.server));
     ASSERT_TRUE(server) << "no server runs from " << installed.server;
-    EXPECT_EQ(tt::proc_entries(*server, "cmdline"), engine::server_arguments(installed.server, installed.model, engine::LLM_PORT, true))
+    EXPECT_EQ(tt::proc_entries(*server, "cmdline"),
+              engine::server_arguments(installed.server, installed.model, engine::LLM_PORT, true))
         << "the program's command line, game first by default";
     EXPECT_EQ(tt::stat_fields("/proc/" + std::to_string(*server) + "/stat").at(1), std::to_string(proc->processId()))
         << "a child of the program";

@@ -14,7 +14,9 @@
 
 namespace tirven::testing {
 
-const std::filesystem::path& assets_dir() { return checkout_assets(); }
+const std::filesystem::path& assets_dir() {
+    return checkout_assets();
+}
 int g_llm_port = engine::LLM_PORT;
 bool g_private_network = false;
 

@@ -35,8 +35,8 @@ inline bool real_server_files() {
     return std::filesystem::is_regular_file(BUILT_SERVER) && std::filesystem::is_regular_file(TEST_GGUF);
 }
 
-#define REQUIRE_REAL_SERVER()                                                                            \
-    if (!::tirven::testing::real_server_files())                                                         \
+#define REQUIRE_REAL_SERVER()                                                                                  \
+    if (!::tirven::testing::real_server_files())                                                               \
     GTEST_SKIP() << "llama-server or the GGUF test model missing (" << ::tirven::testing::BUILT_SERVER << ", " \
                  << ::tirven::testing::TEST_GGUF << "); run scripts/setup"
 

@@ -21,20 +21,24 @@
 #include "worker/tiny_models.h"
 #include "worker/worker.h"
 
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 using namespace tirven;
 namespace tt = tirven::testing;
 
 namespace {
 
-config::Json list(const loop::Rect& r) { return config::Json::array({r[0], r[1], r[2], r[3]}); }
+config::Json list(const loop::Rect& r) {
+    return config::Json::array({r[0], r[1], r[2], r[3]});
+}
 
 // The viewer message of one line without a speaker, up to its time.
-std::string viewer_segs(const QString& tr) { return "{\"segs\": [[null, " + pyfmt::json_string(tr, false) + "]]"; }
+std::string viewer_segs(const QString& tr) {
+    return "{\"segs\": [[null, " + pyfmt::json_string(tr, false) + "]]";
+}
 
 std::string log_text(const tt::LogCapture& log) {
     std::string all;
@@ -67,16 +71,17 @@ TEST_F(RealServer, TheDraftIsShownFirstAndTheServersAnswerReplacesIt) {
     d.llm = &config;
     const int lan_port = tt::free_loopback_port();
     tirven::testing::TestWindow w(tt::settings_with({{"rect", list(strip)},
-                                        {"rect_logical", list(strip)},
-                                        {"mt_engine", "quality"},
-                                        {"overlay", {{"position", "above"}, {"hold_s", 0.5}}},
-                                        {"remote", {{"enabled", true}, {"port", lan_port}}}}),
-                     std::move(d));
+                                                     {"rect_logical", list(strip)},
+                                                     {"mt_engine", "quality"},
+                                                     {"overlay", {{"position", "above"}, {"hold_s", 0.5}}},
+                                                     {"remote", {{"enabled", true}, {"port", lan_port}}}}),
+                                  std::move(d));
     w.move(0, 0);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(tt::spin_until([&] { return w.models_ready(); }, 180000)) << log_text(logs);
-    EXPECT_TRUE(w.dash()->e_info->text().startsWith(QStringLiteral("Çeviri: Gemma 4 12B (ekran kartı)"))) << w.dash()->e_info->text().toStdString();
+    EXPECT_TRUE(w.dash()->e_info->text().startsWith(QStringLiteral("Çeviri: Gemma 4 12B (ekran kartı)")))
+        << w.dash()->e_info->text().toStdString();
     EXPECT_TRUE(logs.contains("INFO engine: kaliteli mod hazır (")) << log_text(logs);
 
     // The small model often answers within the 300 ms wait; the road under test is the draft's.
@@ -132,7 +137,8 @@ TEST_F(RealServer, TheDraftIsShownFirstAndTheServersAnswerReplacesIt) {
         ASSERT_TRUE(viewer.read_until([&](const std::string& in) {
             const auto at_draft = in.find(viewer_segs(draft), stream_from);
             return at_draft != std::string::npos && in.find(viewer_segs(tr), at_draft + 1) != std::string::npos;
-        })) << "the stream carries the draft, then the refinement:\n" << viewer.received();
+        })) << "the stream carries the draft, then the refinement:\n"
+            << viewer.received();
         EXPECT_TRUE(logs.contains("INFO worker: [iyileştirildi ")) << log_text(logs);
 
         // The subtitle goes while the picture moves on; the overlay fades after the hold time.

@@ -52,7 +52,9 @@ std::string all_lines(const LogCapture& logs) {
     return all;
 }
 
-bool is_fallback(const QString& tr) { return tr.startsWith(QStringLiteral("hızlı(")); }
+bool is_fallback(const QString& tr) {
+    return tr.startsWith(QStringLiteral("hızlı("));
+}
 
 // Every answer of "/health" from the start of the server to the first "ok": "refused", or the
 // status code and the body.
@@ -68,7 +70,8 @@ public:
                       c.read_to_close(5000);
                       const auto& r = c.received();
                       const auto body = r.find("\r\n\r\n");
-                      seen = r.size() < 12 ? "no answer" : r.substr(9, 3) + " " + (body == std::string::npos ? "" : r.substr(body + 4));
+                      seen = r.size() < 12 ? "no answer"
+                                           : r.substr(9, 3) + " " + (body == std::string::npos ? "" : r.substr(body + 4));
                   }
                   std::lock_guard lock(mutex_);
                   answers_.push_back(seen);
@@ -145,7 +148,8 @@ bool slot_busy(int port, const std::string& key) {
 // A subtitle line of some 1800 tokens: the server needs seconds for it on two threads.
 QString long_line() {
     QStringList parts;
-    for (int i = 0; i < 110; ++i) parts << QStringLiteral("Keep your head down and follow me to the extraction point before the storm hits.");
+    for (int i = 0; i < 110; ++i)
+        parts << QStringLiteral("Keep your head down and follow me to the extraction point before the storm hits.");
     return parts.join(u' ');
 }
 

@@ -35,8 +35,8 @@ HeadlessChromium::HeadlessChromium(int width, int height) {
         const std::string profile = "--user-data-dir=" + profile_;
         execlp("chromium", "chromium", "--headless=new", "--no-sandbox", "--remote-debugging-pipe", profile.c_str(),
                "--no-proxy-server", "--no-first-run", "--no-default-browser-check", "--disable-extensions",
-               "--disable-background-networking", "--disable-sync", "--mute-audio", "--hide-scrollbars",
-               "about:blank", static_cast<char*>(nullptr));
+               "--disable-background-networking", "--disable-sync", "--mute-audio", "--hide-scrollbars", "about:blank",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     ::close(in[0]);
@@ -99,7 +99,9 @@ void HeadlessChromium::run_before_each_document(const std::string& script) {
     call("Page.addScriptToEvaluateOnNewDocument", {{"source", script}});
 }
 
-void HeadlessChromium::open(const std::string& url) { call("Page.navigate", {{"url", url}}); }
+void HeadlessChromium::open(const std::string& url) {
+    call("Page.navigate", {{"url", url}});
+}
 
 json HeadlessChromium::evaluate(const std::string& expression) {
     const json r = call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}});

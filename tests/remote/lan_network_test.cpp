@@ -77,18 +77,14 @@ TEST(LanNetwork, PeersOfThisComputersNetworksAndAddressesOnly) {
         const char* source;
         bool served;
     } cases[] = {
-        {"100.64.5.1", true},     // this computer itself
-        {"100.64.5.9", true},     // a phone on its network
-        {"100.64.5.254", true},
-        {"198.51.100.7", true},   // its own address
-        {"127.0.0.1", true},
-        {"100.64.6.9", false},    // the next network: not ours
-        {"203.0.113.9", false},
-        {"203.0.113.9", false},   // the same one again: logged once
+        {"100.64.5.1", true},                             // this computer itself
+        {"100.64.5.9", true},                             // a phone on its network
+        {"100.64.5.254", true},  {"198.51.100.7", true},  // its own address
+        {"127.0.0.1", true},     {"100.64.6.9", false},   // the next network: not ours
+        {"203.0.113.9", false},  {"203.0.113.9", false},  // the same one again: logged once
         {"203.0.113.10", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(status_for(s, c.source), c.served ? "HTTP/1.0 200 OK" : "") << c.source;
+    for (const auto& c : cases) EXPECT_EQ(status_for(s, c.source), c.served ? "HTTP/1.0 200 OK" : "") << c.source;
     EXPECT_EQ(log.count("WARNING remote: uzak ekran: yerel ağ dışından bağlantı reddedildi: 203.0.113.9"), 1);
     EXPECT_EQ(log.count("reddedildi: 203.0.113.10"), 1);
     EXPECT_EQ(log.count("reddedildi: 100.64.6.9"), 1);
@@ -105,10 +101,18 @@ TEST(LanNetwork, HostNamesOfThisComputerWithItsSearchDomains) {
         std::string host;
         bool served;
     } cases[] = {
-        {"oyun-pc.fritz.box" + port, true}, {"OYUN-PC.FRITZ.BOX.", true}, {"oyun-pc.lan", true},
-        {"oyun-pc.local" + port, true},     {"oyun-pc", true},             {"100.64.5.1" + port, true},
-        {"oyun-pc.evil.example", false},    {"evil.example" + port, false}, {"other-pc.lan", false},
-        {"oyun-pc.box", false},             {"fritz.box", false},           {"oyun-pc.fritz.box.evil.example", false},
+        {"oyun-pc.fritz.box" + port, true},
+        {"OYUN-PC.FRITZ.BOX.", true},
+        {"oyun-pc.lan", true},
+        {"oyun-pc.local" + port, true},
+        {"oyun-pc", true},
+        {"100.64.5.1" + port, true},
+        {"oyun-pc.evil.example", false},
+        {"evil.example" + port, false},
+        {"other-pc.lan", false},
+        {"oyun-pc.box", false},
+        {"fritz.box", false},
+        {"oyun-pc.fritz.box.evil.example", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(status_for(s, "100.64.5.9", c.host), c.served ? "HTTP/1.0 200 OK" : "HTTP/1.0 403 Forbidden") << c.host;

@@ -24,9 +24,8 @@ namespace tirven::remote {
 namespace {
 
 using testing::free_loopback_port;
-using testing::LoopbackClient;
 using testing::loopback;
-
+using testing::LoopbackClient;
 
 struct Served {
     explicit Served(ServerOptions o = {}) : port(free_loopback_port()), server(port, loopback(o)) { server.start(); }
@@ -78,7 +77,9 @@ long thread_count() {
     return n;
 }
 
-text::TranslatedSegments line(const QString& text, std::optional<QString> speaker = std::nullopt) { return {{.speaker = speaker, .tr = text}}; }
+text::TranslatedSegments line(const QString& text, std::optional<QString> speaker = std::nullopt) {
+    return {{.speaker = speaker, .tr = text}};
+}
 
 TEST(RemoteServerHttp, EveryTargetButEventsGetsThePage) {
     Served s;
@@ -90,8 +91,8 @@ TEST(RemoteServerHttp, EveryTargetButEventsGetsThePage) {
         ASSERT_TRUE(c.read_to_close()) << target;
         const std::string r = c.received();
         EXPECT_EQ(r.rfind("HTTP/1.0 200 OK\r\nServer: Tirven/0.9.0\r\nDate: ", 0), 0u) << target;
-        EXPECT_NE(head_of(r).find("\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                                  std::to_string(page.size()) + "\r\n\r\n"),
+        EXPECT_NE(head_of(r).find("\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(page.size()) +
+                                  "\r\n\r\n"),
                   std::string::npos)
             << target;
         EXPECT_EQ(body_of(r), page.toStdString()) << target;
@@ -125,7 +126,8 @@ TEST(RemoteServerHttp, ErrorAnswers) {
         {"rebound name for the page", "GET / HTTP/1.1\r\nHost: attacker.test\r\n\r\n", "HTTP/1.0 403 Forbidden", true},
         {"garbage", "\x16\x03\x01 hello\r\n\r\n", "HTTP/1.0 400 Bad Request", true},
         {"long request line", "GET /" + std::string(5000, 'a') + " HTTP/1.0\r\n\r\n", "HTTP/1.0 414 URI Too Long", true},
-        {"65 header lines", [] {
+        {"65 header lines",
+         [] {
              std::string r = "GET / HTTP/1.0\r\n";
              for (int i = 0; i < 65; ++i) r += "X-" + std::to_string(i) + ": 1\r\n";
              return r + "\r\n";
@@ -253,7 +255,8 @@ TEST(RemoteServerPeers, AFloodingPeerLocksNobodyOut) {
         const auto open = [&](bool stream) {
             auto c = std::make_unique<LoopbackClient>("127.0.0.2", "127.0.0.1", s.port);
             if (stream) c->get("/events");
-            else c->send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+            else
+                c->send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
             return Sock{std::move(c), stream};
         };
         for (int i = 0; i < 300; ++i) all.push_back(open(false));
@@ -280,8 +283,9 @@ TEST(RemoteServerPeers, AFloodingPeerLocksNobodyOut) {
         LoopbackClient viewer(s.port);
         viewer.get("/events");
         EXPECT_TRUE(has_events(viewer, 1)) << probe << ": " << viewer.received();
-        worst_ms = std::max<long>(worst_ms, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                  std::chrono::steady_clock::now() - t0).count()));
+        worst_ms = std::max<long>(
+            worst_ms, static_cast<long>(
+                          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count()));
     }
     flooding = false;
     flood.join();
@@ -311,8 +315,8 @@ TEST(RemoteServerStream, LastMessageFirstThenEveryPushInOrder) {
     ASSERT_TRUE(has_events(first, 4));
     const auto got = events(first.received());
     const QRegularExpression t(R"(, "t": \d+\.\d+\}$)");
-    EXPECT_TRUE(QString::fromStdString(got[1]).startsWith(QString::fromUtf8(
-        R"({"segs": [["Işıl", "Çabuk gel, <b>şimdi</b> & sessizce!"]], "t": )")));
+    EXPECT_TRUE(QString::fromStdString(got[1]).startsWith(
+        QString::fromUtf8(R"({"segs": [["Işıl", "Çabuk gel, <b>şimdi</b> & sessizce!"]], "t": )")));
     EXPECT_TRUE(t.match(QString::fromStdString(got[1])).hasMatch()) << got[1];
     EXPECT_EQ(got[2].substr(0, 45), R"({"segs": [[null, "iki"], ["Ali", "üç"]], "t)");
     EXPECT_EQ(got[3].substr(0, 18), R"({"segs": [], "t": )");
@@ -335,7 +339,8 @@ TEST(RemoteServerStream, IdleStreamCarriesOnlyThePing) {
     Served s(o);
     LoopbackClient c(s.port);
     c.get("/events");
-    ASSERT_TRUE(c.read_until([](const std::string& r) { return body_of(r).size() > 40 && r.find(": ping\n\n: ping\n\n") != std::string::npos; }));
+    ASSERT_TRUE(c.read_until(
+        [](const std::string& r) { return body_of(r).size() > 40 && r.find(": ping\n\n: ping\n\n") != std::string::npos; }));
     EXPECT_EQ(body_of(c.received()).substr(0, 24), "data: {\"segs\": []}\n\n: pi");
     std::string rest = body_of(c.received()).substr(20);
     while (rest.rfind(": ping\n\n", 0) == 0) rest = rest.substr(8);

@@ -94,10 +94,11 @@ TEST_F(ViewerPage, ATapAnywhereAsksForFullScreen) {
         int count;
         const char* calls;
     };
-    for (const Case& c : {Case{"", 3, "standard,standard,standard"}, Case{"?fs=webkit", 3, "webkit,webkit,webkit"},
-                          Case{"?fs=none", 0, ""}}) {
+    for (const Case& c :
+         {Case{"", 3, "standard,standard,standard"}, Case{"?fs=webkit", 3, "webkit,webkit,webkit"}, Case{"?fs=none", 0, ""}}) {
         browser_.open(url(c.query));
-        ASSERT_TRUE(browser_.wait_for("location.search === '" + std::string(c.query) + "' && " + status_is("Bağlı", "rgb(52, 211, 153)")))
+        ASSERT_TRUE(
+            browser_.wait_for("location.search === '" + std::string(c.query) + "' && " + status_is("Bağlı", "rgb(52, 211, 153)")))
             << c.query;
         browser_.click(30, 18);    // on the status
         browser_.click(350, 18);   // on the hint

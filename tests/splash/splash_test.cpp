@@ -4,6 +4,7 @@
 
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
@@ -71,8 +71,15 @@ TEST(SplashFigures, EasingAndSegments) {
     const struct {
         double got, want;
     } rows[] = {
-        {ease(-0.5), 0.0}, {ease(0.0), 0.0}, {ease(0.25), 0.578125}, {ease(0.5), 0.875}, {ease(1.0), 1.0},
-        {ease(2.0), 1.0},  {seg(0.2, 0.34, 0.72), 0.0}, {seg(0.5, 0.34, 0.72), 8.0 / 19}, {seg(0.9, 0.34, 0.72), 1.0},
+        {ease(-0.5), 0.0},
+        {ease(0.0), 0.0},
+        {ease(0.25), 0.578125},
+        {ease(0.5), 0.875},
+        {ease(1.0), 1.0},
+        {ease(2.0), 1.0},
+        {seg(0.2, 0.34, 0.72), 0.0},
+        {seg(0.5, 0.34, 0.72), 8.0 / 19},
+        {seg(0.9, 0.34, 0.72), 1.0},
     };
     for (const auto& r : rows) EXPECT_DOUBLE_EQ(r.got, r.want);
 }
@@ -136,8 +143,8 @@ TEST(SplashPainting, NothingVisibleAtTheStartOrAfterTheFade) {
 
 TEST(SplashPainting, CardGlowAndTransparentMargin) {
     const QImage img = render(at(1.0));
-    EXPECT_EQ(img.pixelColor(2, 2).alpha(), 0);      // outside the card
-    EXPECT_EQ(img.pixelColor(12, 12).alpha(), 0);    // outside the rounded corner
+    EXPECT_EQ(img.pixelColor(2, 2).alpha(), 0);    // outside the card
+    EXPECT_EQ(img.pixelColor(12, 12).alpha(), 0);  // outside the rounded corner
     EXPECT_EQ(img.pixelColor(320, 20).alpha(), 255);
     // The top left lies beyond the glow's reach: the gradient's upper colour alone.
     EXPECT_TRUE(near(img.pixelColor(40, 14), DEEP, 4)) << img.pixelColor(40, 14).name().toStdString();
@@ -157,8 +164,7 @@ TEST(SplashPainting, BeamDividesTurkishFromEnglish) {
     // Half way: the core at x 319..321, Turkish to the left of the glow, English to the right.
     const QImage half = render(at(0.53));
     const auto core = [](QColor c) { return c.red() >= 225 && c.green() >= 225 && c.blue() >= 225; };
-    for (int y : {177, 182, 245})
-        EXPECT_TRUE(core(half.pixelColor(320, y))) << y;
+    for (int y : {177, 182, 245}) EXPECT_TRUE(core(half.pixelColor(320, y))) << y;
     EXPECT_FALSE(whitish(half.pixelColor(317, 180)));
     EXPECT_FALSE(whitish(half.pixelColor(323, 180)));
     EXPECT_TRUE(any_pixel(half, QRect(48, 186, 230, 52), whitish));

@@ -20,7 +20,7 @@ public:
         const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // also when the test program crashes
+            prctl(PR_SET_PDEATHSIG, SIGTERM);     // also when the test program crashes
             if (getppid() != parent) _exit(127);  // the test program ended before that took hold
             if (output == Output::Discarded) {
                 const int null = open("/dev/null", O_WRONLY);

@@ -11,7 +11,7 @@
 namespace tirven::testing {
 namespace {
 
-constexpr int BOX_TOP = 60;      // the dialogue box, under the name box
+constexpr int BOX_TOP = 60;  // the dialogue box, under the name box
 constexpr int TEXT_LEFT = 90;
 constexpr int TEXT_SIZE = 33;  // the game's DejaVu Sans at 33 px
 constexpr int NAME_SIZE = 30;
@@ -35,7 +35,9 @@ QStringList wrap(const QString& line, const QFontMetrics& fm, int width) {
 }
 
 // The dialogue box of a scene of `size`.
-QRect dialogue_box(const QSize& size) { return QRect(30, BOX_TOP, size.width() - 60, size.height() - BOX_TOP - 10); }
+QRect dialogue_box(const QSize& size) {
+    return QRect(30, BOX_TOP, size.width() - 60, size.height() - BOX_TOP - 10);
+}
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 // The end of a program that a test started as a process.
-#include <QProcess>
 #include <gtest/gtest.h>
+#include <QProcess>
 
 namespace tirven::testing {
 

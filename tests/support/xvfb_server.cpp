@@ -16,7 +16,13 @@ namespace tirven::testing {
 XvfbServer::XvfbServer(int width, int height, const std::vector<std::string>& extra) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
+    std::vector<std::string> args{"Xvfb",
+                                  "-displayfd",
+                                  std::to_string(fds[1]),
+                                  "-nolisten",
+                                  "tcp",
+                                  "-screen",
+                                  "0",
                                   std::to_string(width) + "x" + std::to_string(height) + "x24"};
     args.insert(args.end(), extra.begin(), extra.end());
     const pid_t parent = getpid();
@@ -53,15 +59,13 @@ DisplayScope::DisplayScope(const char* display) {
         had_ = true;
         old_ = old;
     }
-    if (display)
-        setenv("DISPLAY", display, 1);
+    if (display) setenv("DISPLAY", display, 1);
     else
         unsetenv("DISPLAY");
 }
 
 DisplayScope::~DisplayScope() {
-    if (had_)
-        setenv("DISPLAY", old_.c_str(), 1);
+    if (had_) setenv("DISPLAY", old_.c_str(), 1);
     else
         unsetenv("DISPLAY");
 }
@@ -85,16 +89,15 @@ PixelWindow::PixelWindow(xcb_connection_t* c, int x, int y, const engine::BgrFra
                 const auto p = pixels.at<cv::Vec3b>(r, col);
                 bgrx.insert(bgrx.end(), {p[0], p[1], p[2], 0});
             }
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, picture, gc, w, static_cast<uint16_t>(rows), 0,
-                      static_cast<int16_t>(top), 0, screen->root_depth, static_cast<uint32_t>(bgrx.size()), bgrx.data());
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, picture, gc, w, static_cast<uint16_t>(rows), 0, static_cast<int16_t>(top), 0,
+                      screen->root_depth, static_cast<uint32_t>(bgrx.size()), bgrx.data());
     }
     xcb_free_gc(c, gc);
 
     id_ = xcb_generate_id(c);
     const uint32_t values[] = {picture, 1};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, screen->root, static_cast<int16_t>(x), static_cast<int16_t>(y), w,
-                      h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, screen->root, static_cast<int16_t>(x), static_cast<int16_t>(y), w, h, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_free_pixmap(c, picture);  // the window keeps its background
     xcb_map_window(c, id_);
     sync();
@@ -117,7 +120,9 @@ PixelWindow::~PixelWindow() {
     sync();
 }
 
-void PixelWindow::sync() { platform::round_trip(c_); }
+void PixelWindow::sync() {
+    platform::round_trip(c_);
+}
 
 engine::BgrFrame pattern(int w, int h, int seed) {
     engine::BgrFrame f(h, w, CV_8UC3);

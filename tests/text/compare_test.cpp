@@ -18,15 +18,13 @@ namespace {
 
 std::optional<QString> none;
 
-Segment seg(std::optional<QString> speaker, const QString& text)
-{
+Segment seg(std::optional<QString> speaker, const QString& text) {
     return {std::move(speaker), text};
 }
 
 }  // namespace
 
-TEST(NormalizeKey, Table)
-{
+TEST(NormalizeKey, Table) {
     const std::pair<QString, QString> cases[] = {
         {u"  Hello, World!! "_s, u"hello world"_s},
         {u"It's 5 O'CLOCK."_s, u"it's 5 o'clock"_s},
@@ -36,19 +34,16 @@ TEST(NormalizeKey, Table)
         {u""_s, u""_s},
         {u"café\tnoir\n"_s, u"caf noir"_s},
     };
-    for (const auto& [text, key] : cases)
-        EXPECT_EQ(normalize_key(text), key) << text.toStdString();
+    for (const auto& [text, key] : cases) EXPECT_EQ(normalize_key(text), key) << text.toStdString();
 }
 
-TEST(SameText, ComparesKeys)
-{
+TEST(SameText, ComparesKeys) {
     EXPECT_TRUE(same_text(u"Hello!"_s, u"hello"_s));
     EXPECT_TRUE(same_text(u""_s, u"!!!"_s));
     EXPECT_FALSE(same_text(u"Hello"_s, u"Hell o"_s));
 }
 
-TEST(Similar, Table)
-{
+TEST(Similar, Table) {
     struct Case {
         QString a, b;
         bool want;
@@ -60,13 +55,11 @@ TEST(Similar, Table)
         {u"hello there"_s, u"hello where"_s, true},  // 20/22
         {u"we go now"_s, u"we go home"_s, false},    // 14/19
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(similar(c.a, c.b), c.want) << c.a.toStdString() << " | " << c.b.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(similar(c.a, c.b), c.want) << c.a.toStdString() << " | " << c.b.toStdString();
     EXPECT_TRUE(similar(u"we go now"_s, u"we go home"_s, 14.0 / 19.0));  // the threshold itself passes
 }
 
-TEST(Stabilize, Table)
-{
+TEST(Stabilize, Table) {
     const QList<Segment> prev_none{seg(none, u"We move now."_s)};
     EXPECT_EQ(stabilize(seg(u"ANA"_s, u"We move now"_s), prev_none), seg(u"ANA"_s, u"We move now."_s));
 
@@ -85,8 +78,7 @@ TEST(Stabilize, Table)
     EXPECT_EQ(stabilize(seg(none, u"run now"_s), QList<Segment>{several[1]}), seg(none, u"Run now!"_s));
 }
 
-TEST(IsGrowth, Table)
-{
+TEST(IsGrowth, Table) {
     struct Case {
         QString old_text, new_text;
         bool want;
@@ -104,12 +96,10 @@ TEST(IsGrowth, Table)
         {u"Take the red"_s, u"Make the red"_s, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(is_growth(c.old_text, c.new_text), c.want) << c.old_text.toStdString() << " -> "
-                                                             << c.new_text.toStdString();
+        EXPECT_EQ(is_growth(c.old_text, c.new_text), c.want) << c.old_text.toStdString() << " -> " << c.new_text.toStdString();
 }
 
-TEST(MatchRatio, Examples)
-{
+TEST(MatchRatio, Examples) {
     EXPECT_DOUBLE_EQ(match_ratio(u"abcd"_s, u"bcda"_s), 0.75);
     EXPECT_DOUBLE_EQ(match_ratio(u"aba"_s, u"bca"_s), 1.0 / 3.0);
     EXPECT_DOUBLE_EQ(match_ratio(u"bca"_s, u"aba"_s), 2.0 / 3.0);
@@ -117,23 +107,19 @@ TEST(MatchRatio, Examples)
     EXPECT_EQ(match_ratio(u"abc"_s, u""_s), 0.0);
 }
 
-TEST(MatchRatio, PopularCharactersOfLongSecondTexts)
-{
+TEST(MatchRatio, PopularCharactersOfLongSecondTexts) {
     EXPECT_EQ(match_ratio(u"ba"_s.repeated(100), u"ab"_s.repeated(100)), 0.0);
     EXPECT_DOUBLE_EQ(match_ratio(u"ba"_s.repeated(99), u"ab"_s.repeated(99)), 394.0 / 396.0);
 }
 
-TEST(MatchRatio, CountsCodePoints)
-{
+TEST(MatchRatio, CountsCodePoints) {
     const QString e = QString::fromUcs4(U"\U0001F600\U0001F601");
     EXPECT_DOUBLE_EQ(match_ratio(e, QString::fromUcs4(U"\U0001F600")), 2.0 / 3.0);
 }
 
 // The ratio agrees exactly with Python's difflib.SequenceMatcher(None, a, b).ratio().
-TEST(MatchRatio, AgreesWithDifflib)
-{
-    if (tirven::testing::python_path().isEmpty())
-        GTEST_SKIP() << "no Python";
+TEST(MatchRatio, AgreesWithDifflib) {
+    if (tirven::testing::python_path().isEmpty()) GTEST_SKIP() << "no Python";
     std::mt19937 rng(20240601);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const QString alphabets[] = {u"ab"_s, u"abc "_s, u"etaoin shrdlu"_s, u"abcdefghijklmnopqrstuvwxyz '"_s,
@@ -141,8 +127,7 @@ TEST(MatchRatio, AgreesWithDifflib)
     auto random_text = [&](const QString& alphabet, int n) {
         const std::u32string cps = alphabet.toStdU32String();
         std::u32string out;
-        for (int i = 0; i < n; ++i)
-            out += cps[std::size_t(pick(0, int(cps.size()) - 1))];
+        for (int i = 0; i < n; ++i) out += cps[std::size_t(pick(0, int(cps.size()) - 1))];
         return QString::fromStdU32String(out);
     };
     auto mutate = [&](const QString& s, const QString& alphabet) {
@@ -153,8 +138,12 @@ TEST(MatchRatio, AgreesWithDifflib)
             const char32_t c = cps[std::size_t(pick(0, int(cps.size()) - 1))];
             switch (pick(0, 2)) {
             case 0: out.insert(at, 1, c); break;
-            case 1: if (at < out.size()) out.erase(at, 1); break;
-            default: if (at < out.size()) out[at] = c; break;
+            case 1:
+                if (at < out.size()) out.erase(at, 1);
+                break;
+            default:
+                if (at < out.size()) out[at] = c;
+                break;
             }
         }
         return QString::fromStdU32String(out);
@@ -168,8 +157,7 @@ TEST(MatchRatio, AgreesWithDifflib)
         pairs.append({a, b});
     }
     QByteArray input;
-    for (const auto& [a, b] : pairs)
-        input += QJsonDocument(QJsonArray{a, b}).toJson(QJsonDocument::Compact) + '\n';
+    for (const auto& [a, b] : pairs) input += QJsonDocument(QJsonArray{a, b}).toJson(QJsonDocument::Compact) + '\n';
     const QByteArray script = R"PY(
 import sys, json, difflib
 sys.stdin.reconfigure(encoding='utf-8')

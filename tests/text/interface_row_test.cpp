@@ -12,11 +12,11 @@ TEST(InterfaceRow, AQuickMenuIsARowOfShortCapitalisedWords) {
         {"Back History Skip Auto Save Prefs", true},
         {"Back  History  Skip  Auto  Save  Q.Save  Q.Load  Prefs", true},
         {"Log Skip Auto Save Load Config", true},
-        {"Back History Skip", false},               // three words: a short line could read so
+        {"Back History Skip", false},  // three words: a short line could read so
         {"Run Forrest Run", false},
-        {"We Will Rock You!", false},               // punctuation: a line
+        {"We Will Rock You!", false},  // punctuation: a line
         {"Hey... Umm...", false},
-        {"Save Load Chapter 3 Prefs", false},       // a number
+        {"Save Load Chapter 3 Prefs", false},  // a number
         {"Are you going home now?", false},
         {"Sylvie Hi there! How was class?", false},
         {"Back History Skip Automatically Save", false},  // a word longer than a button's
@@ -28,10 +28,10 @@ TEST(InterfaceRow, AQuickMenuIsARowOfShortCapitalisedWords) {
 TEST(InterfaceRow, TheMenuRowLeavesTheDialogueAndTheNameBox) {
     auto item = [](double y, double x, const char* t) { return text::OcrItem{y, x, QString::fromUtf8(t), 0.95, 24, x + 20}; };
     const std::vector<text::OcrItem> items = {
-        item(20, 100, "Sylvie"),
-        item(60, 100, "Hi there! How was class?"),
-        item(120, 400, "Back"), item(121, 470, "History"), item(119, 560, "Skip"),
-        item(120, 620, "Auto"), item(120, 690, "Save"), item(120, 750, "Prefs"),
+        item(20, 100, "Sylvie"), item(60, 100, "Hi there! How was class?"),
+        item(120, 400, "Back"),  item(121, 470, "History"),
+        item(119, 560, "Skip"),  item(120, 620, "Auto"),
+        item(120, 690, "Save"),  item(120, 750, "Prefs"),
     };
     const auto kept = text::without_interface_rows(items);
     ASSERT_EQ(kept.size(), 2u);

@@ -7,21 +7,18 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
+inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
 
 namespace tirven::text {
 
-inline void PrintTo(const Segment& s, std::ostream* os)
-{
-    *os << "(" << (s.speaker ? '"' + s.speaker->toStdString() + '"' : std::string("none")) << ", \""
-        << s.text.toStdString() << "\")";
+inline void PrintTo(const Segment& s, std::ostream* os) {
+    *os << "(" << (s.speaker ? '"' + s.speaker->toStdString() + '"' : std::string("none")) << ", \"" << s.text.toStdString()
+        << "\")";
 }
 
-inline void PrintTo(const SpeakerSplit& s, std::ostream* os)
-{
+inline void PrintTo(const SpeakerSplit& s, std::ostream* os) {
     PrintTo(Segment{s.speaker, s.text}, os);
 }
 

@@ -12,8 +12,7 @@ namespace {
 
 const std::optional<QString> none;
 
-OcrItem box(double y, double x, const QString& text, double conf = 0.9, double height = 20)
-{
+OcrItem box(double y, double x, const QString& text, double conf = 0.9, double height = 20) {
     OcrItem it;
     it.y_centre = y;
     it.x_left = x;
@@ -24,16 +23,14 @@ OcrItem box(double y, double x, const QString& text, double conf = 0.9, double h
 }
 
 // A box as the OCR reader gives it, with its right edge.
-OcrItem read(double y, double x_left, double x_right, double height, const QString& text, double conf = 0.99)
-{
+OcrItem read(double y, double x_left, double x_right, double height, const QString& text, double conf = 0.99) {
     OcrItem it = box(y, x_left, text, conf, height);
     it.x_right = x_right;
     return it;
 }
 
 // One line of boxes from left to right.
-QList<OcrItem> line(std::initializer_list<QString> texts, double y = 100)
-{
+QList<OcrItem> line(std::initializer_list<QString> texts, double y = 100) {
     QList<OcrItem> out;
     double x = 0;
     for (const QString& t : texts) {
@@ -44,8 +41,7 @@ QList<OcrItem> line(std::initializer_list<QString> texts, double y = 100)
 }
 
 // Lines of one box each, from top to bottom.
-QList<OcrItem> lines(std::initializer_list<QString> texts)
-{
+QList<OcrItem> lines(std::initializer_list<QString> texts) {
     QList<OcrItem> out;
     double y = 100;
     for (const QString& t : texts) {
@@ -56,15 +52,13 @@ QList<OcrItem> lines(std::initializer_list<QString> texts)
 }
 
 QList<Segment> segs(std::span<const OcrItem> items, QSet<QString>* known = nullptr, bool caps_filter = true,
-                    bool speakers = true)
-{
+                    bool speakers = true) {
     return segments(items, known, caps_filter, speakers).segs;
 }
 
 }  // namespace
 
-TEST(Segments, NothingUsable)
-{
+TEST(Segments, NothingUsable) {
     for (const QList<OcrItem>& items : {QList<OcrItem>{}, QList<OcrItem>{box(10, 0, u"12"_s), box(50, 0, u"--"_s)}}) {
         const Segments r = segments(items);
         EXPECT_TRUE(r.segs.isEmpty());
@@ -74,25 +68,22 @@ TEST(Segments, NothingUsable)
 
 // The upper box reads "Go now." on the right, the lower one "Then run." on the left:
 // as one line they read left to right, as two lines top to bottom.
-TEST(Segments, LineTolerance)
-{
+TEST(Segments, LineTolerance) {
     struct Case {
         double dy, lower_height;
         bool one_line;
     };
     const Case cases[] = {
-        {10, 20, true},    // tolerance 11
-        {11, 20, false},   // strict comparison
-        {10, 10, false},   // tolerance 8
-        {7.9, 10, true},
-        {-10, 20, true},
+        {10, 20, true},   // tolerance 11
+        {11, 20, false},  // strict comparison
+        {10, 10, false},  // tolerance 8
+        {7.9, 10, true}, {-10, 20, true},
     };
     for (const Case& c : cases) {
         const QList<OcrItem> items{box(100, 300, u"Go now."_s), box(100 + c.dy, 0, u"Then run."_s, 0.9, c.lower_height)};
-        const QList<Segment> want = c.one_line
-            ? QList<Segment>{{none, u"Then run. Go now."_s}}
-            : (c.dy > 0 ? QList<Segment>{{none, u"Go now."_s}, {none, u"Then run."_s}}
-                        : QList<Segment>{{none, u"Then run."_s}, {none, u"Go now."_s}});
+        const QList<Segment> want = c.one_line ? QList<Segment>{{none, u"Then run. Go now."_s}}
+                                               : (c.dy > 0 ? QList<Segment>{{none, u"Go now."_s}, {none, u"Then run."_s}}
+                                                           : QList<Segment>{{none, u"Then run."_s}, {none, u"Go now."_s}});
         EXPECT_EQ(segs(items), want) << "dy " << c.dy << " height " << c.lower_height;
     }
     // Only the box added last is compared, so a line drifts downwards.
@@ -101,8 +92,7 @@ TEST(Segments, LineTolerance)
     EXPECT_EQ(segs(drift), (QList<Segment>{{none, u"Gamma. Beta. Alpha."_s}}));
 }
 
-TEST(Segments, SpeakerBox)
-{
+TEST(Segments, SpeakerBox) {
     const QList<OcrItem> items = line({u"Ana:"_s, u"We move now."_s});
     QSet<QString> known;
     EXPECT_EQ(segs(items, &known), (QList<Segment>{{u"Ana"_s, u"We move now."_s}}));
@@ -115,8 +105,7 @@ TEST(Segments, SpeakerBox)
     EXPECT_EQ(segs(items, &known, true, false), (QList<Segment>{{u"Ana"_s, u"We move now."_s}}));
 }
 
-TEST(Segments, LoneNameBox)
-{
+TEST(Segments, LoneNameBox) {
     const QList<OcrItem> alone{box(100, 0, u"Ana"_s, 0.5)};
     EXPECT_EQ(segs(alone), (QList<Segment>{{none, u"Ana"_s}}));
 
@@ -132,8 +121,7 @@ TEST(Segments, LoneNameBox)
     EXPECT_EQ(segs(items, &fresh), (QList<Segment>{{u"Ana"_s, u"Hi."_s}}));
 }
 
-TEST(Segments, PrefixSpeaker)
-{
+TEST(Segments, PrefixSpeaker) {
     QSet<QString> known;
     EXPECT_EQ(segs(line({u"MARA: Move out"_s}), &known), (QList<Segment>{{u"MARA"_s, u"Move out"_s}}));
     EXPECT_TRUE(known.isEmpty());  // prefix speakers are not learnt
@@ -142,22 +130,15 @@ TEST(Segments, PrefixSpeaker)
     EXPECT_EQ(known, QSet<QString>{u"Ana"_s});
 }
 
-TEST(Segments, TrailingInterfaceTags)
-{
+TEST(Segments, TrailingInterfaceTags) {
     const std::pair<QString, QString> cases[] = {
-        {u"Move out! RB"_s, u"Move out!"_s},
-        {u"Done. X2"_s, u"Done."_s},
-        {u"Done.) OK!"_s, u"Done.)"_s},
-        {u"Move out RB"_s, u"Move out RB"_s},
-        {u"Done. X"_s, u"Done. X"_s},
-        {u"Go now. AB\tCD"_s, u"Go now. AB CD"_s},
+        {u"Move out! RB"_s, u"Move out!"_s},  {u"Done. X2"_s, u"Done."_s},  {u"Done.) OK!"_s, u"Done.)"_s},
+        {u"Move out RB"_s, u"Move out RB"_s}, {u"Done. X"_s, u"Done. X"_s}, {u"Go now. AB\tCD"_s, u"Go now. AB CD"_s},
     };
-    for (const auto& [text, want] : cases)
-        EXPECT_EQ(segs(line({text})), (QList<Segment>{{none, want}})) << text.toStdString();
+    for (const auto& [text, want] : cases) EXPECT_EQ(segs(line({text})), (QList<Segment>{{none, want}})) << text.toStdString();
 }
 
-TEST(Segments, CapitalsFilter)
-{
+TEST(Segments, CapitalsFilter) {
     struct Case {
         QList<OcrItem> items;
         bool caps_filter;
@@ -172,12 +153,10 @@ TEST(Segments, CapitalsFilter)
         {line({u"Ana"_s, u"GAME SAVED"_s}), true, {{u"Ana"_s, u"GAME SAVED"_s}}},
         {line({u"GAME SAVED"_s}), false, {{none, u"GAME SAVED"_s}}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(segs(c.items, nullptr, c.caps_filter), c.want) << c.items.front().text.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(segs(c.items, nullptr, c.caps_filter), c.want) << c.items.front().text.toStdString();
 }
 
-TEST(Segments, Continuation)
-{
+TEST(Segments, Continuation) {
     QList<OcrItem> a = line({u"Ana:"_s, u"We have to"_s});
     a.append(box(140, 0, u"get out of here."_s));
     EXPECT_EQ(segs(a), (QList<Segment>{{u"Ana"_s, u"We have to get out of here."_s}}));
@@ -192,31 +171,25 @@ TEST(Segments, Continuation)
     EXPECT_EQ(segs(lines({u"Stop."_s, u"then run."_s})), (QList<Segment>{{none, u"Stop. then run."_s}}));
 }
 
-TEST(Segments, HyphenatedWords)
-{
+TEST(Segments, HyphenatedWords) {
     EXPECT_EQ(segs(lines({u"We need rein- 42"_s, u"forcements now"_s})),
               (QList<Segment>{{none, u"We need reinforcements now"_s}}));
     EXPECT_EQ(segs(lines({u"Alpha- 12"_s, u"Two moves"_s})), (QList<Segment>{{none, u"Alpha- Two moves"_s}}));
-    EXPECT_EQ(segs(lines({u"We need rein-"_s, u"forcements now"_s})),
-              (QList<Segment>{{none, u"We need rein forcements now"_s}}));
+    EXPECT_EQ(segs(lines({u"We need rein-"_s, u"forcements now"_s})), (QList<Segment>{{none, u"We need rein forcements now"_s}}));
 }
 
-TEST(Segments, KnownSpeakersInsideLines)
-{
+TEST(Segments, KnownSpeakersInsideLines) {
     QSet<QString> ana{u"Ana"_s};
-    EXPECT_EQ(segs(line({u"Hold here. Ana Move!"_s}), &ana),
-              (QList<Segment>{{none, u"Hold here."_s}, {u"Ana"_s, u"Move!"_s}}));
+    EXPECT_EQ(segs(line({u"Hold here. Ana Move!"_s}), &ana), (QList<Segment>{{none, u"Hold here."_s}, {u"Ana"_s, u"Move!"_s}}));
     EXPECT_EQ(segs(line({u"Hold here. Ana"_s}), &ana), (QList<Segment>{{none, u"Hold here. Ana"_s}}));
     EXPECT_EQ(segs(line({u"Hold here. Ana move"_s}), &ana), (QList<Segment>{{none, u"Hold here. Ana move"_s}}));
 
     QSet<QString> bell{u"Ana"_s, u"Ana Bell"_s};
-    EXPECT_EQ(segs(line({u"Wait. Ana Bell Go."_s}), &bell),
-              (QList<Segment>{{none, u"Wait."_s}, {u"Ana Bell"_s, u"Go."_s}}));
+    EXPECT_EQ(segs(line({u"Wait. Ana Bell Go."_s}), &bell), (QList<Segment>{{none, u"Wait."_s}, {u"Ana Bell"_s, u"Go."_s}}));
 }
 
 // The whole line keeps a number that ends or begins its sentence.
-TEST(Segments, NumbersAtTheEnds)
-{
+TEST(Segments, NumbersAtTheEnds) {
     struct Case {
         QString read;
         Segment want;
@@ -230,8 +203,7 @@ TEST(Segments, NumbersAtTheEnds)
         {u"Go now 12"_s, {none, u"Go now"_s}},
         {u"HP 100 Welcome back"_s, {none, u"Welcome back"_s}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(segs(line({c.read})), QList<Segment>{c.want}) << c.read.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(segs(line({c.read})), QList<Segment>{c.want}) << c.read.toStdString();
 
     // The text after a known speaker's name keeps its number too.
     QSet<QString> known{u"Ana"_s};
@@ -240,8 +212,7 @@ TEST(Segments, NumbersAtTheEnds)
 
 // Dialogue boxes as the OCR reader reads them from rendered scenes: DejaVu Sans 33 px dialogue under a
 // 45 px name (1920 px wide), 22 px under 30 px, and a name as large as the text.
-TEST(Segments, NameRowAboveTheText)
-{
+TEST(Segments, NameRowAboveTheText) {
     const QString long1 = u"Hi there! How was class? I heard the lecture ran long again today,"_s;
     const QString long2 = u"and I waited for you at the gate."_s;
     const QString joined = long1 + u' ' + long2;
@@ -298,8 +269,9 @@ TEST(Segments, NameRowAboveTheText)
         {"narration without a name",
          {read(96.1, 394.1, 1429.1, 53.2, u"It's only when I hear the sounds of shuffling feet and supplies"_s),
           read(135.7, 391.4, 1272.3, 55.9, u"being put away that I realize that the lecture's over."_s)},
-         {{none, u"It's only when I hear the sounds of shuffling feet and supplies being put away that I realize "
-                 u"that the lecture's over."_s}}},
+         {{none,
+           u"It's only when I hear the sounds of shuffling feet and supplies being put away that I realize "
+           u"that the lecture's over."_s}}},
         // A centred two-row subtitle whose first row could be a name: rows at the subtitle's own pitch.
         {"centred subtitle of two rows",
          {read(94.4, 863.2, 1056.8, 55.9, u"Hello Mary"_s),
@@ -327,8 +299,7 @@ TEST(Segments, NameRowAboveTheText)
     }
 }
 
-TEST(Segments, NameRowDetails)
-{
+TEST(Segments, NameRowDetails) {
     const QList<OcrItem> hey{read(34.8, 345.0, 510.0, 70.9, u"Sylvie"_s, 0.2), read(97.5, 387.3, 505.9, 66.8, u"Hey..."_s, 0.8)};
     // The name row's confidence does not count, as a name box's does not.
     EXPECT_DOUBLE_EQ(segments(hey).conf, 0.8);
@@ -344,8 +315,7 @@ TEST(Segments, NameRowDetails)
 
     // Boxes without a right edge cannot be measured: the rows join as before.
     QList<OcrItem> unmeasured = hey;
-    for (OcrItem& it : unmeasured)
-        it.x_right = 0;
+    for (OcrItem& it : unmeasured) it.x_right = 0;
     EXPECT_EQ(segs(unmeasured), (QList<Segment>{{none, u"Sylvie Hey..."_s}}));
 
     // The text row's own name box wins; the row above stays text.
@@ -354,8 +324,7 @@ TEST(Segments, NameRowDetails)
     EXPECT_EQ(segs(own), (QList<Segment>{{none, u"Sylvie"_s}, {u"Me"_s, u"Hi there! How was class?"_s}}));
 }
 
-TEST(SplitInline, Table)
-{
+TEST(SplitInline, Table) {
     const QSet<QString> known{u"Ana"_s, u"Lt. Voss"_s};
     struct Case {
         std::optional<QString> speaker;
@@ -364,37 +333,34 @@ TEST(SplitInline, Table)
     };
     const Case cases[] = {
         {none, u"Go.  Ana  [laughs] Run."_s, {{none, u"Go."_s}, {u"Ana"_s, u"[laughs] Run."_s}}},
-        {u"Bob"_s, u"Go! It Voss: Fine? Ana \"Yes\""_s, {{u"Bob"_s, u"Go!"_s}, {u"Lt. Voss"_s, u"Fine?"_s}, {u"Ana"_s, u"\"Yes\""_s}}},
+        {u"Bob"_s,
+         u"Go! It Voss: Fine? Ana \"Yes\""_s,
+         {{u"Bob"_s, u"Go!"_s}, {u"Lt. Voss"_s, u"Fine?"_s}, {u"Ana"_s, u"\"Yes\""_s}}},
         {none, u"Ana Go. Then."_s, {{none, u"Ana Go. Then."_s}}},  // a name at the start is not split here
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(detail::split_inline(c.speaker, c.text, &known), c.want) << c.text.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(detail::split_inline(c.speaker, c.text, &known), c.want) << c.text.toStdString();
     EXPECT_EQ(detail::split_inline(none, u"Go.  Ana Run."_s, nullptr), (QList<Segment>{{none, u"Go.  Ana Run."_s}}));
 }
 
-TEST(Segments, WatcherCall)
-{
+TEST(Segments, WatcherCall) {
     QList<OcrItem> items = line({u"Ana:"_s, u"GAME SAVED."_s});
     items.append(box(140, 0, u"Go on."_s));
     items.append(box(180, 0, u"and on"_s));
-    EXPECT_EQ(segs(items, nullptr, false, false),
-              (QList<Segment>{{none, u"Ana: GAME SAVED."_s}, {none, u"Go on. and on"_s}}));
+    EXPECT_EQ(segs(items, nullptr, false, false), (QList<Segment>{{none, u"Ana: GAME SAVED."_s}, {none, u"Go on. and on"_s}}));
 }
 
-TEST(Segments, ConfidenceOfCountedBoxes)
-{
+TEST(Segments, ConfidenceOfCountedBoxes) {
     QList<OcrItem> items{box(100, 0, u"Ana:"_s, 0.1), box(100, 200, u"We move now."_s, 0.8)};
-    items.append(box(140, 0, u"GAME SAVED"_s, 0.2));   // dropped by the capitals filter
-    items.append(box(180, 0, u"XP 10"_s, 0.3));        // empty after the junk tokens go
+    items.append(box(140, 0, u"GAME SAVED"_s, 0.2));  // dropped by the capitals filter
+    items.append(box(180, 0, u"XP 10"_s, 0.3));       // empty after the junk tokens go
     items.append(box(220, 0, u"Then we go."_s, 0.6));
-    items.append(box(260, 0, u"12"_s, 0.0));           // no letters: not a box
+    items.append(box(260, 0, u"12"_s, 0.0));  // no letters: not a box
     const Segments r = segments(items);
     EXPECT_EQ(r.segs, (QList<Segment>{{u"Ana"_s, u"We move now."_s}, {none, u"Then we go."_s}}));
     EXPECT_DOUBLE_EQ(r.conf, 0.7);
 }
 
-TEST(Segments, LearnsSpeakersAcrossFrames)
-{
+TEST(Segments, LearnsSpeakersAcrossFrames) {
     QSet<QString> known;
     segments(line({u"Capt. Ana Bell:"_s, u"We move now."_s}), &known);
     EXPECT_EQ(known, QSet<QString>{u"Capt. Ana Bell"_s});
@@ -407,8 +373,7 @@ TEST(Segments, LearnsSpeakersAcrossFrames)
     EXPECT_EQ(known.size(), 1);
 }
 
-TEST(Segments, NotANumberCoordinates)
-{
+TEST(Segments, NotANumberCoordinates) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const QList<OcrItem> items{box(nan, 0, u"Go now."_s), box(100, nan, u"Then run."_s), box(100, 0, u"Wait."_s, nan, nan)};
     // Not-a-number sorts last; a box with no height has the smallest tolerance.

@@ -11,10 +11,8 @@ namespace tirven::testing {
 
 using Pairs = std::initializer_list<std::pair<QString, QString>>;
 
-inline void expect_table(QString (*fn)(const QString&), Pairs cases)
-{
-    for (const auto& [in, want] : cases)
-        EXPECT_EQ(fn(in), want) << "input: " << in.toStdString();
+inline void expect_table(QString (*fn)(const QString&), Pairs cases) {
+    for (const auto& [in, want] : cases) EXPECT_EQ(fn(in), want) << "input: " << in.toStdString();
 }
 
 }  // namespace tirven::testing

@@ -17,23 +17,20 @@ namespace {
 
 const QString EMOJI = QString::fromUcs4(U"\U0001F600");
 
-QString u(const char32_t* s)
-{
+QString u(const char32_t* s) {
     return QString::fromUcs4(s);
 }
 
 }  // namespace
 
-TEST(Ustr, LengthCountsCodePoints)
-{
+TEST(Ustr, LengthCountsCodePoints) {
     EXPECT_EQ(ustr::len(u""), 0);
     EXPECT_EQ(ustr::len(u"a"_s + EMOJI + u"b"_s), 3);
     EXPECT_EQ(ustr::len(QString(QChar(0xD800)) + u"x"_s), 2);  // a lone surrogate is one
     EXPECT_EQ(ustr::len(u(U"i\u0307")), 2);
 }
 
-TEST(Ustr, SliceFollowsPython)
-{
+TEST(Ustr, SliceFollowsPython) {
     const QString s = u"h"_s + EMOJI + u"llo"_s;  // 5 code points
     struct Case {
         std::optional<qsizetype> start, stop;
@@ -55,8 +52,7 @@ TEST(Ustr, SliceFollowsPython)
     EXPECT_EQ(ustr::slice(u"", 0, 1), u"");
 }
 
-TEST(Ustr, StripUsesPythonWhiteSpace)
-{
+TEST(Ustr, StripUsesPythonWhiteSpace) {
     const QString ws = u(U"\t\n\v\f\r\x1c\x1d\x1e\x1f \x85\xa0\u1680\u2000\u200a\u2028\u2029\u202f\u205f\u3000");
     EXPECT_EQ(ustr::strip(ws + u"a b"_s + ws), u"a b");
     EXPECT_EQ(ustr::lstrip(ws + u"a "_s), u"a ");
@@ -66,8 +62,7 @@ TEST(Ustr, StripUsesPythonWhiteSpace)
     EXPECT_EQ(ustr::strip(u(U"\u180ea\u200b")), u(U"\u180ea\u200b"));
 }
 
-TEST(Ustr, StripCharsRemovesAnyOfThemAtTheEnds)
-{
+TEST(Ustr, StripCharsRemovesAnyOfThemAtTheEnds) {
     EXPECT_EQ(ustr::strip(u"--=a-b#*", u" -_~=*#"), u"a-b");
     EXPECT_EQ(ustr::rstrip(u"Ana:::", u":"), u"Ana");
     EXPECT_EQ(ustr::lstrip(u": :Go", u" :"), u"Go");
@@ -75,20 +70,22 @@ TEST(Ustr, StripCharsRemovesAnyOfThemAtTheEnds)
     EXPECT_EQ(ustr::strip(u"abc", u""), u"abc");
 }
 
-TEST(Ustr, SplitCutsAtRunsOfWhiteSpace)
-{
-    EXPECT_EQ(ustr::split(u(U"  a\x1c" U"b\u3000\u3000c \n")), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+TEST(Ustr, SplitCutsAtRunsOfWhiteSpace) {
+    EXPECT_EQ(ustr::split(u(U"  a\x1c"
+                            U"b\u3000\u3000c \n")),
+              (QStringList{u"a"_s, u"b"_s, u"c"_s}));
     EXPECT_TRUE(ustr::split(u" \t ").isEmpty());
     EXPECT_TRUE(ustr::split(u"").isEmpty());
     EXPECT_EQ(ustr::split(EMOJI + u" x"_s), (QStringList{EMOJI, u"x"_s}));
 }
 
-TEST(Ustr, SplitlinesUsesPythonBoundaries)
-{
-    const QString s = u(U"a\r\nb\rc\nd\x0b" U"e\x0c" U"f\x1cg\x1dh\x1ei\x85j\u2028k\u2029l\x1fm");
-    EXPECT_EQ(ustr::splitlines(s),
-              (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s, u"h"_s, u"i"_s,
-                           u"j"_s, u"k"_s, u(U"l\x1fm")}));
+TEST(Ustr, SplitlinesUsesPythonBoundaries) {
+    const QString s = u(
+        U"a\r\nb\rc\nd\x0b"
+        U"e\x0c"
+        U"f\x1cg\x1dh\x1ei\x85j\u2028k\u2029l\x1fm");
+    EXPECT_EQ(ustr::splitlines(s), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s, u"h"_s, u"i"_s, u"j"_s,
+                                                u"k"_s, u(U"l\x1fm")}));
     EXPECT_EQ(ustr::splitlines(u"x\r\n\ny\r", true), (QStringList{u"x\r\n"_s, u"\n"_s, u"y\r"_s}));
     EXPECT_TRUE(ustr::splitlines(u"").isEmpty());
     EXPECT_EQ(ustr::splitlines(u"a\n"), QStringList{u"a"_s});
@@ -96,27 +93,27 @@ TEST(Ustr, SplitlinesUsesPythonBoundaries)
     EXPECT_EQ(ustr::splitlines(u"\r\r\n"), (QStringList{u""_s, u""_s}));
 }
 
-TEST(Ustr, CaseTestsOfTexts)
-{
+TEST(Ustr, CaseTestsOfTexts) {
     struct Case {
         QString text;
         bool upper, lower;
     };
     const Case cases[] = {
-        {u"HELLO"_s, true, false},   {u"HELLO 42!"_s, true, false}, {u"hello"_s, false, true},
-        {u"Hello"_s, false, false},  {u"123 !"_s, false, false},    {u""_s, false, false},
-        {u(U"İSTANBUL"), true, false}, {u(U"ışık"), false, true},      {u(U"\u01c5"), false, false},  // title case
-        {u(U"Ⅻ"), true, false},       {u(U"ª"), false, true},
+        {u"HELLO"_s, true, false},     {u"HELLO 42!"_s, true, false}, {u"hello"_s, false, true},
+        {u"Hello"_s, false, false},    {u"123 !"_s, false, false},    {u""_s, false, false},
+        {u(U"İSTANBUL"), true, false}, {u(U"ışık"), false, true},     {u(U"\u01c5"), false, false},  // title case
+        {u(U"Ⅻ"), true, false},        {u(U"ª"), false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ustr::isupper(c.text), c.upper) << c.text.toStdString();
         EXPECT_EQ(ustr::islower(c.text), c.lower) << c.text.toStdString();
     }
-    EXPECT_EQ(ustr::count_alpha(u(U"ab 1ç_" U"\u0307")), 3);
+    EXPECT_EQ(ustr::count_alpha(u(U"ab 1ç_"
+                                  U"\u0307")),
+              3);
 }
 
-TEST(Ustr, FullCaseMapping)
-{
+TEST(Ustr, FullCaseMapping) {
     EXPECT_EQ(ustr::lower(u(U"İyi")), u(U"i\u0307yi"));
     EXPECT_EQ(ustr::lower(u"I"_s), u"i");
     EXPECT_EQ(ustr::upper(u(U"ıi")), u"II");
@@ -124,10 +121,8 @@ TEST(Ustr, FullCaseMapping)
 }
 
 // Every code point's properties and single-character case mappings agree with Python's str methods.
-TEST(Ustr, CharacterTablesAgreeWithPython)
-{
-    if (tirven::testing::python_path().isEmpty())
-        GTEST_SKIP() << "no Python";
+TEST(Ustr, CharacterTablesAgreeWithPython) {
+    if (tirven::testing::python_path().isEmpty()) GTEST_SKIP() << "no Python";
     const QByteArray script = R"PY(
 import sys
 out = []
@@ -169,16 +164,14 @@ sys.stdout.write('\n'.join(out))
                                 .arg(int(ustr::is_alpha(c)));
         if (got != f[1] || ustr::lower(ch) != hexes(f[2]) || ustr::upper(ch) != hexes(f[3])) {
             if (++mismatches <= 20)
-                ADD_FAILURE() << "U+" << f[0].toStdString() << " python " << f[1].toStdString() << " ours "
-                              << got.toStdString();
+                ADD_FAILURE() << "U+" << f[0].toStdString() << " python " << f[1].toStdString() << " ours " << got.toStdString();
         }
     }
     for (char32_t c = 0; c < 0x110000; ++c) {
-        if ((c >= 0xD800 && c < 0xE000) || listed.contains(c))
-            continue;
+        if ((c >= 0xD800 && c < 0xE000) || listed.contains(c)) continue;
         const QString ch = QString::fromUcs4(&c, 1);
-        const bool plain = !ustr::is_space(c) && !ustr::is_upper(c) && !ustr::is_lower(c) && !ustr::is_alpha(c)
-            && ustr::lower(ch) == ch && ustr::upper(ch) == ch;
+        const bool plain = !ustr::is_space(c) && !ustr::is_upper(c) && !ustr::is_lower(c) && !ustr::is_alpha(c) &&
+                           ustr::lower(ch) == ch && ustr::upper(ch) == ch;
         if (!plain && ++mismatches <= 20)
             ADD_FAILURE() << "U+" << std::hex << uint(c) << " has properties Python does not give it";
     }

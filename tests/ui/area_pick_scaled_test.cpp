@@ -7,9 +7,9 @@
 #include "support/log_capture.h"
 #include "worker/worker.h"
 
+#include <gtest/gtest.h>
 #include <QScreen>
 #include <QTest>
-#include <gtest/gtest.h>
 
 using namespace tirven;
 namespace tt = tirven::testing;

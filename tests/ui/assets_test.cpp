@@ -40,8 +40,8 @@ TEST(Assets, EveryImageHasItsDrawing) {
 TEST(Assets, IconIsARoundedSquareOnTransparency) {
     const QImage icon = load("icon_256.png");
     ASSERT_EQ(icon.size(), QSize(256, 256));
-    EXPECT_EQ(icon.pixelColor(2, 2).alpha(), 0);         // outside the rounded corner
-    EXPECT_EQ(icon.pixelColor(128, 20).alpha(), 255);    // the blue ground
+    EXPECT_EQ(icon.pixelColor(2, 2).alpha(), 0);             // outside the rounded corner
+    EXPECT_EQ(icon.pixelColor(128, 20).alpha(), 255);        // the blue ground
     EXPECT_EQ(icon.pixelColor(128, 80), QColor(Qt::white));  // the bubble
 }
 

@@ -12,7 +12,9 @@
 
 namespace tirven::testing {
 
-const std::filesystem::path& assets_dir() { return checkout_assets(); }
+const std::filesystem::path& assets_dir() {
+    return checkout_assets();
+}
 
 }  // namespace tirven::testing
 

@@ -17,18 +17,20 @@
 #include "worker/tiny_models.h"
 #include "worker/worker.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <gtest/gtest.h>
 
 using namespace tirven;
 namespace tt = tirven::testing;
 
 namespace {
 
-config::Json list(const loop::Rect& r) { return config::Json::array({r[0], r[1], r[2], r[3]}); }
+config::Json list(const loop::Rect& r) {
+    return config::Json::array({r[0], r[1], r[2], r[3]});
+}
 
 std::string log_text(const tt::LogCapture& log) {
     std::string all;
@@ -58,9 +60,11 @@ TEST(CAPTURE_SUITE, OurWindowsOverTheStripAreNeverRead) {
     tt::Fakes f;
     ui::MainWindowDeps d = f.deps();
     d.engines = worker::strip_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); });
-    tirven::testing::TestWindow w(tt::settings_with({{"rect", list(strip)}, {"rect_logical", list(strip)}, {"interval", 0.2},
-                                        {"overlay", {{"position", "over"}, {"hold_s", 0.5}}}}),
-                     std::move(d));
+    tirven::testing::TestWindow w(tt::settings_with({{"rect", list(strip)},
+                                                     {"rect_logical", list(strip)},
+                                                     {"interval", 0.2},
+                                                     {"overlay", {{"position", "over"}, {"hold_s", 0.5}}}}),
+                                  std::move(d));
     w.move(0, 0);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -89,11 +93,11 @@ TEST(CAPTURE_SUITE, OurWindowsOverTheStripAreNeverRead) {
     };
     if (!fallback)
         cases.insert(cases.end(), {
-            {"bottom", "bottom", nullptr, 95, true},
-            {"bottom, no box", "bottom", nullptr, 0, true},
-            {"custom over the strip", "custom", list(strip), 95, true},
-            {"custom over the strip, no box", "custom", list(strip), 0, true},
-        });
+                                      {"bottom", "bottom", nullptr, 95, true},
+                                      {"bottom, no box", "bottom", nullptr, 0, true},
+                                      {"custom over the strip", "custom", list(strip), 95, true},
+                                      {"custom over the strip, no box", "custom", list(strip), 0, true},
+                                  });
     config::SettingsSection o = w.s().section("overlay");
     const auto some_passes = [&] {
         // Enough passes that a frame with our window in it would have been read and translated.

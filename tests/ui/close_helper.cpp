@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
             stuck->gen = stuck->gen + 1;
             stuck->active = true;
             if (second) emit w.second_strip()->start_loop();
-            else emit w.main_strip()->start_loop();
+            else
+                emit w.main_strip()->start_loop();
             started = true;
         } else if (started && fakes.grabs.load() > 0) {
             poll.stop();

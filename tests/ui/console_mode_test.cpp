@@ -1,12 +1,12 @@
 // Console mode with a fake window finder and run control, the real LAN viewer on 127.0.0.1 and the
 // real remote-screen page; and once with the real finder on a private Xvfb under openbox.
+#include "ui/console_mode.h"
 #include "platform/openbox_session.h"
 #include "remote/loopback_client.h"
 #include "remote/loopback_server.h"
 #include "support/log_capture.h"
 #include "support/subtitle_window.h"
 #include "support/wait.h"
-#include "ui/console_mode.h"
 #include "ui/remote_page.h"
 #include "ui/toggle.h"
 
@@ -26,8 +26,9 @@ using testing::spin_until;
 
 const QRect FULL_HD(0, 0, 1920, 1080);
 
-config::Json list(std::initializer_list<int> v) { return config::Json(std::vector<int>(v)); }
-
+config::Json list(std::initializer_list<int> v) {
+    return config::Json(std::vector<int>(v));
+}
 
 struct Console {
     // `real_finder`: the desktop's windows instead of `window`.
@@ -207,7 +208,8 @@ TEST(ConsoleMode, ViewerAlreadyRunningOrPortTaken) {
     Console c(port);
     c.window = psmode::RemotePlayWindow{"PSPlay", FULL_HD};
     c.mode->activate();
-    EXPECT_EQ(c.warnings, std::vector<QString>{QStringLiteral("Uzak ekran açılamadı: port %1 başka bir programda kullanımda").arg(port)});
+    EXPECT_EQ(c.warnings,
+              std::vector<QString>{QStringLiteral("Uzak ekran açılamadı: port %1 başka bir programda kullanımda").arg(port)});
     EXPECT_FALSE(c.s.section("remote").get_bool("enabled"));
     EXPECT_FALSE(c.page.t_remote->isChecked());
     EXPECT_EQ(c.calls, std::vector<std::string>{"start"}) << "console mode goes on without the viewer";

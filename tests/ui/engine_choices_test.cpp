@@ -11,10 +11,10 @@
 #include "ui/toggle.h"
 #include "worker/worker.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QLocale>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <clocale>
@@ -75,12 +75,19 @@ struct Card {
         const auto installed = [this] { return engine::LlmConfig(paths, [] { return platform::GpuMemory{}; }).llm_installed(); };
         dash = std::make_unique<ui::DashboardPage>(s, paths, installed);
         choices = std::make_unique<ui::EngineChoices>(
-            ui::EngineChoices::Deps{s, *dash, paths, [this] { return vram; }, installed,
+            ui::EngineChoices::Deps{s,
+                                    *dash,
+                                    paths,
+                                    [this] { return vram; },
+                                    installed,
                                     [this] {
                                         ++plans;
-                                        return indirici::plan(setup_for(paths, [this] { return vram; }, dir / "work"));
+                                        return indirici::plan(setup_for(
+                                            paths, [this] { return vram; }, dir / "work"));
                                     },
-                                    {}, [](const QString&, bool) {}, [this] { ++saves; }},
+                                    {},
+                                    [](const QString&, bool) {},
+                                    [this] { ++saves; }},
             true);
     }
 };
@@ -122,23 +129,62 @@ TEST(EngineChoicesHint, NotesOfferAndEntriesFollowTheMemoryAndTheFiles) {
         const char* note;
         const char* button_text;
     } rows[] = {
-        {"unreadable, nothing", 0.0, {}, false, false, false,
-         "Ekran kartı belleği okunamadı; kaliteli mod için en az 10 GB gerekir.", "Kaliteli modu indir"},
-        {"9.9 GB", 9.9, {}, false, false, false, "Kaliteli mod için en az 10 GB belleği olan bir ekran kartı gerekir.",
+        {"unreadable, nothing",
+         0.0,
+         {},
+         false,
+         false,
+         false,
+         "Ekran kartı belleği okunamadı; kaliteli mod için en az 10 GB gerekir.",
          "Kaliteli modu indir"},
-        {"exactly 10", 10.0, {}, false, true, true,
+        {"9.9 GB",
+         9.9,
+         {},
+         false,
+         false,
+         false,
+         "Kaliteli mod için en az 10 GB belleği olan bir ekran kartı gerekir.",
+         "Kaliteli modu indir"},
+        {"exactly 10",
+         10.0,
+         {},
+         false,
+         true,
+         true,
          "Ekran kartın (10 GB) kaliteli modu çalıştırabilir. Bir kez indirmen yeterli (yaklaşık 7 GB), sonra internetsiz çalışır.",
          "Kaliteli modu indir (7 GB)"},
-        {"16 GB", 16.0, {}, false, true, true,
+        {"16 GB",
+         16.0,
+         {},
+         false,
+         true,
+         true,
          "Ekran kartın (16 GB) kaliteli modu çalıştırabilir. Bir kez indirmen yeterli (yaklaşık 20 GB), sonra internetsiz çalışır.",
          "Kaliteli modu indir (20 GB)"},
-        {"12B there, no server", 12.0, {false, true, false}, false, true, true,
+        {"12B there, no server",
+         12.0,
+         {false, true, false},
+         false,
+         true,
+         true,
          "Ekran kartın (12 GB) kaliteli modu çalıştırabilir. Bir kez indirmen yeterli (yaklaşık 0 GB), sonra internetsiz çalışır.",
          "Kaliteli modu indir (0 GB)"},
-        {"installed, 24", 24.0, {true, true, false}, true, false, false, "Kaliteli mod kurulu. Ekran kartı belleği: 24 GB.",
+        {"installed, 24",
+         24.0,
+         {true, true, false},
+         true,
+         false,
+         false,
+         "Kaliteli mod kurulu. Ekran kartı belleği: 24 GB.",
          "Kaliteli modu indir"},
-        {"installed, 11.9", 11.9, {true, false, true}, true, false, false,
-         "Kaliteli mod kurulu. Ekran kartı belleği: 11.9 GB.", "Kaliteli modu indir"},
+        {"installed, 11.9",
+         11.9,
+         {true, false, true},
+         true,
+         false,
+         false,
+         "Kaliteli mod kurulu. Ekran kartı belleği: 11.9 GB.",
+         "Kaliteli modu indir"},
         {"installed, unreadable", 0.0, {true, true, true}, true, false, false, "Kaliteli mod kurulu.", "Kaliteli modu indir"},
     };
     for (const auto& r : rows) {
@@ -226,7 +272,8 @@ struct Download {
         ui::MainWindowDeps d = f.deps();
         d.vram_gb = [this] { return vram(); };
         const auto setup = [this] {
-            indirici::Setup s = setup_for(f.llm.paths(), [this] { return vram(); }, f.data / "indirme");
+            indirici::Setup s = setup_for(
+                f.llm.paths(), [this] { return vram(); }, f.data / "indirme");
             s.gemma_12b = server.url("/12b.gguf");
             return s;
         };
@@ -292,7 +339,8 @@ TEST(EngineChoicesDownload, AFailureSaysWhyAndAProbeThatChangedLeavesNoCancelBut
     d.open();
     d.button()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.ended(); }, 30000));
-    EXPECT_EQ(d.note(), QStringLiteral("İndirilemedi: sunucu HTTP 404 yanıtı verdi. İnternet bağlantını kontrol edip tekrar dene."));
+    EXPECT_EQ(d.note(),
+              QStringLiteral("İndirilemedi: sunucu HTTP 404 yanıtı verdi. İnternet bağlantını kontrol edip tekrar dene."));
     EXPECT_NE(d.button()->text(), QStringLiteral("İptal et"));
     EXPECT_EQ(d.button()->objectName(), QStringLiteral("primary"));
     d.missing = false;

@@ -1,8 +1,8 @@
 #include "fake_portal.h"
 
+#include <signal.h>
 #include <QDBusError>
 #include <QProcess>
-#include <signal.h>
 #include <stdexcept>
 
 namespace tirven::testing {
@@ -13,12 +13,9 @@ QDBusVariant FakePortalSettings::Read(const QString& ns, const QString& key) {
         return {};
     }
     switch (answer) {
-    case Answer::NestedVariant:
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(value))));
-    case Answer::SingleVariant:
-        return QDBusVariant(QVariant::fromValue(value));
-    case Answer::Text:
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(QStringLiteral("dark"))));
+    case Answer::NestedVariant: return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(value))));
+    case Answer::SingleVariant: return QDBusVariant(QVariant::fromValue(value));
+    case Answer::Text: return QDBusVariant(QVariant::fromValue(QDBusVariant(QStringLiteral("dark"))));
     case Answer::Never:
         setDelayedReply(true);  // and no reply is ever sent
         return {};

@@ -3,10 +3,10 @@
 
 #include "overlay/recording_platform.h"
 #include "overlay/x11_client.h"
-#include "support/subtitle_window.h"
 #include "private_display.h"
-#include "ui_test_main.h"
+#include "support/subtitle_window.h"
 #include "ui/theme.h"
+#include "ui_test_main.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +27,16 @@ TEST(GamePanel, FirstPositionNearTheTopRight) {
         QPoint expected;
     };
     const std::vector<Case> cases = {
-        {{0, 0, 1920, 1040}, {1625, 24}},    // taskbar of 40 px at the bottom
-        {{0, 30, 1920, 1050}, {1625, 54}},   // a panel at the top
-        {{1920, 0, 1280, 1024}, {2905, 24}}, // a primary screen right of another
+        {{0, 0, 1920, 1040}, {1625, 24}},     // taskbar of 40 px at the bottom
+        {{0, 30, 1920, 1050}, {1625, 54}},    // a panel at the top
+        {{1920, 0, 1280, 1024}, {2905, 24}},  // a primary screen right of another
     };
     for (const auto& c : cases) EXPECT_EQ(GameWidget::first_position(c.available, 270), c.expected) << c.available.x();
 }
 
 TEST(GamePanel, LastTimeRoundsHalvesToEven) {
     const std::vector<std::pair<double, const char*>> cases = {
-        {12.5, "Son çeviri: 12 ms"}, {13.5, "Son çeviri: 14 ms"}, {287.6, "Son çeviri: 288 ms"},
+        {12.5, "Son çeviri: 12 ms"}, {13.5, "Son çeviri: 14 ms"},      {287.6, "Son çeviri: 288 ms"},
         {0.0, "Son çeviri: 0 ms"},   {1234.49, "Son çeviri: 1234 ms"},
     };
     for (const auto& [ms, text] : cases) EXPECT_EQ(GameWidget::ms_text(ms).toStdString(), text) << ms;
@@ -44,8 +44,7 @@ TEST(GamePanel, LastTimeRoundsHalvesToEven) {
 
 class GamePanelX11 : public ::testing::Test {
 protected:
-    GamePanelX11()
-        : panel_({[this] { return state_; }, [this] { ++toggles_; }, [this] { ++picks_; }, platform_}) {}
+    GamePanelX11() : panel_({[this] { return state_; }, [this] { ++toggles_; }, [this] { ++picks_; }, platform_}) {}
 
     xcb_window_t id() { return static_cast<xcb_window_t>(panel_.winId()); }
     void show() {

@@ -1,27 +1,27 @@
 // The history page on its own: repeats, the cap, marks, copying, the file's bytes and failed saves.
+#include "ui/history_page.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "ui/history_page.h"
 #include "ui/theme.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QListWidget>
-#include <QTest>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
-#include <cmath>
-#include <fstream>
-#include <csignal>
 #include <sys/resource.h>
+#include <cmath>
+#include <csignal>
+#include <fstream>
 
 using namespace tirven;
 namespace tt = tirven::testing;
-using ui::HistoryPage;
 using text::TranslatedSegment;
+using ui::HistoryPage;
 
 namespace {
 
@@ -30,11 +30,12 @@ TranslatedSegment seg(const char* tr, std::optional<QString> speaker = std::null
 }
 
 struct Page {
-    Page() : page({[this](QWidget*, const QString& caption, const QString& path, const QString& filter) {
-                       asked.push_back({caption, path, filter});
-                       return answer;
-                   },
-                   [] { return QStringLiteral("12:34:56"); }}) {}
+    Page()
+        : page({[this](QWidget*, const QString& caption, const QString& path, const QString& filter) {
+                    asked.push_back({caption, path, filter});
+                    return answer;
+                },
+                [] { return QStringLiteral("12:34:56"); }}) {}
     struct Ask {
         QString caption, path, filter;
     };
@@ -49,7 +50,9 @@ struct Page {
     }
 };
 
-void write(const std::filesystem::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+void write(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
 
 }  // namespace
 
@@ -62,7 +65,8 @@ TEST(History, RepeatsOfTheLastEntryAreSkipped) {
     } rows[] = {
         {"two equal segments in one line", {seg("a"), seg("a")}, {"a"}},
         // "Yes." and "Yeah." both give "Evet.": two lines, not one repeated.
-        {"same speaker and Turkish, another English", {seg("Evet.", anna, "Yes."), seg("Evet.", anna, "Yeah.")},
+        {"same speaker and Turkish, another English",
+         {seg("Evet.", anna, "Yes."), seg("Evet.", anna, "Yeah.")},
          {"Evet.", "Evet."}},
         {"same Turkish, another speaker", {seg("a"), seg("a", anna)}, {"a", "a"}},
         {"none and an empty speaker differ", {seg("a"), seg("a", QString())}, {"a", "a"}},
@@ -122,8 +126,7 @@ TEST(History, CopyTakesTheSelectionOrEverything) {
 
     p.page.add({seg("a"), seg("b", QStringLiteral("Bo")), seg("c")});
     p.page.copy_history();
-    EXPECT_EQ(QApplication::clipboard()->text(),
-              QStringLiteral("12:34:56   a\nen\n\n12:34:56   Bo: b\nen\n\n12:34:56   c\nen"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("12:34:56   a\nen\n\n12:34:56   Bo: b\nen\n\n12:34:56   c\nen"));
     p.page.hist->item(2)->setSelected(true);
     p.page.hist->item(0)->setSelected(true);
     p.page.copy_history();
@@ -141,12 +144,13 @@ TEST(History, SaveWritesUtf8WithLfExactly) {
     p.page.save_history();
     ASSERT_EQ(p.asked.size(), 1u);
     EXPECT_EQ(p.asked[0].caption, QStringLiteral("Geçmişi kaydet"));
-    EXPECT_EQ(p.asked[0].path, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                                   QStringLiteral("/ceviri_gecmisi.txt"));
+    EXPECT_EQ(p.asked[0].path,
+              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/ceviri_gecmisi.txt"));
     EXPECT_EQ(p.asked[0].filter, QStringLiteral("Metin (*.txt)"));
     EXPECT_EQ(tt::read_file(dir / "kayit.txt"),
               "[12:34:56] \xC3\x87ok g\xC3\xBCzel\n          Very nice\n"
-              "[12:34:56] \xC5\x9E" "ef: iki\nsat\xC4\xB1r\n          two\nlines\n");
+              "[12:34:56] \xC5\x9E"
+              "ef: iki\nsat\xC4\xB1r\n          two\nlines\n");
     EXPECT_EQ(p.page.note->text(), QStringLiteral("Kaydedildi: ") + p.answer + QStringLiteral(".txt"));
 
     // Over an existing file, an empty history writes 0 bytes; a name with a suffix is kept.
@@ -180,14 +184,16 @@ TEST(History, AFailedSaveKeepsTheOldFileAndIsLogged) {
     signal(SIGXFSZ, old_signal);
     EXPECT_EQ(tt::read_file(dir / "g.txt"), "earlier bytes");
     EXPECT_TRUE(log.contains("ERROR ui: geçmiş kaydedilemedi: "));
-    EXPECT_TRUE(p.page.note->text().startsWith(QStringLiteral("Kaydedilemedi: dosyaya yazılamadı"))) << p.page.note->text().toStdString();
+    EXPECT_TRUE(p.page.note->text().startsWith(QStringLiteral("Kaydedilemedi: dosyaya yazılamadı")))
+        << p.page.note->text().toStdString();
 
     // A folder that is not there: the file cannot even be made. A failure is not a confirmation: it
     // stays, also after a confirmation that was about to fade.
     p.page.copy_history();
     p.answer = QString::fromStdString((dir / "yok" / "g.txt").string());
     p.page.save_history();
-    EXPECT_TRUE(p.page.note->text().startsWith(QStringLiteral("Kaydedilemedi: dosya açılamadı"))) << p.page.note->text().toStdString();
+    EXPECT_TRUE(p.page.note->text().startsWith(QStringLiteral("Kaydedilemedi: dosya açılamadı")))
+        << p.page.note->text().toStdString();
     for (const QTimer* t : p.page.findChildren<QTimer*>()) EXPECT_FALSE(t->isActive()) << "a timer would clear the failure";
     EXPECT_EQ(p.page.history().size(), 1u);
     std::size_t files = 0;

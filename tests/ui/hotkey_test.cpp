@@ -1,16 +1,16 @@
 // The global hot keys on a private X server, pressed through XTest from a second client.
 #include "ui/hotkey_filter.h"
 
+#include "private_display.h"
 #include "support/log_capture.h"
 #include "support/subtitle_window.h"
-#include "private_display.h"
 #include "ui_test_main.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
-#include <X11/keysym.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -45,8 +45,8 @@ public:
     // A press is handled 2 ms late (XTest's delay), so its time never equals the last release's:
     // the same time is how the core protocol marks an auto-repeat.
     void key(xcb_keysym_t keysym, bool press) {
-        xcb_test_fake_input(c_, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code(keysym), press ? 2 : XCB_CURRENT_TIME,
-                            root_, 0, 0, 0);
+        xcb_test_fake_input(c_, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code(keysym), press ? 2 : XCB_CURRENT_TIME, root_, 0, 0,
+                            0);
         sync();
     }
     void tap(xcb_keysym_t keysym) {
@@ -60,8 +60,7 @@ public:
         key(XK_Control_L, false);
     }
     bool grab(xcb_keysym_t keysym, uint16_t modifiers) {
-        const auto cookie =
-            xcb_grab_key_checked(c_, 0, root_, modifiers, code(keysym), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        const auto cookie = xcb_grab_key_checked(c_, 0, root_, modifiers, code(keysym), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         xcb_generic_error_t* error = xcb_request_check(c_, cookie);
         std::free(error);
         return !error;

@@ -14,7 +14,9 @@
 
 namespace tirven::testing {
 
-const std::filesystem::path& assets_dir() { return checkout_assets(); }
+const std::filesystem::path& assets_dir() {
+    return checkout_assets();
+}
 
 }  // namespace tirven::testing
 
@@ -24,8 +26,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     const QByteArray theme = qgetenv("TIRVEN_THEME");
-    tirven::ui::init(theme.isEmpty() ? QStringLiteral("light") : QString::fromLatin1(theme),
-                     tirven::testing::assets_dir());
+    tirven::ui::init(theme.isEmpty() ? QStringLiteral("light") : QString::fromLatin1(theme), tirven::testing::assets_dir());
     tirven::ui::apply_theme(app);
     return RUN_ALL_TESTS();
 }

@@ -2,35 +2,35 @@
 // navigation with its fades and shortcuts, combo fitting, the About page and the closing.
 #include "main_window_fixture.h"
 
-#include "support/log_capture.h"
+#include "engine/ocr_engine.h"
 #include "overlay/overlay.h"
 #include "overlay/position_dragger.h"
 #include "overlay/region_picker.h"
+#include "support/log_capture.h"
 #include "ui/about_page.h"
 #include "ui/dashboard_page.h"
 #include "ui/game_widget.h"
 #include "ui/model_files.h"
-#include "engine/ocr_engine.h"
 #include "ui/status_badge.h"
 #include "ui/theme.h"
 #include "ui/toggle.h"
 #include "watcher/screen_watcher.h"
 #include "worker/worker.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QGraphicsEffect>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -101,8 +101,7 @@ TEST(MainWindowBuild, HiddenAndLoadingUntilTheWorkerIsReady) {
     EXPECT_EQ(w.badge()->text()->text(), QStringLiteral("Hazır"));
     EXPECT_TRUE(w.dash()->e_state->text().contains(QStringLiteral("Hazır — ")));
     EXPECT_TRUE(w.dash()->e_state->text().contains(QStringLiteral(" sn'de yüklendi")));
-    EXPECT_EQ(w.dash()->e_info->text(),
-              QStringLiteral("Çeviri: OPUS-MT (işlemci)\nYazı okuma: CPU · Tümü bu bilgisayarda"));
+    EXPECT_EQ(w.dash()->e_info->text(), QStringLiteral("Çeviri: OPUS-MT (işlemci)\nYazı okuma: CPU · Tümü bu bilgisayarda"));
     EXPECT_EQ(w.worker2()->translator(), w.worker()->translator());  // shared, never loaded twice
     EXPECT_NE(w.worker()->translator(), nullptr);
 }
@@ -156,7 +155,7 @@ TEST(MainWindowBuild, EngineChoicesReachTheWorkerWatcherAndEngine) {
         bool gpu;
         bool worker_gpu, watcher_gpu;
     } rows[] = {
-        {"auto", true, false, true}, {"gpu", true, true, true}, {"gpu", false, false, false},
+        {"auto", true, false, true}, {"gpu", true, true, true},     {"gpu", false, false, false},
         {"cpu", true, false, true},  {"auto", false, false, false},
     };
     for (const auto& r : rows) {
@@ -169,7 +168,8 @@ TEST(MainWindowBuild, EngineChoicesReachTheWorkerWatcherAndEngine) {
     }
 
     Fakes f;
-    tirven::testing::TestWindow w(settings_with({{"mt_engine", "quality"}, {"llm_model", "12b"}, {"game_first", false}}), f.deps());
+    tirven::testing::TestWindow w(settings_with({{"mt_engine", "quality"}, {"llm_model", "12b"}, {"game_first", false}}),
+                                  f.deps());
     EXPECT_EQ(w.worker()->mt_engine, worker::MtEngine::Quality);
     EXPECT_EQ(f.llm.llm_pref, "12b");
     EXPECT_FALSE(f.llm.game_first);
@@ -243,12 +243,12 @@ TEST(MainWindowAdapters, WaitingFailuresAndEscaping) {
 
     emit w.watcher()->failed(QStringLiteral("<b>ekran</b> & okunamadı"));
     EXPECT_EQ(w.dash()->e_state->text(), QStringLiteral("<span style='color:") + ui::C()["warn"] +
-                                           QStringLiteral("'>●</span> &lt;b&gt;ekran&lt;/b&gt; &amp; okunamadı"));
+                                             QStringLiteral("'>●</span> &lt;b&gt;ekran&lt;/b&gt; &amp; okunamadı"));
     EXPECT_EQ(w.dash()->en_line->textFormat(), Qt::PlainText);
     EXPECT_EQ(w.dash()->tr_line->textFormat(), Qt::PlainText);
     // The ready report's engine text may hold an error's text: shown as typed, never as markup.
-    emit w.worker()->ready(worker::ReadyReport{4.25, 2, QStringLiteral("CPU"),
-                                             QStringLiteral("OPUS-MT (kaliteli mod açılamadı: <i>yok</i>)")});
+    emit w.worker()->ready(
+        worker::ReadyReport{4.25, 2, QStringLiteral("CPU"), QStringLiteral("OPUS-MT (kaliteli mod açılamadı: <i>yok</i>)")});
     EXPECT_EQ(w.dash()->e_info->textFormat(), Qt::PlainText);
     EXPECT_TRUE(w.dash()->e_info->text().contains(QStringLiteral("<i>yok</i>")));
     EXPECT_TRUE(w.dash()->e_state->text().contains(QStringLiteral("Hazır — 4.2 sn'de yüklendi")));  // half to even
@@ -302,8 +302,10 @@ TEST(MainWindowDashboard, EngineCardFromTheSettings) {
     } rows[] = {
         {config::Json::object(), "Otomatik (önerilen)", "Hızlı (her bilgisayar)", true},
         {{{"ocr_device", "gpu"}, {"game_first", 0}}, "Ekran kartı", "Hızlı (her bilgisayar)", false},
-        {{{"ocr_device", "tpu"}, {"mt_engine", "quality"}, {"game_first", ""}}, "Otomatik (önerilen)",
-         "Kaliteli (ekran kartı)", false},
+        {{{"ocr_device", "tpu"}, {"mt_engine", "quality"}, {"game_first", ""}},
+         "Otomatik (önerilen)",
+         "Kaliteli (ekran kartı)",
+         false},
         {{{"game_first", 1}}, "Otomatik (önerilen)", "Hızlı (her bilgisayar)", true},
         {{{"mt_engine", "Quality"}}, "Otomatik (önerilen)", "Hızlı (her bilgisayar)", true},
         {{{"game_first", nullptr}}, "Otomatik (önerilen)", "Hızlı (her bilgisayar)", false},
@@ -355,8 +357,11 @@ TEST(MainWindowNavigation, ShortcutsSwitchPagesAndFadesLeaveNoEffect) {
         Qt::Key key;
         int page;
         const char* title;
-    } rows[] = {{Qt::Key_2, 1, "PC Modu"}, {Qt::Key_3, 2, "Geçmiş"}, {Qt::Key_4, 3, "Uzak Ekran"},
-                {Qt::Key_5, 4, "Hakkında"}, {Qt::Key_1, 0, "Kontrol Paneli"}};
+    } rows[] = {{Qt::Key_2, 1, "PC Modu"},
+                {Qt::Key_3, 2, "Geçmiş"},
+                {Qt::Key_4, 3, "Uzak Ekran"},
+                {Qt::Key_5, 4, "Hakkında"},
+                {Qt::Key_1, 0, "Kontrol Paneli"}};
     for (const auto& r : rows) {
         press(w, r.key, Qt::ControlModifier);
         EXPECT_EQ(w.stack()->currentIndex(), r.page);

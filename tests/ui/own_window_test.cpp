@@ -20,7 +20,6 @@ std::vector<int> flat(const std::vector<watcher::Box>& boxes) {
     return out;
 }
 
-
 }  // namespace
 
 TEST(OwnWindows, PhysicalBoxes) {
@@ -55,8 +54,7 @@ TEST(OwnWindows, PublishedWhileShownWhereTheDesktopCannotExcludeThem) {
         EXPECT_EQ(flat(windows.snapshot().windows), published(std::vector<int>{120, 220, 420, 300}));
         w.setMask(QRegion(0, 40, 300, 40));
         w.resize(300, 81);
-        EXPECT_EQ(flat(windows.snapshot().windows), published(std::vector<int>{120, 260, 420, 300}))
-            << "the painted part only";
+        EXPECT_EQ(flat(windows.snapshot().windows), published(std::vector<int>{120, 260, 420, 300})) << "the painted part only";
         w.hide();
         EXPECT_TRUE(windows.snapshot().windows.empty());
     }

@@ -10,6 +10,7 @@
 #include "ui/theme.h"
 #include "ui/toggle.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 using namespace tirven;
 using tirven::testing::Fakes;
@@ -47,7 +47,9 @@ void expect_held(const QWidget* page, const QScrollArea* scroll, const std::stri
             if (!c->isVisible() || !is_control(c)) continue;
             const std::string name = where + " " + c->metaObject()->className() + " \"" +
                                      (qobject_cast<const QLabel*>(c) ? qobject_cast<const QLabel*>(c)->text().left(30)
-                                                                     : c->objectName()).toStdString() + "\"";
+                                                                     : c->objectName())
+                                         .toStdString() +
+                                     "\"";
             EXPECT_TRUE(card->rect().contains(rect_in(c, card))) << name;
             const QRect r = rect_in(c, page);
             EXPECT_TRUE(r.left() >= visible.left() && r.right() <= visible.right()) << name;
@@ -82,17 +84,18 @@ TEST(PageLayout, ThePcPageAndTheViewerPageHoldAtEverySize) {
             const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " font " +
                                       std::to_string(font);
             Fakes f;
-            tirven::testing::TestWindow w(settings_with({{"region2", true},
-                                            {"rect2", {200, 100, 1720, 140}},
-                                            {"overlay", {{"font_auto", false}, {"font_px", font}, {"position", "custom"}}}}),
-                             f.deps());
+            tirven::testing::TestWindow w(
+                settings_with({{"region2", true},
+                               {"rect2", {200, 100, 1720, 140}},
+                               {"overlay", {{"font_auto", false}, {"font_px", font}, {"position", "custom"}}}}),
+                f.deps());
             w.move(0, 0);
             w.resize(size);
             w.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
             show_page(w, 1);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == size; }, 5000)) << where << ": the window is "
-                                                                                   << w.width() << "x" << w.height();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == size; }, 5000))
+                << where << ": the window is " << w.width() << "x" << w.height();
             ui::PcPage* pc = w.pc();
             EXPECT_EQ(pc->area2_lbl->text(), QStringLiteral("1720 × 140 px"));
             // Beside the cards only where they keep their room; its sample never wider.

@@ -14,13 +14,13 @@
 #include "ui/theme.h"
 #include "ui/toggle.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <QWheelEvent>
-#include <gtest/gtest.h>
 
 using namespace tirven;
 using tirven::testing::Fakes;
@@ -45,14 +45,14 @@ struct Harness {
 
     explicit Harness(const config::Json& changes = config::Json::object())
         : s(settings_with(changes)), page(s), ov(s.section("overlay"), {platform}) {
-        handlers = std::make_unique<ui::AppearanceSettings>(ui::AppearanceSettings::Deps{
-            s, ov, dragger, window, page, [this] { return translator; },
-            [this](const QColor&, QWidget*, const QString& title) {
-                dialog_titles.push_back(title);
-                return dialog_answer;
-            },
-            [this] { ++saves; }, [this](const QString& target) { picks.push_back(target); },
-            [] { return QRect(0, 0, 1920, 1080); }});
+        handlers = std::make_unique<ui::AppearanceSettings>(
+            ui::AppearanceSettings::Deps{s, ov, dragger, window, page, [this] { return translator; },
+                                         [this](const QColor&, QWidget*, const QString& title) {
+                                             dialog_titles.push_back(title);
+                                             return dialog_answer;
+                                         },
+                                         [this] { ++saves; }, [this](const QString& target) { picks.push_back(target); },
+                                         [] { return QRect(0, 0, 1920, 1080); }});
     }
     config::SettingsSection o() const { return s.section("overlay"); }
     // A line held and shown by the overlay.
@@ -79,14 +79,10 @@ TEST(PcPageFormats, ValueLabels) {
         double v;
         const char *px, *opacity, *hold, *max;
     } rows[] = {
-        {0, "0 px", "Kapalı", "Hemen kalksın", "Sınırsız"},
-        {0.5, "0 px", "%0", "0.5 sn daha", "0.5 sn"},
-        {1.0, "1 px", "%1", "1 sn daha", "1 sn"},
-        {1.5, "1 px", "%1", "1.5 sn daha", "1.5 sn"},
-        {10.0, "10 px", "%10", "10 sn daha", "10 sn"},
-        {30.0, "30 px", "%30", "30 sn daha", "30 sn"},
-        {95, "95 px", "%95", "95 sn daha", "95 sn"},
-        {0.25, "0 px", "%0", "0.25 sn daha", "0.25 sn"},
+        {0, "0 px", "Kapalı", "Hemen kalksın", "Sınırsız"}, {0.5, "0 px", "%0", "0.5 sn daha", "0.5 sn"},
+        {1.0, "1 px", "%1", "1 sn daha", "1 sn"},           {1.5, "1 px", "%1", "1.5 sn daha", "1.5 sn"},
+        {10.0, "10 px", "%10", "10 sn daha", "10 sn"},      {30.0, "30 px", "%30", "30 sn daha", "30 sn"},
+        {95, "95 px", "%95", "95 sn daha", "95 sn"},        {0.25, "0 px", "%0", "0.25 sn daha", "0.25 sn"},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(ui::px_text(r.v), QString::fromUtf8(r.px)) << r.v;
@@ -139,11 +135,16 @@ TEST(PcPageBuild, DefaultsShowOnEveryControlAndNothingIsSaved) {
         const char* what;
         bool got, want;
     } switches[] = {
-        {"enabled", p.t_enabled->isChecked(), true},   {"font auto", p.t_fauto->isChecked(), true},
-        {"previous", p.t_prev->isChecked(), false},    {"animations", p.t_anim->isChecked(), true},
-        {"on top", p.t_top->isChecked(), true},        {"region2", p.t_region2->isChecked(), false},
-        {"watch", p.t_watch->isChecked(), false},      {"fast", p.t_fast->isChecked(), false},
-        {"custom button", !p.custom_btn->isHidden(), false}, {"font slider", p.font_w->slider->isEnabled(), false},
+        {"enabled", p.t_enabled->isChecked(), true},
+        {"font auto", p.t_fauto->isChecked(), true},
+        {"previous", p.t_prev->isChecked(), false},
+        {"animations", p.t_anim->isChecked(), true},
+        {"on top", p.t_top->isChecked(), true},
+        {"region2", p.t_region2->isChecked(), false},
+        {"watch", p.t_watch->isChecked(), false},
+        {"fast", p.t_fast->isChecked(), false},
+        {"custom button", !p.custom_btn->isHidden(), false},
+        {"font slider", p.font_w->slider->isEnabled(), false},
     };
     for (const auto& r : switches) EXPECT_EQ(r.got, r.want) << r.what;
     EXPECT_EQ(p.pos->currentText(), QStringLiteral("İngilizcenin üstüne"));
@@ -154,7 +155,7 @@ TEST(PcPageBuild, DefaultsShowOnEveryControlAndNothingIsSaved) {
         int pos;
         const char* label;
     } sliders[] = {
-        {p.font_w, 30, "30 px"},   {p.opacity_w, 95, "%95"}, {p.radius_w, 12, "12 px"},
+        {p.font_w, 30, "30 px"},    {p.opacity_w, 95, "%95"},     {p.radius_w, 12, "12 px"},
         {p.padding_w, 14, "14 px"}, {p.hold_w, 1, "0.5 sn daha"}, {p.max_w, 0, "Sınırsız"},
     };
     for (const auto& r : sliders) {
@@ -187,8 +188,10 @@ TEST(PcPageBuild, UnknownStoredValuesShowTheFirstEntryAndStayStored) {
     EXPECT_EQ(h.s.top().get_text("theme"), "blue");
     EXPECT_EQ(h.saves, 0);
 
-    Harness custom(config::Json{{"region2", 1}, {"fast_mt", true}, {"watch", {{"enabled", true}}},
-                    {"overlay", {{"position", "custom"}, {"font_auto", false}, {"font_px", 40.7}}}});
+    Harness custom(config::Json{{"region2", 1},
+                                {"fast_mt", true},
+                                {"watch", {{"enabled", true}}},
+                                {"overlay", {{"position", "custom"}, {"font_auto", false}, {"font_px", 40.7}}}});
     EXPECT_FALSE(custom.page.custom_btn->isHidden());
     EXPECT_TRUE(custom.page.font_w->slider->isEnabled());
     EXPECT_EQ(custom.page.font_w->value_label->text(), QStringLiteral("40 px"));
@@ -297,7 +300,7 @@ TEST(PcPageHandlers, ASliderDragSavesAFewTimesASecondAndAlwaysTheLastValue) {
     EXPECT_EQ(h.saves, 1);  // the first change at once
     for (int v = 89; v >= 40; --v) h.page.opacity_w->slider->setValue(v);
     EXPECT_EQ(h.saves, 1);
-    EXPECT_EQ(h.s.doc()["overlay"]["background"], 40);  // in the document at once
+    EXPECT_EQ(h.s.doc()["overlay"]["background"], 40);                 // in the document at once
     EXPECT_TRUE(QTest::qWaitFor([&] { return h.saves == 2; }, 5000));  // and saved at the end of the drag
     h.settle();
     EXPECT_EQ(h.saves, 2);
@@ -344,7 +347,7 @@ TEST(PcPageHandlers, PositionAndTheCustomAreaPick) {
     h.page.pos->setCurrentIndex(2);
     EXPECT_TRUE(h.page.custom_btn->isHidden());
     EXPECT_EQ(h.o().get("custom_rect"), config::Json({10, 20, 300, 80}));  // kept
-    h.page.pos->setCurrentIndex(3);  // with an area: no pick
+    h.page.pos->setCurrentIndex(3);                                        // with an area: no pick
     EXPECT_EQ(h.picks.size(), 2u);
     Harness empty(config::Json{{"overlay", {{"custom_rect", config::Json::array()}}}});
     empty.page.pos->setCurrentIndex(3);
@@ -459,8 +462,10 @@ TEST(PcPagePreview, MarkupByteForByte) {
     const struct {
         int font_px;
         const char *size, *previous;
-    } sizes[] = {{30, "font-size:22px;", "font-size:16px'"}, {16, "font-size:14px;", "font-size:10px'"},
-                 {72, "font-size:54px;", "font-size:38px'"}, {34, "font-size:26px;", "font-size:18px'"}};
+    } sizes[] = {{30, "font-size:22px;", "font-size:16px'"},
+                 {16, "font-size:14px;", "font-size:10px'"},
+                 {72, "font-size:54px;", "font-size:38px'"},
+                 {34, "font-size:26px;", "font-size:18px'"}};
     for (const auto& r : sizes) {
         const QString h = html({{"font_px", r.font_px}, {"show_previous", true}});
         EXPECT_TRUE(h.contains(QString::fromLatin1(r.size))) << r.font_px << h.toStdString();

@@ -28,10 +28,8 @@ TEST(Portal, ReadsTheColourSchemeInItsVariants) {
         std::optional<unsigned> expected;
     };
     const std::vector<Case> cases = {
-        {FakePortalSettings::Answer::NestedVariant, 1, 1u},
-        {FakePortalSettings::Answer::NestedVariant, 0, 0u},
-        {FakePortalSettings::Answer::NestedVariant, 2, 2u},
-        {FakePortalSettings::Answer::SingleVariant, 1, 1u},
+        {FakePortalSettings::Answer::NestedVariant, 1, 1u},  {FakePortalSettings::Answer::NestedVariant, 0, 0u},
+        {FakePortalSettings::Answer::NestedVariant, 2, 2u},  {FakePortalSettings::Answer::SingleVariant, 1, 1u},
         {FakePortalSettings::Answer::Text, 1, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -81,12 +79,10 @@ TEST(Portal, SessionBusPresenceComesFromTheEnvironment) {
     for (const auto& c : cases) {
         std::filesystem::remove(runtime / "bus");
         if (c.bus_socket) testing::write_file(runtime / "bus", "");
-        if (c.address)
-            setenv("DBUS_SESSION_BUS_ADDRESS", c.address, 1);
+        if (c.address) setenv("DBUS_SESSION_BUS_ADDRESS", c.address, 1);
         else
             unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        if (c.runtime_dir)
-            setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        if (c.runtime_dir) setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
         else
             unsetenv("XDG_RUNTIME_DIR");
         EXPECT_EQ(session_bus_present(), c.expected) << c.name;

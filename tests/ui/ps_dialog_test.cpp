@@ -1,6 +1,6 @@
 // The console-mode dialog: its QR image, pixel by pixel, and its contents in order.
-#include "psmode/remote_play.h"
 #include "ui/ps_dialog.h"
+#include "psmode/remote_play.h"
 
 #include <gtest/gtest.h>
 

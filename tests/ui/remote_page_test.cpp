@@ -1,8 +1,8 @@
 // The remote-screen page against a real LAN viewer server on 127.0.0.1.
+#include "ui/remote_page.h"
 #include "remote/loopback_client.h"
 #include "remote/loopback_server.h"
 #include "support/subtitle_window.h"
-#include "ui/remote_page.h"
 #include "ui/toggle.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +17,9 @@
 namespace tirven::ui {
 namespace {
 
-using testing::LoopbackClient;
 using testing::loopback;
+using testing::LoopbackClient;
 using testing::spin_until;
-
 
 struct PageHarness {
     explicit PageHarness(bool enabled, int port = testing::free_loopback_port())
@@ -99,8 +98,7 @@ TEST(RemotePage, ATakenPortTurnsTheSwitchBackOff) {
     EXPECT_EQ(h.saved, (std::vector<bool>{true, false}));
     EXPECT_EQ(h.page.r_addr->text(), "Kapalı");
     EXPECT_FALSE(h.page.r_copy->isEnabled());
-    EXPECT_EQ(h.page.r_clients->text(),
-              QStringLiteral("Sunucu başlatılamadı: port %1 başka bir programda kullanımda").arg(port));
+    EXPECT_EQ(h.page.r_clients->text(), QStringLiteral("Sunucu başlatılamadı: port %1 başka bir programda kullanımda").arg(port));
     EXPECT_TRUE(spin_until([&] { return h.page.r_clients->text().isEmpty(); }, 20000)) << "the next tick empties it";
 }
 

@@ -13,7 +13,9 @@
 
 namespace tirven::testing {
 
-const std::filesystem::path& assets_dir() { return checkout_assets(); }
+const std::filesystem::path& assets_dir() {
+    return checkout_assets();
+}
 
 }  // namespace tirven::testing
 
@@ -26,13 +28,13 @@ int main(int argc, char** argv) {
 #endif
     std::optional<tirven::testing::XvfbServer> server;
     std::optional<tirven::testing::DisplayScope> display;
-    return tirven::testing::run_ui_tests(
-        argc, argv,
-        {.before_app =
-             [&] {
-                 server.emplace(static_cast<int>(std::lround(1920 * scale)), static_cast<int>(std::lround(1080 * scale)));
-                 display.emplace(server->display().c_str());
-             },
-         .assets = tirven::testing::assets_dir(),
-         .before_tests = {}});
+    return tirven::testing::run_ui_tests(argc, argv,
+                                         {.before_app =
+                                              [&] {
+                                                  server.emplace(static_cast<int>(std::lround(1920 * scale)),
+                                                                 static_cast<int>(std::lround(1080 * scale)));
+                                                  display.emplace(server->display().c_str());
+                                              },
+                                          .assets = tirven::testing::assets_dir(),
+                                          .before_tests = {}});
 }

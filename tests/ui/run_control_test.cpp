@@ -11,15 +11,16 @@
 #include "ui/game_widget.h"
 #include "ui/history_page.h"
 #include "ui/pc_page.h"
-#include "ui/toggle.h"
 #include "ui/run_state.h"
 #include "ui/run_values.h"
 #include "ui/second_region.h"
 #include "ui/status_badge.h"
 #include "ui/step_bar.h"
 #include "ui/theme.h"
+#include "ui/toggle.h"
 #include "worker/worker.h"
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QListWidget>
 #include <QLocale>
@@ -28,23 +29,24 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <clocale>
 #include <condition_variable>
 #include <mutex>
 
 using namespace tirven;
+using text::TranslatedSegment;
 using tirven::testing::Fakes;
 using tirven::testing::settings_with;
 using worker::LineReport;
-using text::TranslatedSegment;
 
 namespace {
 
 const config::Json STRIP = {100, 940, 1720, 140};
 
-bool wait_ready(const tirven::testing::TestWindow& w) { return QTest::qWaitFor([&] { return w.models_ready(); }, 20000); }
+bool wait_ready(const tirven::testing::TestWindow& w) {
+    return QTest::qWaitFor([&] { return w.models_ready(); }, 20000);
+}
 
 // A blank strip that counts the captures open at once.
 class CountedScreen : public worker::FrameSource {
@@ -56,7 +58,8 @@ public:
         ++c_.made;
         const int now = ++c_.open;
         int most = c_.most;
-        while (now > most && !c_.most.compare_exchange_weak(most, now)) {}
+        while (now > most && !c_.most.compare_exchange_weak(most, now)) {
+        }
     }
     ~CountedScreen() override { close(); }
     engine::BgrFrame grab() override {
@@ -258,8 +261,9 @@ TEST(RunControl, AFailureDuringARunStopsIt) {
     EXPECT_FALSE(t.w.worker()->active.load());
     EXPECT_TRUE(t.w.overlay()->segments().isEmpty());
     EXPECT_EQ(t.w.badge()->text()->text(), QStringLiteral("Hazır"));
-    EXPECT_EQ(t.w.dash()->e_state->text(), QStringLiteral("<span style='color:") + ui::C()["err"] +
-                                             QStringLiteral("'>●</span> Üst üste hata oluştu, çeviri durduruldu. Ayrıntı: app.log"));
+    EXPECT_EQ(t.w.dash()->e_state->text(),
+              QStringLiteral("<span style='color:") + ui::C()["err"] +
+                  QStringLiteral("'>●</span> Üst üste hata oluştu, çeviri durduruldu. Ayrıntı: app.log"));
     // After the stop a late failure of the last pass only marks the badge.
     emit t.w.worker()->failed(QStringLiteral("geç"));
     EXPECT_EQ(t.w.badge()->text()->text(), QStringLiteral("Hata"));
@@ -267,8 +271,8 @@ TEST(RunControl, AFailureDuringARunStopsIt) {
 }
 
 TEST(RunControl, AStripThatIsNoStripIsPickedFirst) {
-    const config::Json bad[] = {nullptr, config::Json::array(), {1, 2, 3}, "0,0,10,10", {1, 2, "x", 4},
-                                {0, 0, 0, 40}, {0, 0, 100, -5}, {0, 0, 1e20, 40}, config::Json::object()};
+    const config::Json bad[] = {nullptr,       config::Json::array(), {1, 2, 3},        "0,0,10,10",           {1, 2, "x", 4},
+                                {0, 0, 0, 40}, {0, 0, 100, -5},       {0, 0, 1e20, 40}, config::Json::object()};
     for (const auto& rect : bad) {
         Window t(config::Json{{"rect", rect}});
         const int gen = t.w.worker()->gen;
@@ -366,14 +370,14 @@ TEST(AreaPick, TheLinesOnShowComeBackWhenThePickerOrTheDraggerCloses) {
         const char* target;  // of the pick; none: the dragger
         End end;
     } rows[] = {
-        {"second area picked", "capture2", End::Picked},
-        {"second area cancelled", "capture2", End::Cancelled},
-        {"custom area cancelled", "custom", End::Cancelled},
-        {"dragger placed", nullptr, End::Placed},
+        {"second area picked", "capture2", End::Picked},     {"second area cancelled", "capture2", End::Cancelled},
+        {"custom area cancelled", "custom", End::Cancelled}, {"dragger placed", nullptr, End::Placed},
         {"dragger cancelled", nullptr, End::DragCancelled},
     };
     for (const auto& r : rows) {
-        Window t(config::Json{{"rect", STRIP}, {"region2", true}, {"rect2", {200, 100, 600, 80}},
+        Window t(config::Json{{"rect", STRIP},
+                              {"region2", true},
+                              {"rect2", {200, 100, 600, 80}},
                               {"overlay", {{"hold_s", 0}, {"animations", false}}}});
         auto& w = t.w;
         w.toggle();
@@ -385,14 +389,16 @@ TEST(AreaPick, TheLinesOnShowComeBackWhenThePickerOrTheDraggerCloses) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return w.picker()->isVisible(); }, 5000)) << r.name;
             EXPECT_FALSE(w.overlay()->isVisible()) << r.name;
             if (r.end == End::Picked) emit w.picker()->picked(QRect(10, 10, 200, 50), {10, 10, 200, 50});
-            else emit w.picker()->cancelled();
+            else
+                emit w.picker()->cancelled();
         } else {
             w.pc()->drag_btn->click();
             ASSERT_TRUE(QTest::qWaitFor([&] { return w.dragger()->isVisible(); }, 5000)) << r.name;
             EXPECT_FALSE(w.overlay()->isVisible()) << r.name;
             w.dragger()->hide();
             if (r.end == End::Placed) emit w.dragger()->placed(QRect(300, 200, 600, 120));
-            else emit w.dragger()->cancelled();
+            else
+                emit w.dragger()->cancelled();
         }
         EXPECT_TRUE(w.overlay()->isVisible()) << r.name;
         EXPECT_EQ(w.overlay()->text(), QStringLiteral("ana satır")) << r.name;
@@ -508,7 +514,10 @@ TEST(LineHandlers, HoldAndMaximumTimers) {
         int hold_ms, max_ms;  // -1: not running
     } rows[] = {
         // Hand-edited huge times read as an hour, the settings' bound.
-        {0.5, 0, 500, -1}, {2.5, 4, 2500, 4000}, {1.25, 1.25, 1250, 1250}, {1e12, 1e300, 3600000, 3600000},
+        {0.5, 0, 500, -1},
+        {2.5, 4, 2500, 4000},
+        {1.25, 1.25, 1250, 1250},
+        {1e12, 1e300, 3600000, 3600000},
     };
     for (const auto& r : rows) {
         Window t(config::Json{{"overlay", {{"hold_s", r.hold_s}, {"max_s", r.max_s}, {"animations", false}}}});
@@ -545,8 +554,8 @@ TEST(LineHandlers, ARefinementReplacesTheDraftWhereItIsStillShown) {
     emit w.worker()->line(report({seg(QStringLiteral("taslak 1")), seg(QStringLiteral("taslak 2"))}, 2));
     emit w.worker2()->line(report({seg(QStringLiteral("görev"))}, 1));  // the second region in between
     emit w.worker()->refined(report({seg(QStringLiteral("iyi 1")), seg(QStringLiteral("iyi 2"))}, 2, 120, 0));
-    EXPECT_EQ(history_tr(w), (QStringList{QStringLiteral("önce"), QStringLiteral("görev"), QStringLiteral("iyi 1"),
-                                          QStringLiteral("iyi 2")}));
+    EXPECT_EQ(history_tr(w),
+              (QStringList{QStringLiteral("önce"), QStringLiteral("görev"), QStringLiteral("iyi 1"), QStringLiteral("iyi 2")}));
     EXPECT_EQ(w.history()->hist->count(), 4);
     EXPECT_EQ(w.dash()->tr_line->text(), QStringLiteral("iyi 1\niyi 2"));
     EXPECT_EQ(w.dash()->m_mt->text(), QStringLiteral("0"));  // no cache mark for a refinement
@@ -589,8 +598,11 @@ TEST(LineHandlers, ARefinementUnderTheCapRemovesOnlyTheDraft) {
 // ---- second region ----
 
 TEST(SecondRegion, RunsBesideTheStripOnItsOwnOverlay) {
-    config::Json area2 = {{"rect", STRIP}, {"region2", true}, {"rect2", {200, 100, 600, 80}},
-                          {"rect2_logical", {100, 50, 300, 40}}, {"interval", 0.1},
+    config::Json area2 = {{"rect", STRIP},
+                          {"region2", true},
+                          {"rect2", {200, 100, 600, 80}},
+                          {"rect2_logical", {100, 50, 300, 40}},
+                          {"interval", 0.1},
                           {"overlay", {{"hold_s", 0}, {"animations", false}}}};
     Window t(area2);
     auto& w = t.w;
@@ -717,16 +729,19 @@ TEST(AreaPick, CancellingTheFirstCustomAreaRestoresThePositionBefore) {
         EXPECT_EQ(t.w.pick_target(), QStringLiteral("custom"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return t.w.picker()->isVisible(); }, 5000));
         if (c.right_click) QTest::mouseClick(t.w.picker(), Qt::RightButton);
-        else QTest::keyClick(t.w.picker(), Qt::Key_Escape);
+        else
+            QTest::keyClick(t.w.picker(), Qt::Key_Escape);
         EXPECT_FALSE(t.w.picker()->isVisible());
         EXPECT_EQ(t.w.s().section("overlay").get_text("position"), c.before);
         EXPECT_EQ(pos->currentData().toString(), QString::fromLatin1(c.before));
         EXPECT_TRUE(t.w.pc()->custom_btn->isHidden());
         EXPECT_TRUE(t.w.s().section("overlay").get("custom_rect").is_null());
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return tirven::testing::read_file(t.f.settings_path).find(std::string("\"position\": \"") + c.before + "\"") !=
-                   std::string::npos;
-        }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return tirven::testing::read_file(t.f.settings_path).find(std::string("\"position\": \"") + c.before + "\"") !=
+                       std::string::npos;
+            },
+            5000));
     }
     // With an area, a cancelled new pick keeps "custom" and its area.
     Window t(config::Json{{"rect", STRIP}, {"overlay", {{"position", "custom"}, {"custom_rect", {10, 20, 300, 80}}}}});

@@ -14,12 +14,12 @@
 #include "worker/tiny_models.h"
 #include "worker/worker.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <gtest/gtest.h>
 
 using namespace tirven;
 namespace tt = tirven::testing;
@@ -38,7 +38,9 @@ std::string log_text(const tt::LogCapture& log) {
     return all;
 }
 
-config::Json list(const loop::Rect& r) { return config::Json::array({r[0], r[1], r[2], r[3]}); }
+config::Json list(const loop::Rect& r) {
+    return config::Json::array({r[0], r[1], r[2], r[3]});
+}
 
 // How long the test waits for the program at most: generous, for a heavily loaded machine. The
 // script waits for each report, so a slow pass only makes the test slower.
@@ -49,7 +51,8 @@ constexpr int LIMIT_MS = 300000;
 TEST(RunEndToEnd, SubtitlesOnTheScreenReachTheOverlayAndTheHistory) {
     REQUIRE_OCR_MODELS();
     const std::vector<Line> lines = {
-        {QStringLiteral("We have to leave before the storm."), std::nullopt, QStringLiteral("We have to leave before the storm.")},
+        {QStringLiteral("We have to leave before the storm."), std::nullopt,
+         QStringLiteral("We have to leave before the storm.")},
         {QStringLiteral("REYES: Put the weapon down."), QStringLiteral("REYES"), QStringLiteral("Put the weapon down.")},
         {QStringLiteral("Stay close to me and keep moving."), std::nullopt, QStringLiteral("Stay close to me and keep moving.")},
     };
@@ -70,10 +73,10 @@ TEST(RunEndToEnd, SubtitlesOnTheScreenReachTheOverlayAndTheHistory) {
     tt::Fakes f;
     ui::MainWindowDeps d = f.deps();
     d.engines = worker::strip_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); });
-    tirven::testing::TestWindow w(tt::settings_with({{"rect", list(strip)},
-                                        {"rect_logical", list(strip)},
-                                        {"overlay", {{"position", "above"}, {"hold_s", 0.5}}}}),
-                     std::move(d));
+    tirven::testing::TestWindow w(
+        tt::settings_with(
+            {{"rect", list(strip)}, {"rect_logical", list(strip)}, {"overlay", {{"position", "above"}, {"hold_s", 0.5}}}}),
+        std::move(d));
     w.move(0, 0);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

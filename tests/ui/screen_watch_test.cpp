@@ -3,17 +3,17 @@
 #include "engine/ocr_models.h"
 #include "main_window_fixture.h"
 #include "overlay/popup_layer.h"
-#include "ui/ps_dialog.h"
 #include "support/log_capture.h"
+#include "ui/ps_dialog.h"
 #include "watcher/screen_capture.h"
 #include "watcher/screen_watcher.h"
 
 #include <QColorDialog>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTest>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -66,12 +66,19 @@ TEST(ScreenWatch, StartLeavesOutTheStripAndTakesTheInterval) {
     } cases[] = {
         {"switched off: nothing happens", {{"rect", {100, 940, 1720, 140}}}, false, std::nullopt, 0},
         {"a strip is left out as its corners",
-         {{"rect", {100, 940, 1720, 140}}, {"watch", {{"enabled", true}, {"interval", 1.5}}}}, true,
-         watcher::Box{100, 940, 1820, 1080}, 1.5},
-        {"without a strip the whole monitor is read", {{"rect", nullptr}, {"watch", {{"enabled", true}}}}, true,
-         std::nullopt, 0.9},
+         {{"rect", {100, 940, 1720, 140}}, {"watch", {{"enabled", true}, {"interval", 1.5}}}},
+         true,
+         watcher::Box{100, 940, 1820, 1080},
+         1.5},
+        {"without a strip the whole monitor is read",
+         {{"rect", nullptr}, {"watch", {{"enabled", true}}}},
+         true,
+         std::nullopt,
+         0.9},
         {"an interval that is no number takes the default",
-         {{"rect", {0, 0, 10, 10}}, {"watch", {{"enabled", true}, {"interval", "fast"}}}}, true, watcher::Box{0, 0, 10, 10},
+         {{"rect", {0, 0, 10, 10}}, {"watch", {{"enabled", true}, {"interval", "fast"}}}},
+         true,
+         watcher::Box{0, 0, 10, 10},
          0.9},
     };
     for (const auto& c : cases) {
@@ -114,9 +121,12 @@ TEST(ScreenWatch, TheSwitchStoresItsStateAndActsOnlyDuringARun) {
     EXPECT_TRUE(w.watcher()->active.load()) << "during a run it starts at once";
     EXPECT_EQ(w.watcher()->gen.load(), gen + 1);
     // A popup on the screen goes at once with the switch.
-    QMetaObject::invokeMethod(w.watcher(), [&] {
-        emit w.watcher()->show({watcher::PopupItem{1, QRect(100, 100, 300, 30), {{std::nullopt, "Go.", "Git."}}}});
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        w.watcher(),
+        [&] {
+            emit w.watcher()->show({watcher::PopupItem{1, QRect(100, 100, 300, 30), {{std::nullopt, "Go.", "Git."}}}});
+        },
+        Qt::BlockingQueuedConnection);
     ASSERT_TRUE(tt::spin_until([&] { return w.popups()->isVisible(); }, 10000));
     EXPECT_EQ(w.watcher()->own_windows().snapshot().popups.size(), 1u);
     w.on_watch_toggle(false);
@@ -137,7 +147,8 @@ TEST(ScreenWatch, OffAndOnWithinOneScanLeavesTheNewestLoop) {
     w.on_watch_toggle(false);
     w.on_watch_toggle(true);
     // The first loop sees the new generation and ends; the second goes on scanning.
-    ASSERT_TRUE(tt::spin_until([&] { return logs.count("ekran izleyici başladı") == 2 && logs.count("ekran: tarama 1,") == 2; }, 60000));
+    ASSERT_TRUE(
+        tt::spin_until([&] { return logs.count("ekran izleyici başladı") == 2 && logs.count("ekran: tarama 1,") == 2; }, 60000));
     EXPECT_EQ(logs.count("ekran izleyici durdu"), 1);
     EXPECT_TRUE(w.watcher()->active.load());
     w.set_running(false);
@@ -154,7 +165,13 @@ public:
     std::vector<engine::ScreenMonitor> monitors() override { return screen_.monitors(); }
     engine::BgrFrame grab(const engine::Monitor& m) override {
         const int scan = ++scan_;
-        QMetaObject::invokeMethod(gui_, [this, scan] { stage_(scan); tt::sync_display(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            gui_,
+            [this, scan] {
+                stage_(scan);
+                tt::sync_display();
+            },
+            Qt::BlockingQueuedConnection);
         return screen_.grab(m);
     }
     void close() noexcept override { screen_.close(); }
@@ -196,8 +213,9 @@ TEST(ScreenWatch, TheRealPopupLayerStaysOverTheTextWithoutFlicker) {
     QElapsedTimer clock;
     clock.start();
     std::vector<Report> reports;
-    QObject::connect(w.watcher(), &watcher::ScreenWatcher::show, &w,
-                     [&](const QList<watcher::PopupItem>& items) { reports.push_back({double(clock.elapsed()) / 1000.0, int(items.size())}); });
+    QObject::connect(w.watcher(), &watcher::ScreenWatcher::show, &w, [&](const QList<watcher::PopupItem>& items) {
+        reports.push_back({double(clock.elapsed()) / 1000.0, int(items.size())});
+    });
     w.set_running(true);
     w.start_watcher();
     ASSERT_TRUE(tt::spin_until([&] { return !reports.empty(); }, 120000)) << "no popup";
@@ -257,7 +275,8 @@ TEST(ScreenWatch, PopupsOnlyOverTheEnglishAndGoneWithinTwoScansOfIt) {
     colours.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowExposed(&ps) && QTest::qWaitForWindowExposed(&colours));
     for (const QWidget* ours : {static_cast<QWidget*>(&w), static_cast<QWidget*>(&ps), static_cast<QWidget*>(&colours)})
-        ASSERT_FALSE(ours->frameGeometry().intersects(text_rect)) << ours->metaObject()->className() << " " << ours->frameGeometry().bottom();
+        ASSERT_FALSE(ours->frameGeometry().intersects(text_rect))
+            << ours->metaObject()->className() << " " << ours->frameGeometry().bottom();
     ASSERT_TRUE(tt::spin_until([&] { return w.models_ready(); }, 300000));
 
     struct Report {

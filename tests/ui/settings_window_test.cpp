@@ -13,12 +13,12 @@
 #include "watcher/screen_watcher.h"
 #include "worker/worker.h"
 
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -48,13 +48,14 @@ std::vector<double> numbers_in(const QString& text) {
 // that hangs on a number never returns to the test.
 class Watchdog {
 public:
-    explicit Watchdog(std::string what) : thread_([this, what] {
-        std::unique_lock lock(mutex_);
-        if (!done_cv_.wait_for(lock, std::chrono::minutes(2), [this] { return done_; })) {
-            std::fprintf(stderr, "the main window did not open with %s\n", what.c_str());
-            std::_Exit(1);
-        }
-    }) {}
+    explicit Watchdog(std::string what)
+        : thread_([this, what] {
+              std::unique_lock lock(mutex_);
+              if (!done_cv_.wait_for(lock, std::chrono::minutes(2), [this] { return done_; })) {
+                  std::fprintf(stderr, "the main window did not open with %s\n", what.c_str());
+                  std::_Exit(1);
+              }
+          }) {}
     ~Watchdog() {
         {
             std::lock_guard lock(mutex_);
@@ -79,7 +80,9 @@ struct Key {
     std::function<std::vector<double>(tirven::testing::TestWindow&)> shown;
 };
 
-std::vector<double> label_numbers(const ui::SliderRow* row) { return numbers_in(row->value_label->text()); }
+std::vector<double> label_numbers(const ui::SliderRow* row) {
+    return numbers_in(row->value_label->text());
+}
 
 // The preview's box: cell padding and font sizes.
 std::vector<double> preview_numbers(tirven::testing::TestWindow& w, const char* attribute) {
@@ -89,7 +92,9 @@ std::vector<double> preview_numbers(tirven::testing::TestWindow& w, const char* 
     return out;
 }
 
-overlay::OverlaySettings overlay_of(tirven::testing::TestWindow& w) { return overlay::read_overlay_settings(w.s().section("overlay")); }
+overlay::OverlaySettings overlay_of(tirven::testing::TestWindow& w) {
+    return overlay::read_overlay_settings(w.s().section("overlay"));
+}
 
 template <typename... V>
 std::vector<double> all(std::vector<double> first, V... rest) {
@@ -102,16 +107,20 @@ std::vector<double> all(std::vector<double> first, V... rest) {
 TEST(SettingsBounds, EveryNumberKeyAtHostileValuesOpensTheWindowWithABoundedValue) {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     const std::vector<config::Json> hostile = {
-        config::Json(3000000000LL), config::Json(1e300), config::Json(-99999999999LL), config::Json(-0.5),
-        config::Json(2.75),         config::Json(nan),   config::Json(inf),            config::Json(-inf),
-        config::Json("12"),         config::Json(true),  config::Json::array({1}),     config::Json::object(),
+        config::Json(3000000000LL), config::Json(1e300),    config::Json(-99999999999LL), config::Json(-0.5), config::Json(2.75),
+        config::Json(nan),          config::Json(inf),      config::Json(-inf),           config::Json("12"), config::Json(true),
+        config::Json::array({1}),   config::Json::object(),
     };
     const std::vector<Key> keys = {
         {"", "interval", 0.01, 3600,
          [](tirven::testing::TestWindow& w) {
-             return all(numbers_in(w.dash()->int_lbl->text()), std::vector<double>{w.worker()->interval.load(), w.worker2()->interval.load()});
+             return all(numbers_in(w.dash()->int_lbl->text()),
+                        std::vector<double>{w.worker()->interval.load(), w.worker2()->interval.load()});
          }},
-        {"", "min_conf", 0, 1, [](tirven::testing::TestWindow& w) { return std::vector<double>{w.worker()->min_conf.load(), w.worker2()->min_conf.load()}; }},
+        {"", "min_conf", 0, 1,
+         [](tirven::testing::TestWindow& w) {
+             return std::vector<double>{w.worker()->min_conf.load(), w.worker2()->min_conf.load()};
+         }},
         {"overlay", "font_px", 8, 200,
          [](tirven::testing::TestWindow& w) {
              // The preview's sample is three quarters of the overlay's size, at least 14 px.
@@ -120,9 +129,13 @@ TEST(SettingsBounds, EveryNumberKeyAtHostileValuesOpensTheWindowWithABoundedValu
              return all(label_numbers(w.pc()->font_w), std::vector<double>{double(overlay_of(w).font_px)}, preview);
          }},
         {"overlay", "background", 0, 100,
-         [](tirven::testing::TestWindow& w) { return all(label_numbers(w.pc()->opacity_w), std::vector<double>{overlay_of(w).background}); }},
+         [](tirven::testing::TestWindow& w) {
+             return all(label_numbers(w.pc()->opacity_w), std::vector<double>{overlay_of(w).background});
+         }},
         {"overlay", "radius", 0, 100,
-         [](tirven::testing::TestWindow& w) { return all(label_numbers(w.pc()->radius_w), std::vector<double>{double(overlay_of(w).radius)}); }},
+         [](tirven::testing::TestWindow& w) {
+             return all(label_numbers(w.pc()->radius_w), std::vector<double>{double(overlay_of(w).radius)});
+         }},
         {"overlay", "padding", 0, 100,
          [](tirven::testing::TestWindow& w) {
              return all(label_numbers(w.pc()->padding_w), std::vector<double>{double(overlay_of(w).padding)},
@@ -130,8 +143,10 @@ TEST(SettingsBounds, EveryNumberKeyAtHostileValuesOpensTheWindowWithABoundedValu
          }},
         {"overlay", "hold_s", 0, 3600, [](tirven::testing::TestWindow& w) { return label_numbers(w.pc()->hold_w); }},
         {"overlay", "max_s", 0, 3600, [](tirven::testing::TestWindow& w) { return label_numbers(w.pc()->max_w); }},
-        {"watch", "interval", 0.05, 3600, [](tirven::testing::TestWindow& w) { return std::vector<double>{w.watcher()->interval.load()}; }},
-        {"remote", "port", 0, 65536, [](tirven::testing::TestWindow& w) { return std::vector<double>{double(w.remote()->port())}; }},
+        {"watch", "interval", 0.05, 3600,
+         [](tirven::testing::TestWindow& w) { return std::vector<double>{w.watcher()->interval.load()}; }},
+        {"remote", "port", 0, 65536,
+         [](tirven::testing::TestWindow& w) { return std::vector<double>{double(w.remote()->port())}; }},
     };
     for (const Key& k : keys) {
         for (const config::Json& value : hostile) {
@@ -139,10 +154,11 @@ TEST(SettingsBounds, EveryNumberKeyAtHostileValuesOpensTheWindowWithABoundedValu
                                      value.dump(-1, ' ', false, config::Json::error_handler_t::replace);
             SCOPED_TRACE(what);
             const Watchdog watchdog(what);
-            config::Json changes = {{"rect", {0, 0, 320, 60}}, {"region2", true}, {"rect2", {0, 100, 320, 60}},
-                                    {"watch", {{"enabled", true}}}};
+            config::Json changes = {
+                {"rect", {0, 0, 320, 60}}, {"region2", true}, {"rect2", {0, 100, 320, 60}}, {"watch", {{"enabled", true}}}};
             if (*k.section) changes[k.section][k.key] = value;
-            else changes[k.key] = value;
+            else
+                changes[k.key] = value;
             Fakes f;
             tirven::testing::TestWindow w(settings_with(changes), f.deps());
             w.show();
@@ -197,17 +213,20 @@ TEST(SettingsNotices, AFailedSaveIsToldOncePerRunAndGoesWithTheFirstThatSucceeds
 TEST(SettingsNotices, AResetAtStartIsToldUntilASaveSucceeds) {
     Fakes f;
     ui::MainWindowDeps deps = f.deps();
-    deps.start_notice = QStringLiteral("Ayar dosyası okunamadığı için ayarlar varsayılanlara döndü. Eski dosyanın kopyası: /x/settings.json.bozuk");
+    deps.start_notice = QStringLiteral(
+        "Ayar dosyası okunamadığı için ayarlar varsayılanlara döndü. Eski dosyanın kopyası: /x/settings.json.bozuk");
     tirven::testing::TestWindow w(settings_with(), std::move(deps));
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_TRUE(w.notice()->isVisible());
-    EXPECT_EQ(w.notice()->text(), QStringLiteral("Ayar dosyası okunamadığı için ayarlar varsayılanlara döndü. Eski dosyanın kopyası: /x/settings.json.bozuk"));
+    EXPECT_EQ(w.notice()->text(),
+              QStringLiteral(
+                  "Ayar dosyası okunamadığı için ayarlar varsayılanlara döndü. Eski dosyanın kopyası: /x/settings.json.bozuk"));
     f.settings_path = f.data / "gone" / "settings.json";
     emit w.dash()->interval_step(0.05);
     EXPECT_TRUE(w.notice()->text().startsWith(QStringLiteral("Ayar dosyası okunamadığı için")));
     EXPECT_TRUE(w.notice()->text().endsWith(QStringLiteral("\nAyarlar kaydedilemedi: klasör bulunamadı (") +
-                                          QString::fromStdString((f.data / "gone").string()) + u')'));
+                                            QString::fromStdString((f.data / "gone").string()) + u')'));
     f.settings_path = f.data / "settings.json";
     emit w.dash()->interval_step(0.05);
     EXPECT_FALSE(w.notice()->isVisible());

@@ -1,10 +1,10 @@
 // The shortcut table: one entry per id, no two on the same keys or object name (Qt fires neither
 // of two window shortcuts on one key), and the pages' keys in the side bar's order.
-#include "ui/main_window.h"
 #include "ui/shortcuts.h"
+#include "ui/main_window.h"
 
-#include <QKeySequence>
 #include <gtest/gtest.h>
+#include <QKeySequence>
 
 #include <set>
 #include <string>
@@ -30,8 +30,7 @@ TEST(Shortcuts, EachPageHasTheKeyOfItsPlace) {
     for (int page = 0; page < PAGE_COUNT; ++page) {
         const ShortcutId id = page_shortcut(page);
         EXPECT_EQ(shortcut_page(id), page);
-        EXPECT_EQ(QKeySequence(QString::fromLatin1(shortcut(id).keys)),
-                  QKeySequence(QStringLiteral("Ctrl+%1").arg(page + 1)));
+        EXPECT_EQ(QKeySequence(QString::fromLatin1(shortcut(id).keys)), QKeySequence(QStringLiteral("Ctrl+%1").arg(page + 1)));
         EXPECT_FALSE(shortcut(id).global) << "the pages answer only in the window";
     }
     EXPECT_EQ(shortcut_page(ShortcutId::ToggleRun), std::nullopt);

@@ -45,7 +45,8 @@ TEST(StepBar, CaptureZoneIsTheFirstQuarter) {
         bool inside;
     };
     const std::vector<Case> cases = {
-        {0, 460, true}, {109, 460, true}, {114.9, 460, true}, {115, 460, false}, {300, 460, false}, {199.5, 800, true}, {200, 800, false},
+        {0, 460, true},    {109, 460, true},   {114.9, 460, true}, {115, 460, false},
+        {300, 460, false}, {199.5, 800, true}, {200, 800, false},
     };
     for (const auto& c : cases) EXPECT_EQ(StepBar::in_capture_zone(c.x, c.width), c.inside) << c.x << " of " << c.width;
 }

@@ -140,8 +140,7 @@ TEST(StyleSheet, InterfaceFontHasTurkishLettersAndSymbols) {
     const QFont font(QString::fromLatin1(SHEET_FONT));
     EXPECT_EQ(QFontInfo(font).family(), QString::fromLatin1(SUBSTITUTE_FONT));
     const QFontMetrics metrics(font);
-    for (const QChar c : QStringLiteral("çÇğĞıİöÖşŞüÜâÂîÎûÛ●✕—−…"))
-        EXPECT_TRUE(metrics.inFont(c)) << QString(c).toStdString();
+    for (const QChar c : QStringLiteral("çÇğĞıİöÖşŞüÜâÂîÎûÛ●✕—−…")) EXPECT_TRUE(metrics.inFont(c)) << QString(c).toStdString();
 }
 
 TEST(StyleSheet, RootAndPlainLabelTakeTheThemeColours) {
@@ -220,7 +219,8 @@ TEST(StyleSheet, ComboBoxesDrawTheirArrow) {
             for (int x = image.width() - 34; x < image.width() - 4; ++x) {
                 const QColor c = image.pixelColor(x, y);
                 marks += std::abs(c.redF() - fill.redF()) + std::abs(c.greenF() - fill.greenF()) +
-                             std::abs(c.blueF() - fill.blueF()) > 0.3;
+                             std::abs(c.blueF() - fill.blueF()) >
+                         0.3;
             }
         EXPECT_GE(marks, 8) << enabled;
     }

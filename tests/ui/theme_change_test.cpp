@@ -7,10 +7,10 @@
 #include "ui/theme.h"
 #include "worker/worker.h"
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLabel>
 #include <QThread>
-#include <gtest/gtest.h>
 
 using namespace tirven;
 using tirven::testing::Fakes;
@@ -18,12 +18,11 @@ using tirven::testing::settings_with;
 
 TEST(ThemeChange, RestartsOnlyWhenTheThemeInForceWouldChange) {
     const struct {
-        int index;  // 0 light, 1 dark, 2 system
+        int index;                        // 0 light, 1 dark, 2 system
         std::optional<unsigned> desktop;  // the portal's colour scheme: 1 dark, 2 light
         const char* stored;
     } rows[] = {
-        {0, std::nullopt, "light"}, {1, std::nullopt, "dark"}, {2, 1u, "system"},
-        {2, 2u, "system"},          {2, std::nullopt, "system"},
+        {0, std::nullopt, "light"}, {1, std::nullopt, "dark"}, {2, 1u, "system"}, {2, 2u, "system"}, {2, std::nullopt, "system"},
     };
     for (const auto& r : rows) {
         Fakes f;

@@ -2,8 +2,8 @@
 // Scripted scans of a monitor for screen-watcher tests: what the detector finds in each scan and
 // what the reader reads in each box, with virtual time.
 #include "printers.h"
-#include "watcher/screen_watcher.h"
 #include "support/fake_translator.h"
+#include "watcher/screen_watcher.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -28,8 +28,8 @@ using Scan = std::vector<Text>;
 
 struct WatchScript {
     std::vector<Scan> scans;
-    std::size_t next = 0;                  // the scan the next grab shows
-    std::set<std::size_t> failing;         // scans whose grab throws
+    std::size_t next = 0;                          // the scan the next grab shows
+    std::set<std::size_t> failing;                 // scans whose grab throws
     std::function<void(std::size_t)> before_grab;  // called with the scan's index before its grab
     watcher::ScreenWatcher* watcher = nullptr;
     int reads = 0;
@@ -109,8 +109,8 @@ struct WatchHarness {
     WatchScript script;
     std::shared_ptr<FakeTranslator> translator = std::make_shared<FakeTranslator>();
     std::shared_ptr<watcher::Translator> given = translator;  // what the getter returns
-    double t = 5000.0;            // virtual time: a pause advances it at once
-    std::vector<double> sleeps;   // every pause
+    double t = 5000.0;                                        // virtual time: a pause advances it at once
+    std::vector<double> sleeps;                               // every pause
     std::unique_ptr<watcher::ScreenWatcher> w;
     int readers_made = 0;
     std::function<void()> fail_start;  // throws in the capture's making when set
@@ -136,10 +136,11 @@ struct WatchHarness {
             return std::make_unique<ScriptedCapture>(
                 script, std::vector<engine::ScreenMonitor>{{{0, 0, 3200, 1080}, {}}, SECOND_MONITOR});
         };
-        loop::Clock clock{[this] { return t; }, [this](double seconds, loop::Wake&, auto&) {
-                                sleeps.push_back(seconds);
-                                t += seconds;
-                            }};
+        loop::Clock clock{[this] { return t; },
+                          [this](double seconds, loop::Wake&, auto&) {
+                              sleeps.push_back(seconds);
+                              t += seconds;
+                          }};
         w = std::make_unique<watcher::ScreenWatcher>([this] { return given; }, e, clock);
         script.watcher = w.get();
         QObject::connect(w.get(), &watcher::ScreenWatcher::show, [this](const QList<watcher::PopupItem>& items) {

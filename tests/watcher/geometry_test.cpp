@@ -1,5 +1,5 @@
-#include "printers.h"
 #include "watcher/geometry.h"
+#include "printers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,11 @@ TEST(WatcherGeometry, GridKeyHalvesRoundToEven) {
         Box box;
         GridKey key;
     } cases[] = {
-        {{12, 36, 72, 96}, {0, 2, 2, 2}},     // 0.5, 1.5, 2.5, 2.5
-        {{84, 0, 108, 11}, {4, 0, 1, 0}},     // 3.5 to 4, 11/24 down
-        {{60, 13, 71, 37}, {2, 1, 0, 1}},     // 2.5 to 2; 13/24 up; 11 down; 24 exact
-        {{11, 0, 47, 0}, {0, 0, 2, 0}},       // 11 below half; 36/24 = 1.5 to 2
-        {{-12, -36, 0, 0}, {0, -2, 0, 2}},    // negative halves go to even too
+        {{12, 36, 72, 96}, {0, 2, 2, 2}},   // 0.5, 1.5, 2.5, 2.5
+        {{84, 0, 108, 11}, {4, 0, 1, 0}},   // 3.5 to 4, 11/24 down
+        {{60, 13, 71, 37}, {2, 1, 0, 1}},   // 2.5 to 2; 13/24 up; 11 down; 24 exact
+        {{11, 0, 47, 0}, {0, 0, 2, 0}},     // 11 below half; 36/24 = 1.5 to 2
+        {{-12, -36, 0, 0}, {0, -2, 0, 2}},  // negative halves go to even too
         {{0, 0, 10, 5}, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -53,12 +53,11 @@ TEST(WatcherGeometry, TouchingIsNotIntersecting) {
         Box a, b;
         bool hit;
     } cases[] = {
-        {{0, 0, 10, 10}, {10, 0, 20, 10}, false},  // shared edge
-        {{0, 0, 10, 10}, {0, 10, 10, 20}, false},  // shared bottom edge
-        {{0, 0, 10, 10}, {10, 10, 20, 20}, false},  // shared corner
-        {{0, 0, 10, 10}, {9, 9, 20, 20}, true},
-        {{0, 0, 10, 10}, {0, 0, 10, 10}, true},    // itself
-        {{0, 0, 100, 10}, {40, -5, 60, 20}, true},  // a cross
+        {{0, 0, 10, 10}, {10, 0, 20, 10}, false},                                           // shared edge
+        {{0, 0, 10, 10}, {0, 10, 10, 20}, false},                                           // shared bottom edge
+        {{0, 0, 10, 10}, {10, 10, 20, 20}, false},                                          // shared corner
+        {{0, 0, 10, 10}, {9, 9, 20, 20}, true},    {{0, 0, 10, 10}, {0, 0, 10, 10}, true},  // itself
+        {{0, 0, 100, 10}, {40, -5, 60, 20}, true},                                          // a cross
         {{0, 0, 10, 10}, {20, 20, 30, 30}, false},
     };
     for (const auto& c : cases) {
@@ -83,14 +82,18 @@ TEST(WatcherGeometry, MergeBoundaries) {
         {"overlap one pixel more stays apart", {{0, 0, 300, 100}, {0, 69, 300, 99}}, {{0, 0, 300, 100}, {0, 69, 300, 99}}},
         {"side by side, 19 px apart", {{0, 0, 100, 20}, {119, 0, 200, 20}}, {{0, 0, 200, 20}}},
         {"side by side, 20 px apart", {{0, 0, 100, 20}, {120, 0, 200, 20}}, {{0, 0, 100, 20}, {120, 0, 200, 20}}},
-        {"a lower neighbour on the same top stays apart", {{0, 0, 100, 20}, {110, 0, 200, 18}}, {{0, 0, 100, 20}, {110, 0, 200, 18}}},
+        {"a lower neighbour on the same top stays apart",
+         {{0, 0, 100, 20}, {110, 0, 200, 18}},
+         {{0, 0, 100, 20}, {110, 0, 200, 18}}},
         {"a taller neighbour on the same top joins", {{0, 0, 100, 18}, {110, 0, 200, 20}}, {{0, 0, 200, 20}}},
         {"a box joins the earlier block only; blocks never merge",
          {{0, 0, 100, 20}, {300, 0, 400, 20}, {90, 25, 310, 45}},
          {{0, 0, 310, 45}, {300, 0, 400, 20}}},
         {"the sort is by top, then left", {{110, 135, 290, 165}, {100, 100, 300, 130}}, {{100, 100, 300, 165}}},
         {"zero height joins a block ending at its top", {{0, 0, 100, 20}, {10, 20, 50, 20}}, {{0, 0, 100, 20}}},
-        {"zero height without horizontal overlap stays apart", {{0, 0, 100, 20}, {100, 20, 150, 20}}, {{0, 0, 100, 20}, {100, 20, 150, 20}}},
+        {"zero height without horizontal overlap stays apart",
+         {{0, 0, 100, 20}, {100, 20, 150, 20}},
+         {{0, 0, 100, 20}, {100, 20, 150, 20}}},
         {"an upside-down box stays a block of its own", {{0, 0, 100, 20}, {0, 30, 100, 10}}, {{0, 0, 100, 20}, {0, 30, 100, 10}}},
     };
     for (const auto& c : cases) EXPECT_EQ(watcher::merge_blocks(c.boxes), c.blocks) << c.name;

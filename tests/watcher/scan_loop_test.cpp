@@ -73,8 +73,8 @@ TEST(WatcherScanLoop, BoxesLeftOutAtTheirEdges) {
     const struct {
         const char* name;
         Box box;
-        std::optional<Box> strip;   // desktop pixels
-        std::vector<Box> overlay;   // desktop pixels
+        std::optional<Box> strip;  // desktop pixels
+        std::vector<Box> overlay;  // desktop pixels
         int kept;
     } cases[] = {
         {"30 wide and 12 high stays", {100, 100, 130, 112}, {}, {}, 1},
@@ -105,23 +105,38 @@ TEST(WatcherScanLoop, ReadingGates) {
         std::string log;
     } cases[] = {
         {"a heading is sent in sentence case and shown in Turkish capitals without dots",
-         {{A, "MISSION COMPLETE."}}, {{"Mission complete.", "görevi bitirdin."}}, {"GÖREVİ BİTİRDİN"},
+         {{A, "MISSION COMPLETE."}},
+         {{"Mission complete.", "görevi bitirdin."}},
+         {"GÖREVİ BİTİRDİN"},
          "'mission complete' -> ['GÖREVİ BİTİRDİN']"},
         {"a dotless i becomes I", {{A, "AREA SECURED"}}, {{"Area secured", "alan ılık..."}}, {"ALAN ILIK"}, ""},
         {"heading lines are joined top to bottom and go before the body",
          {{A, "Move to the extraction point."}, {{420, 260, 680, 290}, "CHAPTER TWO"}},
-         {{"Chapter two", "ikinci bölüm"}}, {"İKİNCİ BÖLÜM", "tr(Move to the extraction point.)"}, ""},
-        {"a line of 35 capitals is no heading", {{A, "THE NORTHERN GATE IS CLOSED FOR NOW"}}, {},
-         {"tr(The northern gate is closed for now)"}, ""},
+         {{"Chapter two", "ikinci bölüm"}},
+         {"İKİNCİ BÖLÜM", "tr(Move to the extraction point.)"},
+         ""},
+        {"a line of 35 capitals is no heading",
+         {{A, "THE NORTHERN GATE IS CLOSED FOR NOW"}},
+         {},
+         {"tr(The northern gate is closed for now)"},
+         ""},
         {"confidence 0.6 passes", {{A, "We have to leave now.", 0.6}}, {}, {"tr(We have to leave now.)"}, ""},
-        {"confidence below 0.6 is dropped", {{A, "We have to leave now.", 0.59}}, {}, {},
+        {"confidence below 0.6 is dropped",
+         {{A, "We have to leave now.", 0.59}},
+         {},
+         {},
          "INFO watcher: ekran: blok elendi (400, 300, 700, 330) güven=0.59 okunan='We have to leave now.'"},
-        {"a heading's confidence counts alone", {{A, "MISSION COMPLETE.", 0.55}, {LINE2, "Well done."}}, {}, {},
+        {"a heading's confidence counts alone",
+         {{A, "MISSION COMPLETE.", 0.55}, {LINE2, "Well done."}},
+         {},
+         {},
          "güven=0.55 okunan='MISSION COMPLETE. | Well done.'"},
-        {"Turkish text on the screen is not translated", {{A, "Görevi başarıyla tamamladın."}}, {}, {},
-         "ekran: blok elendi"},
-        {"a translation equal to its source is dropped", {{A, "We have to leave now."}},
-         {{"We have to leave now.", "we have to LEAVE now"}}, {}, ""},
+        {"Turkish text on the screen is not translated", {{A, "Görevi başarıyla tamamladın."}}, {}, {}, "ekran: blok elendi"},
+        {"a translation equal to its source is dropped",
+         {{A, "We have to leave now."}},
+         {{"We have to leave now.", "we have to LEAVE now"}},
+         {},
+         ""},
     };
     for (const auto& c : cases) {
         WatchHarness h;
@@ -244,7 +259,8 @@ TEST(WatcherScanLoop, AStopOrARestartEndsTheRunBetweenBlocks) {
         auto tr = std::make_shared<StoppingTranslator>();
         tr->on_call = [&] {
             if (restart) h.w->gen = h.w->gen + 1;
-            else h.w->active = false;
+            else
+                h.w->active = false;
         };
         h.given = tr;
         h.run(repeat({}, 2) + repeat({LEAVE, {B, "Follow the river north."}}, 3));
@@ -259,13 +275,14 @@ TEST(WatcherScanLoop, AStopOrARestartEndsTheRunBetweenBlocks) {
 TEST(WatcherScanLoop, AStopDuringThePauseEndsTheRunAtOnce) {
     for (bool restart : {false, true}) {
         WatchHarness h;
-        h.w = std::make_unique<watcher::ScreenWatcher>([] { return nullptr; },
-                                                       watcher::WatchEngines{[&](std::optional<int>, bool) { return std::make_shared<tt::ScriptedReader>(h.script); },
-                                                                        [&] {
-                                                                            return std::make_unique<tt::ScriptedCapture>(
-                                                                                h.script, std::vector<engine::ScreenMonitor>{tt::SECOND_MONITOR, tt::SECOND_MONITOR});
-                                                                        }},
-                                                       loop::Clock::steady());
+        h.w = std::make_unique<watcher::ScreenWatcher>(
+            [] { return nullptr; },
+            watcher::WatchEngines{[&](std::optional<int>, bool) { return std::make_shared<tt::ScriptedReader>(h.script); },
+                                  [&] {
+                                      return std::make_unique<tt::ScriptedCapture>(
+                                          h.script, std::vector<engine::ScreenMonitor>{tt::SECOND_MONITOR, tt::SECOND_MONITOR});
+                                  }},
+            loop::Clock::steady());
         h.script.watcher = h.w.get();
         h.script.scans = repeat({LEAVE}, 5);
         std::atomic<int> shows{0};
@@ -279,7 +296,8 @@ TEST(WatcherScanLoop, AStopDuringThePauseEndsTheRunAtOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into the pause
         const auto t0 = std::chrono::steady_clock::now();
         if (restart) h.w->gen = h.w->gen + 1;
-        else h.w->active = false;
+        else
+            h.w->active = false;
         ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the pause was not cut short";
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         std::printf("run ended %.2f ms after the %s\n", ms, restart ? "restart" : "stop");
@@ -328,14 +346,14 @@ TEST(WatcherHeadings, WhatIsAHeading) {
         {"MISSION COMPLETE.", true},
         {"  AREA 51 SECURED  ", true},
         {"ABC", true},
-        {"AB 1", false},                                   // two letters
-        {"THE NORTHERN GATE IS CLOSED FOR NOW", false},    // 35 characters
-        {"THE NORTHERN GATE IS CLOSED FOR NO", true},      // 34
+        {"AB 1", false},                                 // two letters
+        {"THE NORTHERN GATE IS CLOSED FOR NOW", false},  // 35 characters
+        {"THE NORTHERN GATE IS CLOSED FOR NO", true},    // 34
         {"Mission COMPLETE", false},
         {"GÖREV TAMAMLANDI", true},
         {"ДОБРО", true},
-        {"日本語です", false},                               // letters without case
-        {"ǅEMAL", false},                                  // a title-case letter
+        {"日本語です", false},  // letters without case
+        {"ǅEMAL", false},       // a title-case letter
     };
     for (const auto& c : cases) EXPECT_EQ(watcher::is_heading(QString::fromUtf8(c.text)), c.heading) << c.text;
 }

@@ -92,7 +92,12 @@ std::vector<Shown> watch(QWidget& gui, const std::function<bool(int scan, double
             bool more = false;
             // The scan number changes on the GUI thread, after the reports of the scan before.
             QMetaObject::invokeMethod(
-                &gui, [&] { scan = s; more = stage(s, double(clock.elapsed()) / 1000.0); tt::sync_display(); },
+                &gui,
+                [&] {
+                    scan = s;
+                    more = stage(s, double(clock.elapsed()) / 1000.0);
+                    tt::sync_display();
+                },
                 Qt::BlockingQueuedConnection);
             if (!more) w->active = false;
         });
@@ -103,19 +108,30 @@ std::vector<Shown> watch(QWidget& gui, const std::function<bool(int scan, double
     std::vector<Shown> shown;
     std::atomic<bool> ran{false};
     // Noted on the watcher's thread, in its scan; handed to the GUI thread as the main window's would be.
-    QObject::connect(w, &watcher::ScreenWatcher::show, w, [&](const QList<watcher::PopupItem>& items) {
-        shown.push_back({scan.load(), double(clock.elapsed()) / 1000.0, items});
-    }, Qt::DirectConnection);
+    QObject::connect(
+        w, &watcher::ScreenWatcher::show, w,
+        [&](const QList<watcher::PopupItem>& items) {
+            shown.push_back({scan.load(), double(clock.elapsed()) / 1000.0, items});
+        },
+        Qt::DirectConnection);
     if (on_show)
-        QObject::connect(w, &watcher::ScreenWatcher::show, &gui, [&](const QList<watcher::PopupItem>& items) { on_show(items, *w); });
+        QObject::connect(w, &watcher::ScreenWatcher::show, &gui,
+                         [&](const QList<watcher::PopupItem>& items) { on_show(items, *w); });
     thread.start();
     w->interval = 0.05;
     w->gen = w->gen + 1;
     w->active = true;
-    QMetaObject::invokeMethod(w, [&] { w->run(); ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        w,
+        [&] {
+            w->run();
+            ran = true;
+        },
+        Qt::QueuedConnection);
     EXPECT_TRUE(tt::spin_until([&] { return ran.load(); }, 300000));
     tt::spin_until([] { return false; }, 100);  // the last queued report
-    QMetaObject::invokeMethod(w, [w] { delete w; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        w, [w] { delete w; }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
     return shown;

@@ -1,5 +1,5 @@
-#include "printers.h"
 #include "watcher/tracker.h"
+#include "printers.h"
 
 #include <gtest/gtest.h>
 
@@ -34,24 +34,28 @@ TEST(WatcherTracker, WhichScansReportABox) {
         Scans want;
     } cases[] = {
         {"nothing during the warm-up, whatever the boxes", {{A}, {A, B}}, {{}, {}}},
-        {"a box there from the first scan is never reported", {{HUD}, {HUD}, {HUD}, {HUD}, {HUD}, {HUD}, {HUD}, {HUD}},
+        {"a box there from the first scan is never reported",
+         {{HUD}, {HUD}, {HUD}, {HUD}, {HUD}, {HUD}, {HUD}, {HUD}},
          {{}, {}, {}, {}, {}, {}, {}, {}}},
         {"a box seen in one scan only is never reported", {{HUD}, {HUD}, {HUD, A}, {HUD}, {HUD}}, {{}, {}, {}, {}, {}}},
         {"a box that comes up and stays is reported in its second scan only",
          {{HUD}, {HUD}, {HUD, A}, {HUD, A}, {HUD, A}, {HUD, A}, {HUD, A}, {HUD, A}, {HUD, A}, {HUD, A}},
          {{}, {}, {}, {A}, {}, {}, {}, {}, {}, {}}},
         {"coming up in the second scan, reported in the third", {{}, {A}, {A}, {A}}, {{}, {}, {A}, {}}},
-        {"a shift of one cell in x, y and width is the same box", {{}, {}, {A}, {moved(A, 24, -24, 24)}, {A}},
+        {"a shift of one cell in x, y and width is the same box",
+         {{}, {}, {A}, {moved(A, 24, -24, 24)}, {A}},
          {{}, {}, {}, {moved(A, 24, -24, 24)}, {}}},
-        {"a change of the height cell is another box", {{}, {}, {A}, {{A.x0, A.y0, A.x1, A.y1 + 24}}},
-         {{}, {}, {}, {}}},
+        {"a change of the height cell is another box", {{}, {}, {A}, {{A.x0, A.y0, A.x1, A.y1 + 24}}}, {{}, {}, {}, {}}},
         {"away for two scans: not reported again", {{}, {}, {A}, {A}, {}, {}, {A}, {A}}, {{}, {}, {}, {A}, {}, {}, {}, {}}},
         {"away for three scans: reported again in its second scan back",
-         {{}, {}, {A}, {A}, {}, {}, {}, {A}, {A}, {A}}, {{}, {}, {}, {A}, {}, {}, {}, {}, {A}, {}}},
+         {{}, {}, {A}, {A}, {}, {}, {}, {A}, {A}, {A}},
+         {{}, {}, {}, {A}, {}, {}, {}, {}, {A}, {}}},
         {"two boxes with one key count as one; the later is reported",
-         {{}, {}, {A, moved(A, 3, 2)}, {A, moved(A, 3, 2)}}, {{}, {}, {}, {moved(A, 3, 2)}}},
+         {{}, {}, {A, moved(A, 3, 2)}, {A, moved(A, 3, 2)}},
+         {{}, {}, {}, {moved(A, 3, 2)}}},
         {"lines of a heading come back as one block",
-         {{}, {}, {A, {250, 515, 470, 545}}, {A, {250, 515, 470, 545}}}, {{}, {}, {}, {{240, 480, 480, 545}}}},
+         {{}, {}, {A, {250, 515, 470, 545}}, {A, {250, 515, 470, 545}}},
+         {{}, {}, {}, {{240, 480, 480, 545}}}},
     };
     for (const auto& c : cases) {
         Tracker t;

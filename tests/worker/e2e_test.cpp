@@ -24,7 +24,9 @@ using namespace tirven;
 namespace tt = tirven::testing;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace {
@@ -52,7 +54,9 @@ Scene typed(const QString& speaker, const QString& line, int reports) {
     constexpr int LETTERS = 3;
     return {speaker, line, LETTERS, reports, int((line.size() + LETTERS - 1) / LETTERS) + 1};
 }
-Scene at_once(const QString& speaker, const QString& line, int reports) { return {speaker, line, 0, reports, 1}; }
+Scene at_once(const QString& speaker, const QString& line, int reports) {
+    return {speaker, line, 0, reports, 1};
+}
 
 // Frames a step stays at most while it waits for its reports: a generous limit for a slow machine.
 constexpr int MAX_WAIT_GRABS = 600;
@@ -65,9 +69,13 @@ class ScriptedScreen : public worker::FrameSource {
 public:
     using Show = std::function<void(const S& step, int grab)>;
 
-    ScriptedScreen(const loop::Rect& rect, QObject* gui, std::vector<S> steps, Show show,
-                   std::function<int()> reported, std::function<void()> at_end)
-        : screen_(rect), gui_(gui), steps_(std::move(steps)), show_(std::move(show)), reported_(std::move(reported)),
+    ScriptedScreen(const loop::Rect& rect, QObject* gui, std::vector<S> steps, Show show, std::function<int()> reported,
+                   std::function<void()> at_end)
+        : screen_(rect),
+          gui_(gui),
+          steps_(std::move(steps)),
+          show_(std::move(show)),
+          reported_(std::move(reported)),
           at_end_(std::move(at_end)) {}
 
     engine::BgrFrame grab() override {
@@ -90,8 +98,8 @@ private:
         return grabs_ >= step_->grabs && (reported_() >= step_->reports || grabs_ >= MAX_WAIT_GRABS);
     }
     void show() {
-        QMetaObject::invokeMethod(gui_, [this, step = step_, grab = grabs_] { show_(*step, grab); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            gui_, [this, step = step_, grab = grabs_] { show_(*step, grab); }, Qt::BlockingQueuedConnection);
     }
 
     worker::ScreenSource screen_;
@@ -119,14 +127,26 @@ public:
         // A run may be waiting for the GUI thread (the scripted screen), so the GUI thread keeps
         // handling events until the run has returned.
         tt::spin_until([&] { return !in_run.load(); });
-        QMetaObject::invokeMethod(w, [w = w] { w->shutdown(); delete w; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            w,
+            [w = w] {
+                w->shutdown();
+                delete w;
+            },
+            Qt::BlockingQueuedConnection);
         thread_.quit();
         thread_.wait();
     }
     // Starts a run on the worker's thread.
     void run() {
         in_run = true;
-        QMetaObject::invokeMethod(w, [this] { w->run(); in_run = false; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            w,
+            [this] {
+                w->run();
+                in_run = false;
+            },
+            Qt::QueuedConnection);
     }
 
     worker::Worker* const w;
@@ -153,28 +173,45 @@ struct Record {
 
 // A run of the worker with the real grabber, OCR and the generated translator of `models`, over
 // the scripted screen that `screen` makes with the count of reports and a call that ends the run.
-using ScreenMaker = std::function<std::unique_ptr<worker::FrameSource>(
-    const loop::Rect&, std::function<int()> reported, std::function<void()> at_end)>;
+using ScreenMaker = std::function<std::unique_ptr<worker::FrameSource>(const loop::Rect&, std::function<int()> reported,
+                                                                       std::function<void()> at_end)>;
 
 void run_script(Record& rec, const tt::TinyModels& models, const loop::Rect& rect, const ScreenMaker& screen) {
     auto engines = worker::strip_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); });
     worker::Worker* w = nullptr;
     engines.make_grabber = [&](const loop::Rect& r) {
-        return screen(r, [&] { return rec.reported.load(); }, [&] { w->active = false; });
+        return screen(
+            r, [&] { return rec.reported.load(); }, [&] { w->active = false; });
     };
     WorkerThread wt(std::move(engines));
     w = wt.w;
-    QObject::connect(w, &worker::Worker::ready, w, [&](const worker::ReadyReport&) { rec.loaded = true; }, Qt::DirectConnection);
-    QObject::connect(w, &worker::Worker::failed, w, [&](const QString& m) { rec.failure = m; rec.loaded = true; },
-                     Qt::DirectConnection);
-    QObject::connect(w, &worker::Worker::line, w, [&](const worker::LineReport& r) {
-        std::lock_guard lock(rec.mutex);
-        rec.events.push_back("line " + std::to_string(r.id));
-        rec.lines.push_back(r);
-        ++rec.reported;
-    }, Qt::DirectConnection);
-    QObject::connect(w, &worker::Worker::cleared, w, [&] { rec.add("cleared"); ++rec.reported; }, Qt::DirectConnection);
-    QObject::connect(w, &worker::Worker::waiting, w, [&] { rec.add("waiting"); }, Qt::DirectConnection);
+    QObject::connect(
+        w, &worker::Worker::ready, w, [&](const worker::ReadyReport&) { rec.loaded = true; }, Qt::DirectConnection);
+    QObject::connect(
+        w, &worker::Worker::failed, w,
+        [&](const QString& m) {
+            rec.failure = m;
+            rec.loaded = true;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        w, &worker::Worker::line, w,
+        [&](const worker::LineReport& r) {
+            std::lock_guard lock(rec.mutex);
+            rec.events.push_back("line " + std::to_string(r.id));
+            rec.lines.push_back(r);
+            ++rec.reported;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        w, &worker::Worker::cleared, w,
+        [&] {
+            rec.add("cleared");
+            ++rec.reported;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        w, &worker::Worker::waiting, w, [&] { rec.add("waiting"); }, Qt::DirectConnection);
 
     QMetaObject::invokeMethod(w, &worker::Worker::load, Qt::QueuedConnection);
     ASSERT_TRUE(tt::spin_until([&] { return rec.loaded.load(); }, 300000));
@@ -251,8 +288,7 @@ TEST(EndToEnd, ScriptedSubtitlesOnTheScreenBecomeLineReports) {
     Record rec;
     run_script(rec, models, rect, [&](const loop::Rect& r, std::function<int()> reported, std::function<void()> at_end) {
         return std::make_unique<ScriptedScreen<Step>>(
-            r, &window, script,
-            [&](const Step& s, int grab) { window.show_lines(s.lines, s.moving && grab % 2 ? 44 : 20); },
+            r, &window, script, [&](const Step& s, int grab) { window.show_lines(s.lines, s.moving && grab % 2 ? 44 : 20); },
             std::move(reported), std::move(at_end));
     });
     if (HasFatalFailure()) return;
@@ -321,7 +357,8 @@ TEST(EndToEnd, AVisualNovelSceneGivesEachLineOnceCompleteWithItsSpeaker) {
     std::vector<std::string> got, want;
     for (const auto& r : rec.lines) {
         std::string line;
-        for (const auto& seg : r.segs) line += (seg.speaker ? seg.speaker->toStdString() + ": " : std::string()) + squeezed(seg.en) + " | ";
+        for (const auto& seg : r.segs)
+            line += (seg.speaker ? seg.speaker->toStdString() + ": " : std::string()) + squeezed(seg.en) + " | ";
         got.push_back(line);
     }
     for (const auto& s : scene)

@@ -27,7 +27,7 @@ struct Script {
     std::vector<Shot> shots;
     size_t next = 0;
     int reads = 0;
-    int grab_errors_left = 0;  // the next grabs that throw
+    int grab_errors_left = 0;          // the next grabs that throw
     std::optional<size_t> new_gen_at;  // the shot whose grab starts a new generation, as a restart does
     worker::Worker* worker = nullptr;
     int closes = 0;  // grabbers closed, counted here since the worker frees its grabber
@@ -139,13 +139,17 @@ struct Harness {
             lines.push_back(r);
             events.push_back("line " + std::to_string(r.id) + (r.draft ? " draft " : " ") + joined(r));
         });
-        QObject::connect(w.get(), &worker::Worker::refined, w.get(), [this](const worker::LineReport& r) {
-            std::lock_guard lock(mutex);
-            events.push_back("refined " + std::to_string(r.id) + " " + joined(r));
-        }, Qt::DirectConnection);
+        QObject::connect(
+            w.get(), &worker::Worker::refined, w.get(),
+            [this](const worker::LineReport& r) {
+                std::lock_guard lock(mutex);
+                events.push_back("refined " + std::to_string(r.id) + " " + joined(r));
+            },
+            Qt::DirectConnection);
         QObject::connect(w.get(), &worker::Worker::cleared, [this] { events.push_back("cleared"); });
         QObject::connect(w.get(), &worker::Worker::waiting, [this] { events.push_back("waiting"); });
-        QObject::connect(w.get(), &worker::Worker::failed, [this](const QString& m) { events.push_back("failed " + m.toStdString()); });
+        QObject::connect(w.get(), &worker::Worker::failed,
+                         [this](const QString& m) { events.push_back("failed " + m.toStdString()); });
     }
 
     // The events once `n` have arrived (the quality thread may still be at work), or after 5 s.

@@ -10,9 +10,8 @@ TEST(MtEngine, StoredTextsReadExactly) {
         const char* stored;
         MtEngine engine;
     } rows[] = {
-        {"fast", MtEngine::Fast},     {"quality", MtEngine::Quality}, {"Quality", MtEngine::Fast},
-        {"QUALITY", MtEngine::Fast},  {" quality", MtEngine::Fast},   {"quality ", MtEngine::Fast},
-        {"", MtEngine::Fast},         {"gpu", MtEngine::Fast},
+        {"fast", MtEngine::Fast},     {"quality", MtEngine::Quality}, {"Quality", MtEngine::Fast}, {"QUALITY", MtEngine::Fast},
+        {" quality", MtEngine::Fast}, {"quality ", MtEngine::Fast},   {"", MtEngine::Fast},        {"gpu", MtEngine::Fast},
     };
     for (const auto& r : rows) EXPECT_EQ(worker::mt_engine_of(r.stored), r.engine) << '"' << r.stored << '"';
 }

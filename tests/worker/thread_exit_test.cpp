@@ -54,4 +54,6 @@ TEST(FinishThread, AStuckThreadIsLeftRunningAndOutOfItsOwnersHands) {
     delete t.data();
 }
 
-TEST(FinishThread, NoThreadIsFinished) { EXPECT_TRUE(finish_thread(nullptr)); }
+TEST(FinishThread, NoThreadIsFinished) {
+    EXPECT_TRUE(finish_thread(nullptr));
+}

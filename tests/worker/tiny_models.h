@@ -25,8 +25,7 @@ struct TinyModels {
         SpmFolder::write_vocab_to(tok, pieces);
         nmt::testing::run(nmt::testing::python() + " " +
                           nmt::testing::quote(nmt::testing::source_dir() / "tests" / "engine" / "tiny_marian.py") + " " +
-                          nmt::testing::quote(tok / "vocab.json") + " " + nmt::testing::quote(model) +
-                          " --seed 7 --end-bias 2");
+                          nmt::testing::quote(tok / "vocab.json") + " " + nmt::testing::quote(model) + " --seed 7 --end-bias 2");
     }
 };
 

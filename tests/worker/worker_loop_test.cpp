@@ -43,12 +43,10 @@ TEST(WorkerLoop, Scenarios) {
          {one(1, "Where are you going?", 0.80), one(1, "Where are you going?", 0.80)},
          {"line 1 tr(Where are you going?)"},
          2},
-        {"exactly 0.85 is not held",
-         {one(1, "Where are you going?", 0.85)},
-         {"line 1 tr(Where are you going?)"},
-         1},
+        {"exactly 0.85 is not held", {one(1, "Where are you going?", 0.85)}, {"line 1 tr(Where are you going?)"}, 1},
         {"exactly min_conf passes, below it is dropped",
-         {one(1, "Below the bar we stand.", 0.59), one(2, "Right at the bar we stand.", 0.6), one(2, "Right at the bar we stand.", 0.6)},
+         {one(1, "Below the bar we stand.", 0.59), one(2, "Right at the bar we stand.", 0.6),
+          one(2, "Right at the bar we stand.", 0.6)},
          {"line 1 tr(Right at the bar we stand.)"},
          3},
         {"a half sentence read the same twice is shown at the second reading",
@@ -74,13 +72,13 @@ TEST(WorkerLoop, Scenarios) {
          {"line 1 tr(Keep your head down.)", "cleared"},
          4},
         {"a strict part of the line on show is not shown from one reading: the cue's second row as it goes",
-         {Shot{1, {{"Keep your voice down,", 0.95}, {"they can hear everything.", 0.95}}},
-          one(2, "they can hear everything."), blank(3), blank(3)},
+         {Shot{1, {{"Keep your voice down,", 0.95}, {"they can hear everything.", 0.95}}}, one(2, "they can hear everything."),
+          blank(3), blank(3)},
          {"line 1 tr(Keep your voice down, they can hear everything.)", "cleared"},
          4},
         {"a strict part read twice in a row is shown",
-         {Shot{1, {{"Keep your voice down,", 0.95}, {"they can hear everything.", 0.95}}},
-          one(2, "they can hear everything."), one(2, "they can hear everything.")},
+         {Shot{1, {{"Keep your voice down,", 0.95}, {"they can hear everything.", 0.95}}}, one(2, "they can hear everything."),
+          one(2, "they can hear everything.")},
          {"line 1 tr(Keep your voice down, they can hear everything.)", "line 2 tr(they can hear everything.)"},
          3},
         {"a segment that grows before an unchanged one is held until two readings agree",
@@ -120,7 +118,7 @@ TEST(WorkerLoop, Scenarios) {
 TEST(WorkerLoop, HalfSentenceHeldTwelveTimesThenShown) {
     std::vector<Shot> shots;
     const char* words[] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf",
-                           "Hotel", "India", "Juliet", "Kilo", "Lima", "Mike", "November"};
+                           "Hotel", "India", "Juliet",  "Kilo",  "Lima", "Mike",    "November"};
     for (int i = 0; i < 13; ++i) shots.push_back(one(i + 1, (std::string(words[i]) + " keeps walking into the").c_str()));
     Harness h;
     h.run(shots);
@@ -209,8 +207,8 @@ TEST(WorkerLoop, AStopOrARestartEndsTheSleepBetweenPasses) {
         Harness h(loop::Clock::steady());
         h.w->interval = 60.0;
         std::atomic<int> passes{0};
-        QObject::connect(h.w.get(), &worker::Worker::stage, h.w.get(), [&](int step) { passes += step == 0; },
-                         Qt::DirectConnection);
+        QObject::connect(
+            h.w.get(), &worker::Worker::stage, h.w.get(), [&](int step) { passes += step == 0; }, Qt::DirectConnection);
         h.script.shots = std::vector<Shot>(5, blank(1));
         h.w->load();
         h.w->gen = h.w->gen + 1;
@@ -220,7 +218,8 @@ TEST(WorkerLoop, AStopOrARestartEndsTheSleepBetweenPasses) {
         while (passes == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         ASSERT_EQ(passes.load(), 1);
         if (restart) h.w->gen = h.w->gen + 1;
-        else h.w->active = false;
+        else
+            h.w->active = false;
         // The loop sleeps 60 s between passes unless the change wakes it.
         EXPECT_EQ(loop.wait_for(std::chrono::seconds(15)), std::future_status::ready);
         EXPECT_EQ(passes.load(), 1);

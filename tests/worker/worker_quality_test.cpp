@@ -58,8 +58,7 @@ TEST(WorkerQuality, ReadyTexts) {
     } cases[] = {
         {worker::MtEngine::Fast, true, false, "OPUS-MT (işlemci)"},
         {worker::MtEngine::Quality, false, false, "OPUS-MT (kaliteli mod kurulu değil)"},
-        {worker::MtEngine::Quality, true, true,
-         "OPUS-MT (kaliteli mod açılamadı: çeviri sunucusu 150 sn içinde hazır olmadı)"},
+        {worker::MtEngine::Quality, true, true, "OPUS-MT (kaliteli mod açılamadı: çeviri sunucusu 150 sn içinde hazır olmadı)"},
     };
     for (const auto& c : cases) {
         worker::StripEngines e;

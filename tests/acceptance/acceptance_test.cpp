@@ -7,13 +7,13 @@
 #include "acceptance/program.h"
 #include "engine/ocr_models.h"
 #include "engine/translator.h"
-#include "overlay/x11_client.h"
-#include "platform/openbox_session.h"
 #include "remote/headless_chromium.h"
 #include "remote/loopback_client.h"
 #include "support/desktop_process.h"
+#include "support/openbox_session.h"
 #include "support/private_network.h"
 #include "support/subtitle_window.h"
+#include "support/x11_client.h"
 #include "text/prepare.h"
 
 #include <gtest/gtest.h>

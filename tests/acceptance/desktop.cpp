@@ -1,7 +1,8 @@
 #include "acceptance/desktop.h"
 
-#include "platform/openbox_session.h"
 #include "platform/xcb_reply.h"
+#include "support/openbox_session.h"
+#include "support/x11_queries.h"
 
 #include <QImage>
 #include <algorithm>
@@ -25,20 +26,15 @@ Desktop::~Desktop() {
 }
 
 xcb_atom_t Desktop::atom(const char* name) {
-    auto r = reply(xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    return testing::intern_atom(c_, name);
 }
 
 std::vector<ClientWindow> Desktop::clients() {
     std::vector<ClientWindow> out;
-    auto list = reply(
-        xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024), nullptr));
-    if (!list) return out;
-    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
     const xcb_atom_t utf8 = atom("UTF8_STRING");
-    for (int i = 0; i < xcb_get_property_value_length(list.get()) / 4; ++i) {
+    for (const xcb_window_t id : testing::client_list(c_, root_)) {
         ClientWindow w;
-        w.id = ids[i];
+        w.id = id;
         auto name = reply(xcb_get_property_reply(c_, xcb_get_property(c_, 0, w.id, atom("_NET_WM_NAME"), utf8, 0, 256), nullptr));
         if (!name || xcb_get_property_value_length(name.get()) == 0)
             name = reply(xcb_get_property_reply(

@@ -3,10 +3,11 @@
 // through the X server's window tree.
 #include "engine/spm_fixture.h"
 #include "nmt/python.h"
-#include "platform/openbox_session.h"
+#include "support/openbox_session.h"
 #include "support/program_exit.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
+#include "support/x11_queries.h"
 #include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -83,12 +84,7 @@ public:
 
     // Asks a window to close as a window manager's close button does.
     void close(xcb_window_t w) {
-        const auto atom = [&](const char* n) {
-            auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(strlen(n)), n), nullptr);
-            const xcb_atom_t a = r ? r->atom : 0;
-            free(r);
-            return a;
-        };
+        const auto atom = [&](const char* n) { return tirven::testing::intern_atom(c_, n); };
         xcb_client_message_event_t ev{};
         ev.response_type = XCB_CLIENT_MESSAGE;
         ev.format = 32;

@@ -10,6 +10,7 @@
 
 #include "engine/monitors.h"
 #include "platform/xcb_reply.h"
+#include "support/x11_queries.h"
 #include "support/xvfb_server.h"
 
 using namespace tirven::engine;
@@ -31,11 +32,10 @@ void add_monitor(xcb_connection_t* c, const char* name, int x, int y, int w, int
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     // Monitor requests need the client to announce RandR 1.5 first.
     reply(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
-    const auto atom = reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    ASSERT_NE(atom, nullptr);
+    const xcb_atom_t atom = tirven::testing::intern_atom(c, name);
+    ASSERT_NE(atom, xcb_atom_t{XCB_ATOM_NONE});
     xcb_randr_monitor_info_t info{};
-    info.name = atom->atom;
+    info.name = atom;
     info.primary = primary;
     info.x = static_cast<int16_t>(x);
     info.y = static_cast<int16_t>(y);

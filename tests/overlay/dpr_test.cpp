@@ -4,8 +4,8 @@
 #include "overlay/popup_layer.h"
 #include "overlay/recording_platform.h"
 #include "overlay/region_picker.h"
-#include "overlay/x11_client.h"
 #include "support/subtitle_window.h"
+#include "support/x11_client.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include "overlay/popup_layer.h"
 #include "overlay/position_dragger.h"
 #include "overlay/region_picker.h"
-#include "overlay/x11_client.h"
-#include "platform/openbox_session.h"
 #include "platform/x11_platform.h"
 #include "support/desktop_process.h"
+#include "support/openbox_session.h"
 #include "support/subtitle_window.h"
+#include "support/x11_client.h"
 #include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>

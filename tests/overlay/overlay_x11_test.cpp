@@ -2,9 +2,9 @@
 // kept on top, styled once, and cut to its box when no compositor runs.
 #include "overlay/overlay.h"
 #include "overlay/region_picker.h"
-#include "overlay/x11_client.h"
 #include "platform/x11_platform.h"
 #include "support/subtitle_window.h"
+#include "support/x11_client.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/openbox_session.h"
 #include "platform/top_level_windows.h"
+#include "support/openbox_session.h"
 
 namespace tirven::platform {
 namespace {

@@ -1,8 +1,8 @@
 // The remote-play window found and followed on a private Xvfb under openbox.
 #include <gtest/gtest.h>
 
-#include "platform/openbox_session.h"
 #include "psmode/remote_play.h"
+#include "support/openbox_session.h"
 
 namespace tirven::psmode {
 namespace {

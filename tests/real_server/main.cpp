@@ -4,9 +4,9 @@
 #include "checkout_assets.h"
 #include "engine/llm_config.h"
 #include "main_window_fixture.h"
-#include "platform/openbox_session.h"
 #include "real_install.h"
 #include "support/loopback_port.h"
+#include "support/openbox_session.h"
 #include "support/private_network.h"
 #include "ui_test_main.h"
 

@@ -1,6 +1,7 @@
 #include "support/xvfb_server.h"
 
 #include "platform/xcb_reply.h"
+#include "support/x11_queries.h"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -134,10 +135,8 @@ engine::BgrFrame pattern(int w, int h, int seed) {
 }
 
 bool compositing(xcb_connection_t* c) {
-    const char name[] = "_NET_WM_CM_S0";
-    const auto atom = platform::reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr));
     const auto owner = platform::reply(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom ? atom->atom : XCB_NONE), nullptr));
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, intern_atom(c, "_NET_WM_CM_S0")), nullptr));
     return owner && owner->owner != XCB_NONE;
 }
 

@@ -3,8 +3,8 @@
 #include "checkout_assets.h"
 #include "main_window_fixture.h"
 #include "platform/capture_exclusion.h"
-#include "platform/openbox_session.h"
 #include "support/desktop_process.h"
+#include "support/openbox_session.h"
 #include "ui_test_main.h"
 
 #include <cstdlib>

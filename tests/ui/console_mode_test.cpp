@@ -1,10 +1,10 @@
 // Console mode with a fake window finder and run control, the real LAN viewer on 127.0.0.1 and the
 // real remote-screen page; and once with the real finder on a private Xvfb under openbox.
 #include "ui/console_mode.h"
-#include "platform/openbox_session.h"
 #include "remote/loopback_client.h"
 #include "remote/loopback_server.h"
 #include "support/log_capture.h"
+#include "support/openbox_session.h"
 #include "support/subtitle_window.h"
 #include "support/wait.h"
 #include "ui/remote_page.h"

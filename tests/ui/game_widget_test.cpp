@@ -2,9 +2,9 @@
 #include "ui/game_widget.h"
 
 #include "overlay/recording_platform.h"
-#include "overlay/x11_client.h"
 #include "private_display.h"
 #include "support/subtitle_window.h"
+#include "support/x11_client.h"
 #include "ui/theme.h"
 #include "ui_test_main.h"
 

@@ -2,7 +2,7 @@
 // preview's markup, and each handler with a real overlay, dragger and page, and faked dialogs,
 // area pick and translator.
 #include "main_window_fixture.h"
-#include "overlay/x11_client.h"
+#include "support/x11_client.h"
 
 #include "overlay/overlay.h"
 #include "overlay/position_dragger.h"

@@ -22,8 +22,8 @@ target_compile_definitions(ui_area_pick_scaled_test PRIVATE RUN_CONTROL_SCALE=1.
 # The whole road of a line from the screen to the overlay, under openbox, with the real grabber
 # and OCR and a generated translation model.
 tirven_test(ui_run_e2e_test
-  SOURCES run_e2e_main.cpp run_e2e_test.cpp ${PROJECT_SOURCE_DIR}/tests/platform/openbox_session.cpp
-  DEPS tirven::ui test_xvfb test_subtitle_window Qt6::Test
+  SOURCES run_e2e_main.cpp run_e2e_test.cpp
+  DEPS tirven::ui test_openbox test_xvfb test_subtitle_window Qt6::Test
   XVFB OWN_MAIN)
 target_compile_definitions(ui_run_e2e_test PRIVATE TIRVEN_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}")
 
@@ -37,8 +37,8 @@ foreach(variant plain composited fallback)
     set(suite CaptureEndToEndFallback)
   endif()
   tirven_test(ui_capture_e2e_${variant}_test
-    SOURCES capture_e2e_main.cpp capture_e2e_test.cpp ${PROJECT_SOURCE_DIR}/tests/platform/openbox_session.cpp
-    DEPS tirven::ui test_xvfb test_subtitle_window Qt6::Test
+    SOURCES capture_e2e_main.cpp capture_e2e_test.cpp
+    DEPS tirven::ui test_openbox test_xvfb test_subtitle_window Qt6::Test
     XVFB OWN_MAIN)
   target_compile_definitions(ui_capture_e2e_${variant}_test PRIVATE TIRVEN_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}"
     CAPTURE_COMPOSITOR=$<STREQUAL:${variant},composited> CAPTURE_FALLBACK=$<STREQUAL:${variant},fallback>

@@ -1,7 +1,7 @@
 // The end-to-end run on a private Xvfb with openbox, in the light theme unless TIRVEN_THEME says.
 #include "checkout_assets.h"
 #include "main_window_fixture.h"
-#include "platform/openbox_session.h"
+#include "support/openbox_session.h"
 #include "ui_test_main.h"
 
 #include <optional>

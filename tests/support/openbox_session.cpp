@@ -1,6 +1,7 @@
-#include "platform/openbox_session.h"
+#include "support/openbox_session.h"
 
 #include "platform/xcb_reply.h"
+#include "support/x11_queries.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,9 +66,7 @@ DesktopSession::~DesktopSession() {
 }
 
 xcb_atom_t DesktopSession::atom(const char* name) const {
-    const auto r = platform::reply(
-        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    return intern_atom(c_, name);
 }
 
 StandInWindow::StandInWindow(const DesktopSession& s, const QRect& area, const std::string& title, TitleKind kind,

@@ -1,4 +1,7 @@
-#include "overlay/x11_client.h"
+#include "support/x11_client.h"
+
+#include "platform/xcb_reply.h"
+#include "support/x11_queries.h"
 
 #include <xcb/shape.h>
 #include <xcb/xcb_ewmh.h>
@@ -12,17 +15,7 @@
 
 namespace tirven::testing {
 
-namespace {
-
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <class T>
-Reply<T> reply(T* r) {
-    return Reply<T>(r, &std::free);
-}
-
-}  // namespace
+using platform::reply;
 
 X11Client::X11Client() {
     c_ = xcb_connect(nullptr, nullptr);
@@ -41,8 +34,7 @@ void X11Client::sync() {
 }
 
 xcb_atom_t X11Client::atom(const char* name) {
-    auto r = reply(xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return r ? r->atom : XCB_NONE;
+    return intern_atom(c_, name);
 }
 
 static std::vector<QRect> shape_rects(xcb_connection_t* c, xcb_window_t w, xcb_shape_kind_t kind) {
@@ -76,13 +68,7 @@ std::vector<std::string> X11Client::net_wm_state(xcb_window_t w) {
 }
 
 std::vector<xcb_window_t> X11Client::client_list() {
-    auto r = reply(
-        xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024), nullptr));
-    std::vector<xcb_window_t> out;
-    if (!r || r->format != 32) return out;
-    const auto* ws = static_cast<const xcb_window_t*>(xcb_get_property_value(r.get()));
-    out.assign(ws, ws + xcb_get_property_value_length(r.get()) / 4);
-    return out;
+    return testing::client_list(c_, root_);
 }
 
 bool X11Client::override_redirect(xcb_window_t w) {

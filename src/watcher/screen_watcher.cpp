@@ -2,6 +2,7 @@
 
 #include "config/log.h"
 #include "config/pyfmt.h"
+#include "loop/pass_runner.h"
 #include "text/compare.h"
 #include "text/kept_for_translation.h"
 #include "text/prepare.h"
@@ -20,8 +21,7 @@ const log::Logger& wlog() {
 }
 
 constexpr int READER_THREADS = 2;
-constexpr int MAX_ERRORS = 10;
-constexpr double ERROR_PAUSE_S = 1.0;
+constexpr loop::FailureLimit FAILURE_LIMIT{.in_a_row = 10, .pause_s = 1.0};
 constexpr int MIN_BOX_H = 12;
 constexpr int MIN_BOX_W = 30;
 constexpr int PAD = 6;  // reading margin around a block
@@ -100,7 +100,6 @@ struct ScreenWatcher::Run {
     engine::ScreenMonitor mon;
     Tracker tracker;
     std::map<long long, std::vector<Box>> covered;  // per shown id: the boxes it was added over
-    int errors = 0;
 };
 
 ScreenWatcher::ScreenWatcher(TranslatorGetter translator_getter, WatchEngines engines, loop::Clock clock)
@@ -147,27 +146,15 @@ void ScreenWatcher::run() {
 
 void ScreenWatcher::loop(Run& r) {
     wlog().info(QStringLiteral("ekran izleyici başladı monitör=%1").arg(QString::fromStdString(engine::describe(r.mon))));
-    const auto done = [this, &r] { return ending(r.my_gen); };
-    while (!ending(r.my_gen)) {
-        const double t0 = clock_.now();
-        try {
-            if (!scan(r, t0)) break;
-            r.errors = 0;
-        } catch (...) {
-            ++r.errors;
-            wlog().error(
-                QStringLiteral("ekran izleyici hatası (%1):\n%2")
-                    .arg(r.errors)
-                    .arg(QString::fromStdString(log::describe_exception(std::current_exception()) + "\n" + log::stack_trace())));
-            if (r.errors >= MAX_ERRORS) {
-                emit failed(QStringLiteral("Ekran izleyici üst üste hata verdi ve durdu. Ayrıntı: app.log"));
-                break;
-            }
-            clock_.sleep(ERROR_PAUSE_S, wake_, done);
-        }
-        const double rest = pause_interval() - (clock_.now() - t0);
-        if (rest > 0) clock_.sleep(rest, wake_, done);
-    }
+    const loop::PassRunner runner(clock_, wake_, FAILURE_LIMIT);
+    const loop::LoopEnd end = runner.run({
+        .pass = [this, &r](double t0) { return scan(r, t0); },
+        .interval = [this] { return pause_interval(); },
+        .stop = [this, &r] { return ending(r.my_gen); },
+        .failed = [](int in_a_row) { wlog().exception(QStringLiteral("ekran izleyici hatası (%1):").arg(in_a_row)); },
+    });
+    if (end == loop::LoopEnd::GaveUp)
+        emit failed(QStringLiteral("Ekran izleyici üst üste hata verdi ve durdu. Ayrıntı: app.log"));
     r.capture->close();
     emit show({});
     wlog().info("ekran izleyici durdu");

@@ -3,6 +3,7 @@
 #include "config/log.h"
 #include "config/pyfmt.h"
 #include "engine/change_detector.h"
+#include "loop/pass_runner.h"
 #include "text/compare.h"
 #include "text/interface_row.h"
 #include "text/kept_for_translation.h"
@@ -23,8 +24,7 @@ const log::Logger& wlog() {
 constexpr int EMPTY_BEFORE_CLEAR = 2;
 constexpr int LOW_BEFORE_CLEAR = 3;
 constexpr int MAX_HALF_SENTENCE_HOLDS = 12;
-constexpr int MAX_ERRORS = 15;
-constexpr double ERROR_PAUSE_S = 0.5;
+constexpr loop::FailureLimit FAILURE_LIMIT{.in_a_row = 15, .pause_s = 0.5};
 constexpr int OWN_READER_THREADS = 2;
 const QString SEP = QStringLiteral(" | ");
 
@@ -111,7 +111,6 @@ struct Worker::Pass {
     QString last_text;
     bool shown = false;
     int empty = 0;
-    int errors = 0;
     std::vector<text::Segment> prev_segs;
     std::optional<QString> pending;
     bool force = false;
@@ -287,10 +286,6 @@ bool Worker::running(const Pass& p) const {
     return active.load() && gen.load() == p.my_gen;
 }
 
-void Worker::pause(const Pass& p, double seconds) {
-    clock_.sleep(seconds, wake_, [this, &p] { return !running(p); });
-}
-
 // A newer run may have started meanwhile: its `active` is not this run's to clear.
 void Worker::end_own_run(const Pass& p) {
     active.store_if([this, &p] { return gen.load() == p.my_gen; }, false);
@@ -312,26 +307,20 @@ void Worker::run() {
     }
     wlog().info(QStringLiteral("döngü başladı alan=%1 aralık=%2")
                     .arg(rect_text(rect), QString::fromStdString(pyfmt::fixed(interval.load(), 2))));
-    while (running(p)) {
-        const double t0 = clock_.now();
-        try {
-            run_pass(p, t0);
-            p.errors = 0;
-        } catch (...) {
-            ++p.errors;
-            wlog().error(
-                QStringLiteral("döngü hatası (%1):\n%2")
-                    .arg(p.errors)
-                    .arg(QString::fromStdString(log::describe_exception(std::current_exception()) + "\n" + log::stack_trace())));
-            if (p.errors >= MAX_ERRORS) {
-                emit failed(QStringLiteral("Üst üste hata oluştu, çeviri durduruldu. Ayrıntı: app.log"));
-                end_own_run(p);
-                break;
-            }
-            pause(p, ERROR_PAUSE_S);
-        }
-        const double rest = interval.load() - (clock_.now() - t0);
-        if (rest > 0) pause(p, rest);
+    const loop::PassRunner runner(clock_, wake_, FAILURE_LIMIT);
+    const loop::LoopEnd end = runner.run({
+        .pass =
+            [this, &p](double t0) {
+                run_pass(p, t0);
+                return true;
+            },
+        .interval = [this] { return interval.load(); },
+        .stop = [this, &p] { return !running(p); },
+        .failed = [](int in_a_row) { wlog().exception(QStringLiteral("döngü hatası (%1):").arg(in_a_row)); },
+    });
+    if (end == loop::LoopEnd::GaveUp) {
+        emit failed(QStringLiteral("Üst üste hata oluştu, çeviri durduruldu. Ayrıntı: app.log"));
+        end_own_run(p);
     }
     p.grabber->close();
     wlog().info("döngü durdu");

@@ -97,7 +97,6 @@ private:
     // One more reading that does not hold the shown line: it goes at the `limit`-th in a row.
     void count_toward_clear(Pass& p, int limit);
     bool running(const Pass& p) const;
-    void pause(const Pass& p, double seconds);
     void end_own_run(const Pass& p);
     void on_quality_done(JobFuture& future, const std::vector<Source>& srcs, const QString& text, double conf, double text_h,
                          double t0, double t1, double ocr_ms, long long id);

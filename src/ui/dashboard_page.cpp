@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -46,6 +47,16 @@ QHBoxLayout* row(QWidget* caption, QWidget* control) {
     r->addStretch(1);
     r->addWidget(control);
     return r;
+}
+
+// The engine entries are the engine table's rows.
+constexpr int QUALITY_ROW = static_cast<int>(worker::MtEngine::Quality);
+
+const QString OFFER = QStringLiteral("Kaliteli modu indir");
+
+void enable_item(QComboBox* c, int row, bool on) {
+    if (auto* items = qobject_cast<QStandardItemModel*>(c->model()))
+        if (QStandardItem* item = items->item(row)) item->setEnabled(on);
 }
 
 bool present(const std::filesystem::path& p) {
@@ -156,17 +167,13 @@ QWidget* DashboardPage::engine_card(const config::Settings& s, const engine::Llm
     mdl = combo(
         {{"Otomatik (boş belleğe göre)", "auto"}, {"Gemma 4 26B (en iyi çeviri)", "26b"}, {"Gemma 4 12B (daha hafif)", "12b"}},
         text_setting(s, "llm_model"));
-    const bool big = present(llm.big_model), small = present(llm.model);
-    auto* items = qobject_cast<QStandardItemModel*>(mdl->model());
-    items->item(1)->setEnabled(big);
-    items->item(2)->setEnabled(small);
     mdl_row = new QWidget;
     auto* mdl_lay = new QHBoxLayout(mdl_row);
     mdl_lay->setContentsMargins(0, 0, 0, 0);
     mdl_lay->addWidget(label(QStringLiteral("Kaliteli mod modeli")));
     mdl_lay->addStretch(1);
     mdl_lay->addWidget(mdl);
-    mdl_row->setVisible(big && small);
+    show_model_files(present(llm.big_model), present(llm.model));
     lay->addWidget(mdl_row);
 
     t_game = new Toggle(s.top().get_bool("game_first"));
@@ -190,11 +197,61 @@ QWidget* DashboardPage::engine_card(const config::Settings& s, const engine::Llm
     }
     dev_note = label({}, names::MUTED, true, Qt::PlainText);
     lay->addWidget(dev_note);
-    dl_btn = new QPushButton(QStringLiteral("Kaliteli modu indir"));
+    dl_btn = new QPushButton(OFFER);
     dl_btn->setObjectName(names::PRIMARY);
     dl_btn->hide();
     lay->addWidget(dl_btn);
+
+    // After the stored choices are shown: building runs no handler.
+    connect(dev, &QComboBox::currentIndexChanged, this, &DashboardPage::on_device);
+    connect(mtq, &QComboBox::currentIndexChanged, this, &DashboardPage::on_mt_engine);
+    connect(mdl, &QComboBox::currentIndexChanged, this, &DashboardPage::on_llm_model);
+    connect(t_game, &QAbstractButton::toggled, this, &DashboardPage::game_first_switched);
+    connect(dl_btn, &QPushButton::clicked, this, &DashboardPage::download_clicked);
     return card;
+}
+
+void DashboardPage::on_device() {
+    emit device_chosen(dev->currentData().toString());
+}
+
+void DashboardPage::on_mt_engine() {
+    emit mt_engine_chosen(static_cast<worker::MtEngine>(mtq->currentIndex()));
+}
+
+void DashboardPage::on_llm_model() {
+    emit llm_model_chosen(mdl->currentData().toString());
+}
+
+void DashboardPage::show_note(const QString& text) {
+    dev_note->setText(text);
+}
+
+void DashboardPage::enable_quality(bool on) {
+    enable_item(mtq, QUALITY_ROW, on);
+}
+
+void DashboardPage::show_model_files(bool big, bool small) {
+    enable_item(mdl, 1, big);
+    enable_item(mdl, 2, small);
+    mdl_row->setVisible(big && small);
+}
+
+void DashboardPage::offer_download(long long gb) {
+    dl_btn->setText(OFFER + QStringLiteral(" (") + QString::number(gb) + QStringLiteral(" GB)"));
+    dl_btn->show();
+}
+
+void DashboardPage::hide_download() {
+    dl_btn->hide();
+}
+
+void DashboardPage::show_downloading(bool downloading) {
+    // "primary" while it offers the download, plain while it cancels.
+    dl_btn->setText(downloading ? QStringLiteral("İptal et") : OFFER);
+    dl_btn->setObjectName(downloading ? QString() : QString::fromLatin1(names::PRIMARY));
+    dl_btn->style()->unpolish(dl_btn);
+    dl_btn->style()->polish(dl_btn);
 }
 
 void DashboardPage::show_line(const worker::LineReport& d) {
@@ -264,6 +321,7 @@ QWidget* DashboardPage::settings_card() {
     area_lbl = label({}, names::MUTED, false, Qt::PlainText);
     area->addWidget(area_lbl);
     area_btn = new QPushButton(QStringLiteral("Değiştir"));
+    connect(area_btn, &QPushButton::clicked, this, &DashboardPage::strip_asked);
     area->addWidget(area_btn);
     lay->addLayout(area);
 

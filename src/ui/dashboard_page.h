@@ -3,6 +3,7 @@
 // their choices for the next start, and the capture strip and interval.
 #include "config/settings.h"
 #include "engine/llm_config.h"
+#include "worker/mt_engine.h"
 #include "worker/reports.h"
 
 #include <QComboBox>
@@ -27,7 +28,8 @@ public:
     // `llm_installed` is asked only in a build with the quality mode.
     DashboardPage(const config::Settings& s, const engine::LlmPaths& llm, const std::function<bool()>& llm_installed);
 
-    // The live line and the times of its pass, the engine state: written by the show_ functions.
+    // The page's widgets, written by the page alone; tests read and drive them.
+    // The live line and the times of its pass, the engine state.
     QLabel* en_line;
     QLabel* tr_line;  // the live Turkish (`tr` is QObject's)
     QLabel* conf;
@@ -72,9 +74,37 @@ public:
     // stored "gpu" stays stored and shows the first entry) and the note says why. Runs no handler.
     void offer_gpu(bool available);
 
+public slots:
+    // The note under the engine choices.
+    void show_note(const QString& text);
+    // Whether the quality entry of the translation engines can be chosen.
+    void enable_quality(bool on);
+    // The language-model entries that can be chosen, and the model row only with both files.
+    void show_model_files(bool big, bool small);
+    // The download button offers the quality mode's `gb` GB; or it goes.
+    void offer_download(long long gb);
+    void hide_download();
+    // The download button cancels the download under way, or offers it again ("Kaliteli modu indir").
+    void show_downloading(bool downloading);
+
 signals:
     // "−" and "+" of the interval: the step in seconds.
     void interval_step(double seconds);
+    // "Değiştir" of the capture strip.
+    void strip_asked();
+    // The user's engine choices: the recognition device's and the model's item data ("auto",
+    // "cpu", "gpu"; "auto", "26b", "12b"), the translation engine, the game-first switch.
+    void device_chosen(const QString& device);
+    void mt_engine_chosen(tirven::worker::MtEngine engine);
+    void llm_model_chosen(const QString& model);
+    void game_first_switched(bool on);
+    // The download button, whether it offers or cancels.
+    void download_clicked();
+
+private slots:
+    void on_device();
+    void on_mt_engine();
+    void on_llm_model();
 
 private:
     QWidget* live_card();

@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "engine/llm_config.h"
 #include "indirici/indirici.h"
+#include "worker/mt_engine.h"
 
 #include <QObject>
 #include <QString>
@@ -24,11 +25,10 @@ class DashboardPage;
 // the size is unknown (0), no time left without a speed.
 QString progress_text(const std::string& name, std::int64_t done, std::int64_t total, double speed);
 
+// Talks to the page through its signals and show_ slots only.
 class EngineChoices : public QObject {
     Q_OBJECT
 public:
-    inline static const QString CANCEL = QStringLiteral("İptal et");
-
     struct Deps {
         config::Settings s;
         DashboardPage& dash;
@@ -43,7 +43,7 @@ public:
         std::function<void()> save;
     };
 
-    // Connects the engine card's choices and download button; `quality_mode` is the build switch.
+    // Connects the page's choices and download button; `quality_mode` is the build switch.
     EngineChoices(Deps deps, bool quality_mode);
     // Abandons a download in progress (it stops at its next piece, no message follows).
     ~EngineChoices() override;
@@ -56,9 +56,9 @@ public slots:
     // Sets up the quality entry, the download offer, the model entries and the note from the
     // computer and the installed files.
     void quality_hint();
-    void on_device();
-    void on_mt_engine();
-    void on_llm_model();
+    void on_device(const QString& device);
+    void on_mt_engine(tirven::worker::MtEngine engine);
+    void on_llm_model(const QString& model);
     void on_game_first(bool on);
     // Starts the download, or asks the one in progress to stop.
     void download_quality();
@@ -66,8 +66,6 @@ public slots:
 
 private:
     void store(std::string_view key, config::Json value, const QString& note);
-    // The button's look: "primary" while it offers the download, plain while it cancels.
-    void set_button(const QString& text, bool primary);
 
     Deps d_;
     std::unique_ptr<indirici::InstallJob> job_;  // the download in progress, until its end message

@@ -183,12 +183,8 @@ void MainWindow::make_second_region_switch() {
     SecondRegion* region2 = &run_->region2();
     connect(pc_->t_region2, &Toggle::toggled, this, &MainWindow::on_region2_toggle);
     connect(pc_->area2_btn, &QPushButton::clicked, this, [this] { pick_area(QStringLiteral("capture2")); });
-    connect(region2, &SecondRegion::switched, pc_->t_region2, [t = pc_->t_region2](bool on) {
-        const QSignalBlocker quiet(t);
-        t->setChecked(on);
-    });
-    connect(region2, &SecondRegion::area_changed, this, &MainWindow::update_area2_lbl);
-    update_area2_lbl();
+    connect(region2, &SecondRegion::switched, pc_, &PcPage::show_region2);
+    connect(region2, &SecondRegion::area_changed, pc_, &PcPage::show_area2);
 }
 
 void MainWindow::make_console_mode() {
@@ -346,7 +342,7 @@ void MainWindow::make_pages() {
                             [this] { save_settings(); }},
         config::QUALITY_MODE);
     connect(this, &MainWindow::dl_msg, engine_choices_.get(), &EngineChoices::on_dl_msg);
-    connect(dash_->area_btn, &QPushButton::clicked, this, [this] { pick_area(QStringLiteral("capture")); });
+    connect(dash_, &DashboardPage::strip_asked, this, [this] { pick_area(QStringLiteral("capture")); });
     stack_->addWidget(dash_);
     pc_ = new PcPage(s_);
     stack_->addWidget(pc_);
@@ -608,10 +604,6 @@ void MainWindow::show_lines_again() {
 
 void MainWindow::update_area_lbl() {
     dash_->show_strip(s_.top().get("rect"));
-}
-
-void MainWindow::update_area2_lbl() {
-    pc_->area2_lbl->setText(area_text(s_.top().get("rect2")));
 }
 
 void MainWindow::update_interval_lbl() {

@@ -119,7 +119,6 @@ private slots:
     // The state on the badge and the in-game panel.
     void set_state(RunState state);
     void update_area_lbl();
-    void update_area2_lbl();
     void update_interval_lbl();
     void step_interval(double d);
 

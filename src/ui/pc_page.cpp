@@ -5,6 +5,7 @@
 #include "ui/dashboard_page.h"
 #include "ui/object_names.h"
 #include "ui/page_helpers.h"
+#include "ui/run_values.h"
 #include "ui/toggle.h"
 #include "ui/wheel_guard.h"
 
@@ -153,7 +154,7 @@ void SliderRow::on_moved(int pos) {
 
 // ---- page ----
 
-PcPage::PcPage(const config::Settings& s) {
+PcPage::PcPage(const config::Settings& s) : s_(s) {
     auto* outer = outer_ = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(16);
@@ -361,6 +362,7 @@ void PcPage::other_card(QVBoxLayout* col, const config::Settings& s) {
     area2_lbl = label({}, names::MUTED, false, Qt::PlainText);
     area2_btn = new QPushButton(QStringLiteral("İkinci alanı seç"));
     row(form, QStringLiteral("İkinci alanın yeri"), area2_btn)->addWidget(area2_lbl);
+    show_area2();
 
     t_watch = new Toggle(s.section("watch").get_bool("enabled"));
     row(form, QStringLiteral("Ekranda beliren yazıları da çevir"), t_watch,
@@ -390,6 +392,15 @@ QWidget* PcPage::preview_card() {
     card->lay()->addStretch(1);
     card->setFixedWidth(PREVIEW_WIDTH);
     return card;
+}
+
+void PcPage::show_area2() {
+    area2_lbl->setText(area_text(s_.top().get("rect2")));
+}
+
+void PcPage::show_region2(bool on) {
+    const QSignalBlocker quiet(t_region2);
+    t_region2->setChecked(on);
 }
 
 void PcPage::on_font_auto(bool on) {

@@ -68,6 +68,7 @@ class PcPage : public QWidget {
     Q_OBJECT
 public:
     // Every control takes its state from `s` (and its "overlay" section); building saves nothing.
+    // The page keeps `s` to show the second area as it is stored.
     explicit PcPage(const config::Settings& s);
 
     static constexpr int PREVIEW_WIDTH = 300;    // the preview card's, whatever the font size
@@ -110,6 +111,12 @@ public:
     // The preview card.
     QLabel* sample;
 
+public slots:
+    // The stored second area's size under its row.
+    void show_area2();
+    // The second region's switch shows `on` without running its handler.
+    void show_region2(bool on);
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
@@ -139,6 +146,7 @@ private:
     void other_card(QVBoxLayout* col, const config::Settings& s);
     QWidget* preview_card();
 
+    config::Settings s_;
     QHBoxLayout* outer_;
     QVBoxLayout* col_;
     bool beside_ = true;

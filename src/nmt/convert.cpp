@@ -120,51 +120,80 @@ void quantize_weights(ModelFile& file) {
     file.variables.merge(scales);
 }
 
-}  // namespace
+std::uint32_t u32(std::size_t n) {
+    return static_cast<std::uint32_t>(n);
+}
 
-void convert_marian(const fs::path& checkpoint, const fs::path& out) {
-    // The weights are quantised with the AVX2 kernels.
-    if (!kernels_supported()) throw std::runtime_error("the converter needs a processor with AVX2 and FMA");
-    const auto config_path = checkpoint / "config.json";
-    const auto config = read_json_object(config_path);
-    auto number = [&](const char* key) -> std::size_t {
-        auto it = config.find(key);
-        if (it == config.end() || !it->is_number_unsigned() || it->get<std::size_t>() == 0)
-            fail(config_path, std::string(key) + " is missing or not a positive integer");
+// config.json, checked: the sizes and options of a Marian model that the conversion supports.
+struct MarianConfig {
+    Json json;
+    fs::path path;
+    std::size_t d = 0, encoder_layers = 0, decoder_layers = 0, encoder_heads = 0, decoder_heads = 0, positions = 0;
+    int activation = 0;
+    float embedding_scale = 1.f;
+
+    std::size_t number(const char* key) const {
+        auto it = json.find(key);
+        if (it == json.end() || !it->is_number_unsigned() || it->get<std::size_t>() == 0)
+            fail(path, std::string(key) + " is missing or not a positive integer");
         return it->get<std::size_t>();
-    };
-    if (config.value("model_type", "marian") != "marian") fail(config_path, "model_type is not marian");
-    if (config.value("normalize_before", false)) fail(config_path, "pre-norm layers are not supported");
-    if (!config.value("share_encoder_decoder_embeddings", true))
-        fail(config_path, "separate source and target embeddings are not supported");
-    const std::size_t d = number("d_model"), encoder_layers = number("encoder_layers"), decoder_layers = number("decoder_layers"),
-                      encoder_heads = number("encoder_attention_heads"), decoder_heads = number("decoder_attention_heads"),
-                      positions = number("max_position_embeddings");
-    if (d % encoder_heads || d % decoder_heads) fail(config_path, "the attention heads do not divide d_model");
-    const int activation = activation_id(config.value("activation_function", "swish"), config_path);
-    const float embedding_scale = config.value("scale_embedding", false) ? std::sqrt(static_cast<float>(d)) : 1.f;
+    }
+};
 
-    // Tokens in id order; a trailing "<pad>" is left out with its rows.
-    const auto vocab_path = checkpoint / "vocab.json";
-    const auto vocab = read_json_object(vocab_path);
-    std::vector<std::string> tokens(vocab.size());
+MarianConfig read_config(const fs::path& path) {
+    MarianConfig c{read_json_object(path), path};
+    if (c.json.value("model_type", "marian") != "marian") fail(path, "model_type is not marian");
+    if (c.json.value("normalize_before", false)) fail(path, "pre-norm layers are not supported");
+    if (!c.json.value("share_encoder_decoder_embeddings", true))
+        fail(path, "separate source and target embeddings are not supported");
+    c.d = c.number("d_model");
+    c.encoder_layers = c.number("encoder_layers");
+    c.decoder_layers = c.number("decoder_layers");
+    c.encoder_heads = c.number("encoder_attention_heads");
+    c.decoder_heads = c.number("decoder_attention_heads");
+    c.positions = c.number("max_position_embeddings");
+    if (c.d % c.encoder_heads || c.d % c.decoder_heads) fail(path, "the attention heads do not divide d_model");
+    c.activation = activation_id(c.json.value("activation_function", "swish"), path);
+    c.embedding_scale = c.json.value("scale_embedding", false) ? std::sqrt(static_cast<float>(c.d)) : 1.f;
+    return c;
+}
+
+struct MarianVocabulary {
+    std::vector<std::string> tokens;  // in id order, without a trailing "<pad>"
+    std::size_t full = 0;             // rows of the checkpoint's vocabulary-sized weights
+};
+
+MarianVocabulary read_vocab_json(const fs::path& path) {
+    const auto vocab = read_json_object(path);
+    MarianVocabulary v{std::vector<std::string>(vocab.size()), 0};
+    auto& tokens = v.tokens;
     for (auto& [token, id] : vocab.items()) {
         if (!id.is_number_unsigned() || id.get<std::size_t>() >= tokens.size() || !tokens[id.get<std::size_t>()].empty())
-            fail(vocab_path, "ids are not 0 to " + std::to_string(tokens.size() - 1) + ", each once");
+            fail(path, "ids are not 0 to " + std::to_string(tokens.size() - 1) + ", each once");
         tokens[id.get<std::size_t>()] = token;
     }
-    if (tokens.empty()) fail(vocab_path, "holds no tokens");
-    const std::size_t full = tokens.size();
+    if (tokens.empty()) fail(path, "holds no tokens");
+    v.full = tokens.size();
     if (tokens.back() == "<pad>") tokens.pop_back();
-    const std::size_t v = tokens.size();
+    return v;
+}
 
+struct SpecialTokens {
     std::string eos = "</s>", unk = "<unk>";
+};
+
+// The end and unknown tokens of tokenizer_config.json, when the checkpoint has one.
+SpecialTokens read_special_tokens(const fs::path& checkpoint) {
+    SpecialTokens s;
     if (fs::exists(checkpoint / "tokenizer_config.json")) {
         const auto tokenizer = read_json_object(checkpoint / "tokenizer_config.json");
-        for (auto [key, value] : {std::pair{"eos_token", &eos}, std::pair{"unk_token", &unk}})
+        for (auto [key, value] : {std::pair{"eos_token", &s.eos}, std::pair{"unk_token", &s.unk}})
             if (tokenizer.contains(key) && tokenizer[key].is_string()) *value = tokenizer[key].get<std::string>();
     }
+    return s;
+}
 
+Weights read_weights(const fs::path& checkpoint) {
     fs::path weights_path = checkpoint / "model.safetensors";
     Tensors tensors;
     if (fs::exists(weights_path)) {
@@ -174,28 +203,104 @@ void convert_marian(const fs::path& checkpoint, const fs::path& out) {
         if (!fs::exists(weights_path)) fail(checkpoint, "holds neither model.safetensors nor pytorch_model.bin");
         tensors = read_torch_checkpoint(weights_path);
     }
-    const Weights w(std::move(tensors), weights_path);
+    return Weights(std::move(tensors), weights_path);
+}
 
-    ModelFile file{"TransformerSpec", 7, {}, {}};
-    auto& vars = file.variables;
-    const auto u32 = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
-    auto copy = [&](const std::string& to, const std::string& from, std::vector<std::size_t> shape) {
+// Writes the variables of the converted model from the checkpoint's weights.
+class SpecWriter {
+public:
+    SpecWriter(const Weights& w, const MarianConfig& config, std::map<std::string, Variable>& vars)
+        : w_(w), config_(config), vars_(vars), d_(config.d) {}
+
+    // The embedding table of both sides, the output projection and its bias, without "<pad>"'s rows.
+    void embeddings(const MarianVocabulary& vocabulary) {
+        const auto v = vocabulary.tokens.size(), full = vocabulary.full;
+        const std::string shared = w_.has("model.shared.weight") ? "model.shared.weight" : "model.encoder.embed_tokens.weight";
+        const auto& embedding = w_.get(shared, {full, d_});
+        const auto table = floats({u32(v), u32(d_)}, embedding.values.data());
+        vars_["encoder/embeddings_0/weight"] = table;
+        vars_["decoder/embeddings/weight"] = table;
+        vars_["decoder/projection/weight"] = w_.has("lm_head.weight")
+                                                 ? floats({u32(v), u32(d_)}, w_.get("lm_head.weight", {full, d_}).values.data())
+                                                 : table;
+        if (w_.has("final_logits_bias")) {
+            const auto& bias = w_.get("final_logits_bias", {1, full});
+            bool nonzero = false;
+            for (float b : bias.values) nonzero = nonzero || b != 0.f;
+            if (nonzero) vars_["decoder/projection/bias"] = floats({u32(v)}, bias.values.data());
+        }
+    }
+
+    // The positions, options and layers of the encoder or the decoder.
+    void side(const std::string& s) {
+        const std::string hf = "model." + s;
+        const bool encoder = s == "encoder";
+        const auto positions = config_.positions;
+        // The checkpoint's own table when it has one, else the same table computed.
+        const auto table_name = hf + ".embed_positions.weight";
+        vars_[s + "/position_encodings/encodings"] = w_.has(table_name)
+                                                         ? floats({u32(positions), u32(d_)},
+                                                                  w_.get(table_name, {positions, d_}).values.data())
+                                                         : floats({u32(positions), u32(d_)}, sinusoids(positions, d_).data());
+        vars_[s + "/scale_embeddings"] = scalar(DType::F32, config_.embedding_scale);
+        vars_[s + "/num_heads"] = scalar(DType::I16,
+                                         static_cast<std::int16_t>(encoder ? config_.encoder_heads : config_.decoder_heads));
+        vars_[s + "/pre_norm"] = scalar(DType::I8, std::int8_t{0});
+        vars_[s + "/activation"] = scalar(DType::I8, static_cast<std::int8_t>(config_.activation));
+        const auto layers = encoder ? config_.encoder_layers : config_.decoder_layers;
+        const auto ffn =
+            w_.get(hf + ".layers.0.fc1.weight", {config_.number(encoder ? "encoder_ffn_dim" : "decoder_ffn_dim"), d_}).shape[0];
+        for (std::size_t i = 0; i < layers; ++i)
+            layer(s + "/layer_" + std::to_string(i), hf + ".layers." + std::to_string(i), !encoder, ffn);
+    }
+
+    // Options of the reference's specification, at the values of a Marian model.
+    void options() {
+        vars_["encoder/embeddings_merge"] = scalar(DType::I8, std::int8_t{0});
+        vars_["encoder/multi_query_attention"] = scalar(DType::I8, std::int8_t{0});
+        for (const char* off : {"decoder/alibi", "decoder/alibi_use_positive_positions", "decoder/scale_alibi"})
+            vars_[off] = scalar(DType::I8, std::int8_t{0});
+        vars_["decoder/alignment_heads"] = scalar(DType::I16, std::int16_t{1});
+        vars_["decoder/alignment_layer"] = scalar(DType::I16, std::int16_t{-1});
+        vars_["decoder/start_from_zero_embedding"] = scalar(DType::I8, std::int8_t{1});
+    }
+
+private:
+    void layer(const std::string& to, const std::string& from, bool decoder, std::size_t ffn) {
+        linear(to + "/self_attention/linear_0",
+               {from + ".self_attn.q_proj", from + ".self_attn.k_proj", from + ".self_attn.v_proj"}, d_, d_);
+        linear(to + "/self_attention/linear_1", {from + ".self_attn.out_proj"}, d_, d_);
+        norm(to + "/self_attention/layer_norm", from + ".self_attn_layer_norm");
+        if (decoder) {
+            linear(to + "/attention/linear_0", {from + ".encoder_attn.q_proj"}, d_, d_);
+            linear(to + "/attention/linear_1", {from + ".encoder_attn.k_proj", from + ".encoder_attn.v_proj"}, d_, d_);
+            linear(to + "/attention/linear_2", {from + ".encoder_attn.out_proj"}, d_, d_);
+            norm(to + "/attention/layer_norm", from + ".encoder_attn_layer_norm");
+        }
+        linear(to + "/ffn/linear_0", {from + ".fc1"}, ffn, d_);
+        linear(to + "/ffn/linear_1", {from + ".fc2"}, d_, ffn);
+        norm(to + "/ffn/layer_norm", from + ".final_layer_norm");
+    }
+
+    void copy(const std::string& to, const std::string& from, std::vector<std::size_t> shape) {
         std::vector<std::uint32_t> dims;
         for (auto n : shape) dims.push_back(u32(n));
-        vars[to] = floats(dims, w.get(from, shape).values.data());
-    };
+        vars_[to] = floats(dims, w_.get(from, shape).values.data());
+    }
+
     // Rows of several tensors one after the other: the fused projections.
-    auto stack = [&](const std::string& to, const std::vector<std::string>& from, std::vector<std::size_t> shape) {
+    void stack(const std::string& to, const std::vector<std::string>& from, std::vector<std::size_t> shape) {
         std::vector<float> values;
         for (const auto& name : from) {
-            const auto& t = w.get(name, shape);
+            const auto& t = w_.get(name, shape);
             values.insert(values.end(), t.values.begin(), t.values.end());
         }
         std::vector<std::uint32_t> dims{u32(shape[0] * from.size())};
         if (shape.size() == 2) dims.push_back(u32(shape[1]));
-        vars[to] = floats(dims, values.data());
-    };
-    auto linear = [&](const std::string& to, const std::vector<std::string>& from, std::size_t rows, std::size_t cols) {
+        vars_[to] = floats(dims, values.data());
+    }
+
+    void linear(const std::string& to, const std::vector<std::string>& from, std::size_t rows, std::size_t cols) {
         std::vector<std::string> weights, biases;
         for (const auto& f : from) {
             weights.push_back(f + ".weight");
@@ -203,83 +308,59 @@ void convert_marian(const fs::path& checkpoint, const fs::path& out) {
         }
         stack(to + "/weight", weights, {rows, cols});
         stack(to + "/bias", biases, {rows});
-    };
-    auto norm = [&](const std::string& to, const std::string& from) {
-        copy(to + "/gamma", from + ".weight", {d});
-        copy(to + "/beta", from + ".bias", {d});
-    };
-
-    const std::string shared = w.has("model.shared.weight") ? "model.shared.weight" : "model.encoder.embed_tokens.weight";
-    const auto& embedding = w.get(shared, {full, d});
-    const auto table = floats({u32(v), u32(d)}, embedding.values.data());
-    vars["encoder/embeddings_0/weight"] = table;
-    vars["decoder/embeddings/weight"] = table;
-    vars["decoder/projection/weight"] = w.has("lm_head.weight")
-                                            ? floats({u32(v), u32(d)}, w.get("lm_head.weight", {full, d}).values.data())
-                                            : table;
-    if (w.has("final_logits_bias")) {
-        const auto& bias = w.get("final_logits_bias", {1, full});
-        bool nonzero = false;
-        for (float b : bias.values) nonzero = nonzero || b != 0.f;
-        if (nonzero) vars["decoder/projection/bias"] = floats({u32(v)}, bias.values.data());
     }
-    for (const char* side : {"encoder", "decoder"}) {
-        const std::string s = side, hf = "model." + s;
-        const auto heads = s == "encoder" ? encoder_heads : decoder_heads;
-        // The checkpoint's own table when it has one, else the same table computed.
-        const auto table_name = hf + ".embed_positions.weight";
-        vars[s + "/position_encodings/encodings"] = w.has(table_name)
-                                                        ? floats({u32(positions), u32(d)},
-                                                                 w.get(table_name, {positions, d}).values.data())
-                                                        : floats({u32(positions), u32(d)}, sinusoids(positions, d).data());
-        vars[s + "/scale_embeddings"] = scalar(DType::F32, embedding_scale);
-        vars[s + "/num_heads"] = scalar(DType::I16, static_cast<std::int16_t>(heads));
-        vars[s + "/pre_norm"] = scalar(DType::I8, std::int8_t{0});
-        vars[s + "/activation"] = scalar(DType::I8, static_cast<std::int8_t>(activation));
-        const auto layers = s == "encoder" ? encoder_layers : decoder_layers;
-        const auto ffn =
-            w.get(hf + ".layers.0.fc1.weight", {number(s == "encoder" ? "encoder_ffn_dim" : "decoder_ffn_dim"), d}).shape[0];
-        for (std::size_t i = 0; i < layers; ++i) {
-            const auto to = s + "/layer_" + std::to_string(i), from = hf + ".layers." + std::to_string(i);
-            linear(to + "/self_attention/linear_0",
-                   {from + ".self_attn.q_proj", from + ".self_attn.k_proj", from + ".self_attn.v_proj"}, d, d);
-            linear(to + "/self_attention/linear_1", {from + ".self_attn.out_proj"}, d, d);
-            norm(to + "/self_attention/layer_norm", from + ".self_attn_layer_norm");
-            if (s == "decoder") {
-                linear(to + "/attention/linear_0", {from + ".encoder_attn.q_proj"}, d, d);
-                linear(to + "/attention/linear_1", {from + ".encoder_attn.k_proj", from + ".encoder_attn.v_proj"}, d, d);
-                linear(to + "/attention/linear_2", {from + ".encoder_attn.out_proj"}, d, d);
-                norm(to + "/attention/layer_norm", from + ".encoder_attn_layer_norm");
-            }
-            linear(to + "/ffn/linear_0", {from + ".fc1"}, ffn, d);
-            linear(to + "/ffn/linear_1", {from + ".fc2"}, d, ffn);
-            norm(to + "/ffn/layer_norm", from + ".final_layer_norm");
-        }
+
+    void norm(const std::string& to, const std::string& from) {
+        copy(to + "/gamma", from + ".weight", {d_});
+        copy(to + "/beta", from + ".bias", {d_});
     }
-    // Options of the reference's specification, at the values of a Marian model.
-    vars["encoder/embeddings_merge"] = scalar(DType::I8, std::int8_t{0});
-    vars["encoder/multi_query_attention"] = scalar(DType::I8, std::int8_t{0});
-    for (const char* off : {"decoder/alibi", "decoder/alibi_use_positive_positions", "decoder/scale_alibi"})
-        vars[off] = scalar(DType::I8, std::int8_t{0});
-    vars["decoder/alignment_heads"] = scalar(DType::I16, std::int16_t{1});
-    vars["decoder/alignment_layer"] = scalar(DType::I16, std::int16_t{-1});
-    vars["decoder/start_from_zero_embedding"] = scalar(DType::I8, std::int8_t{1});
 
-    alias_duplicates(file);
-    quantize_weights(file);
+    const Weights& w_;
+    const MarianConfig& config_;
+    std::map<std::string, Variable>& vars_;
+    std::size_t d_;
+};
 
+// model.bin, config.json and shared_vocabulary.json, written as the reference's converter writes them.
+void write_converted(const fs::path& out, const ModelFile& file, const MarianVocabulary& vocabulary,
+                     const SpecialTokens& special) {
     fs::create_directories(out);
     write_model_file(out / "model.bin", file);
-    const Json converted = {{"add_source_bos", false},        {"add_source_eos", false}, {"bos_token", "<s>"},
-                            {"decoder_start_token", eos},     {"eos_token", eos},        {"layer_norm_epsilon", nullptr},
-                            {"multi_query_attention", false}, {"unk_token", unk}};
-    // Written as the reference's converter writes them.
+    const Json converted = {{"add_source_bos", false},
+                            {"add_source_eos", false},
+                            {"bos_token", "<s>"},
+                            {"decoder_start_token", special.eos},
+                            {"eos_token", special.eos},
+                            {"layer_norm_epsilon", nullptr},
+                            {"multi_query_attention", false},
+                            {"unk_token", special.unk}};
     for (auto [name, content] : {std::pair{"config.json", converted.dump(2) + "\n"},
-                                 std::pair{"shared_vocabulary.json", Json(tokens).dump(2, ' ', true)}}) {
+                                 std::pair{"shared_vocabulary.json", Json(vocabulary.tokens).dump(2, ' ', true)}}) {
         std::ofstream f(out / name, std::ios::binary);
         f << content;
         if (!f.flush()) fail(out / name, "cannot be written");
     }
+}
+
+}  // namespace
+
+void convert_marian(const fs::path& checkpoint, const fs::path& out) {
+    // The weights are quantised with the AVX2 kernels.
+    if (!kernels_supported()) throw std::runtime_error("the converter needs a processor with AVX2 and FMA");
+    const auto config = read_config(checkpoint / "config.json");
+    const auto vocabulary = read_vocab_json(checkpoint / "vocab.json");
+    const auto special = read_special_tokens(checkpoint);
+    const auto weights = read_weights(checkpoint);
+
+    ModelFile file{"TransformerSpec", 7, {}, {}};
+    SpecWriter spec(weights, config, file.variables);
+    spec.embeddings(vocabulary);
+    spec.side("encoder");
+    spec.side("decoder");
+    spec.options();
+    alias_duplicates(file);
+    quantize_weights(file);
+    write_converted(out, file, vocabulary, special);
 }
 
 }  // namespace tirven::nmt

@@ -42,6 +42,7 @@ TEST_P(Converter, WritesTheFolderThatTheReferenceWrites) {
 INSTANTIATE_TEST_SUITE_P(Checkpoints, Converter,
                          ::testing::Values(ConvertCase{"safetensors", "--seed 11 --final-bias --end-bias 8"},
                                            ConvertCase{"torch_zip", "--seed 12 --torch --end-bias 8"},
+                                           ConvertCase{"own_tables", "--seed 15 --own-tables --end-bias 8"},
                                            ConvertCase{"odd_shapes",
                                                        "--seed 13 --d-model 96 --heads 6 --ffn 80 --encoder-layers 3 "
                                                        "--decoder-layers 1 --vocab 50 --end-bias 10"}),
@@ -87,6 +88,28 @@ TEST(Converter, BadCheckpointsAreClearErrors) {
         {"missing width", {{"config.json", edited("\"d_model\"", "\"width\"")}}, "config.json", "d_model is missing"},
         {"unknown activation", {{"config.json", edited("\"swish\"", "\"tanh\"")}}, "config.json", "tanh is not supported"},
         {"pre-norm", {{"config.json", edited("{", "{\"normalize_before\": true,")}}, "config.json", "pre-norm"},
+        {"not marian", {{"config.json", edited("\"marian\"", "\"bart\"")}}, "config.json", "model_type is not marian"},
+        {"separate embeddings",
+         {{"config.json", edited("\"share_encoder_decoder_embeddings\": true", "\"share_encoder_decoder_embeddings\": false")}},
+         "config.json",
+         "separate source and target embeddings are not supported"},
+        {"heads that do not divide the width",
+         {{"config.json", edited("\"decoder_attention_heads\": 2", "\"decoder_attention_heads\": 3")}},
+         "config.json",
+         "the attention heads do not divide d_model"},
+        {"no encoder layers",
+         {{"config.json", edited("\"encoder_layers\": 2", "\"encoder_layers\": 0")}},
+         "config.json",
+         "encoder_layers is missing or not a positive integer"},
+        {"no decoder feed-forward width",
+         {{"config.json", edited("\"decoder_ffn_dim\"", "\"ffn\"")}},
+         "config.json",
+         "decoder_ffn_dim is missing"},
+        {"a decoder layer more than the weights",
+         {{"config.json", edited("\"decoder_layers\": 2", "\"decoder_layers\": 3")}},
+         "model.safetensors",
+         "has no tensor model.decoder.layers.2."},
+        {"empty vocabulary", {{"vocab.json", "{}"}}, "vocab.json", "holds no tokens"},
     };
     for (const auto& damage : damages) {
         const auto work = testing::temp_dir("hf-work");
@@ -104,6 +127,31 @@ TEST(Converter, BadCheckpointsAreClearErrors) {
             EXPECT_NE(what.find(damage.message), std::string::npos) << damage.name << ": " << what;
             EXPECT_NE(what.find(damage.named), std::string::npos) << damage.name << ": " << what;
         }
+    }
+}
+
+TEST(Converter, TokenizerConfigNamesTheEndAndUnknownTokens) {
+    const auto dir = random_checkpoint("tokenizer", "--seed 16 --vocab 30 --d-model 16 --heads 2 --ffn 32");
+    const struct {
+        const char* name;
+        const char* tokenizer_config;  // none: no file
+        const char* eos;
+        const char* unk;
+    } cases[] = {
+        {"no file", nullptr, "</s>", "<unk>"},
+        {"end token", R"({"eos_token": ">>tur<<"})", ">>tur<<", "<unk>"},
+        {"unknown token, end token null", R"({"unk_token": "\u2581w1", "eos_token": null})", "</s>", "\u2581w1"},
+        {"tokens that are not strings", R"({"eos_token": {"content": "x"}, "unk_token": 3})", "</s>", "<unk>"},
+    };
+    for (const auto& c : cases) {
+        const auto work = testing::temp_dir("tokenizer-work"), out = testing::temp_dir("tokenizer-out");
+        fs::copy(dir / "hf", work, fs::copy_options::recursive);
+        if (c.tokenizer_config) std::ofstream(work / "tokenizer_config.json") << c.tokenizer_config;
+        convert_marian(work, out);
+        const auto config = nlohmann::json::parse(testing::read_file(out / "config.json"));
+        EXPECT_EQ(config.at("eos_token"), c.eos) << c.name;
+        EXPECT_EQ(config.at("decoder_start_token"), c.eos) << c.name;
+        EXPECT_EQ(config.at("unk_token"), c.unk) << c.name;
     }
 }
 

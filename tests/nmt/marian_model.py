@@ -71,6 +71,13 @@ def random_weights(args):
         bias[0] = vec(v, std=1.0)
     bias[0, 0] += args.end_bias
     w["final_logits_bias"] = bias
+    if getattr(args, "own_tables", False):  # other callers pass arguments without it
+        # Tables of their own, as some checkpoints hold them: the encoder's embeddings named
+        # rather than shared, an output projection and position tables.
+        w["model.encoder.embed_tokens.weight"] = w.pop("model.shared.weight")
+        w["lm_head.weight"] = mat(v, d, args.embedding_std)
+        for side in ("encoder", "decoder"):
+            w["model.%s.embed_positions.weight" % side] = mat(args.positions, d, 1.0)
     return w
 
 
@@ -219,10 +226,11 @@ def write_ct2(out, args, weights, words, quantization):
             fused(s.linear[1], [k, v])
         linear(s.linear[-1], p + ".out_proj")
 
-    vocab = w["model.shared.weight"][:-1]
+    shared = "model.shared.weight" if "model.shared.weight" in w else "model.encoder.embed_tokens.weight"
+    vocab = w[shared][:-1]
     for side, s in (("encoder", spec.encoder), ("decoder", spec.decoder)):
         s.scale_embeddings = math.sqrt(args.d_model)
-        s.position_encodings.encodings = positions
+        s.position_encodings.encodings = w.get("model.%s.embed_positions.weight" % side, positions)
         emb = s.embeddings[0] if side == "encoder" else s.embeddings
         emb.weight = vocab
         for i, layer in enumerate(s.layer):
@@ -236,7 +244,7 @@ def write_ct2(out, args, weights, words, quantization):
             linear(layer.ffn.linear_1, p + "fc2")
             norm(layer.ffn.layer_norm, p + "final_layer_norm")
     spec.decoder.start_from_zero_embedding = True
-    spec.decoder.projection.weight = vocab
+    spec.decoder.projection.weight = w["lm_head.weight"][:-1] if "lm_head.weight" in w else vocab
     bias = w["final_logits_bias"][0]
     if np.count_nonzero(bias):
         spec.decoder.projection.bias = bias[:-1]
@@ -267,6 +275,7 @@ def main():
     ap.add_argument("--std", type=float, default=1.0)
     ap.add_argument("--embedding-std", type=float, default=1.0)
     ap.add_argument("--final-bias", action="store_true")
+    ap.add_argument("--own-tables", action="store_true", help="embed_tokens, lm_head and position tables")
     ap.add_argument("--end-bias", type=float, default=0.0, help="added to the end token's output bias")
     ap.add_argument("--seed", type=int, default=1)
     args = ap.parse_args()

@@ -10,6 +10,8 @@
 // Prints the median and p90 of each in milliseconds, the composed ones' excess over the root
 // grab's median, and one JSON line.
 #include "engine/grabber.h"
+#include "harness/clock.h"
+#include "harness/quantile.h"
 #include "platform/capture_exclusion.h"
 #include "support/desktop_process.h"
 #include "support/wait.h"
@@ -22,7 +24,6 @@
 #include <sys/shm.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -36,17 +37,14 @@ namespace {
 
 constexpr int W = 1920, H = 1080, STRIP_W = 1600, STRIP_H = 200;
 
-double now_ms() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using bench::now_ms;
 
 struct Stats {
     double median = 0, p90 = 0;
 };
 
-Stats stats(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 9 / 10)]};
+Stats stats(const std::vector<double>& v) {
+    return {bench::quantile(v, 0.5), bench::quantile(v, 0.9)};
 }
 
 // One shared-memory read of the root, as the grabber's fast path does it but without the listing.

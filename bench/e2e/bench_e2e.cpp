@@ -11,21 +11,19 @@
 // medians of its parts (the wait from the line's appearance to the capture that saw it, the
 // capture, OCR, text and translation), the latency to the painted overlay with the display part
 // (from the line report to the painted frame), and one JSON line of the same figures.
-#include "../quantile.h"
 #include "config/constants.h"
 #include "engine/grabber.h"
 #include "engine/ocr_engine.h"
-#include "engine/ocr_text_reader.h"
-#include "engine/translator.h"
+#include "harness/clock.h"
+#include "harness/options.h"
+#include "harness/quantile.h"
 #include "overlay/overlay.h"
 #include "support/subtitle_window.h"
 #include "worker/program_engines.h"
-#include "worker/worker.h"
+#include "worker_run.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -38,6 +36,7 @@
 #include <thread>
 
 using namespace tirven;
+using bench::now_ms;
 using bench::quantile;
 
 namespace {
@@ -64,10 +63,6 @@ const QStringList LINES = {
     "This is the last place they would look for us.",
     "Thank you for coming back for me.",
 };
-
-double now_ms() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // The program's grabber, timed.
 class TimedScreen : public worker::FrameSource {
@@ -183,33 +178,18 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
     watch.set_empty();
 
     TimedScreen* screen = nullptr;
-    auto engines = worker::strip_engines([&] { return std::make_shared<engine::Translator>(tok, model, threads); });
-    engines.make_reader = [threads](std::optional<int>, bool use_gpu) {
-        return std::make_shared<engine::OcrTextReader>(threads, use_gpu);
-    };
+    auto engines = bench::engines_at(tok, model, threads);
     engines.make_grabber = [&](const loop::Rect& r) {
         auto s = std::make_unique<TimedScreen>(r);
         screen = s.get();
         return s;
     };
-    auto* w = new worker::Worker(std::move(engines));
-    QThread thread;
-    w->moveToThread(&thread);
-
     std::mutex mutex;
-    std::atomic<bool> loaded{false}, cleared{false}, done{false};
-    std::optional<QString> failure;
+    std::atomic<bool> cleared{false};
     std::vector<std::pair<double, worker::LineReport>> reports;
     std::vector<std::pair<double, double>> captures;  // start and duration of the report's capture
-    QObject::connect(
-        w, &worker::Worker::ready, w, [&](const worker::ReadyReport&) { loaded = true; }, Qt::DirectConnection);
-    QObject::connect(
-        w, &worker::Worker::failed, w,
-        [&](const QString& m) {
-            failure = m;
-            loaded = true;
-        },
-        Qt::DirectConnection);
+    bench::WorkerRun worker_run(std::move(engines));
+    worker::Worker* w = worker_run.worker();
     QObject::connect(
         w, &worker::Worker::line, w,
         [&](const worker::LineReport& r) {
@@ -226,25 +206,14 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
         ov.show_segments(r.segs);
     });
     QObject::connect(w, &worker::Worker::cleared, &ov, [&] { ov.clear(); });
-    thread.start();
 
     using testing::spin_until;
-    QMetaObject::invokeMethod(w, &worker::Worker::load, Qt::QueuedConnection);
-    spin_until([&] { return loaded.load(); });
-    if (failure) {
+    if (const auto failure = worker_run.load()) {
         std::cerr << failure->toStdString() << "\n";
         std::exit(1);
     }
     interval_ms = w->interval * 1000;
-    w->rect_phys = rect;
-    w->active = true;
-    QMetaObject::invokeMethod(
-        w,
-        [&] {
-            w->run();
-            done = true;
-        },
-        Qt::QueuedConnection);
+    worker_run.start(rect);
 
     // A game's backdrop moves: between lines the empty strip changes every 30 ms.
     int shade = 20;
@@ -279,17 +248,7 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
         samples.push_back({at - shown, std::max(0.0, capture_start - shown), capture, r.ocr,
                            std::max(0.0, r.total - capture - r.ocr - r.mt), r.mt, watch.painted() - shown, watch.painted() - at});
     }
-    w->active = false;
-    spin_until([&] { return done.load(); });
-    QMetaObject::invokeMethod(
-        w,
-        [w] {
-            w->shutdown();
-            delete w;
-        },
-        Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
+    worker_run.stop();
     return samples;
 }
 
@@ -298,31 +257,23 @@ std::vector<Sample> run(int threads, const std::filesystem::path& tok, const std
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     config::init();
-    std::filesystem::path tok = config::paths().tok_dir, model = config::paths().model_dir;
+    bench::ModelFolders folders{config::paths().tok_dir, config::paths().model_dir};
     std::vector<int> thread_counts{1, 2};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
-        if (a == "--tok") tok = v;
-        else if (a == "--model")
-            model = v;
-        else if (a == "--random-model") {
-            model = std::filesystem::path(v) / "ct2";
-            tok = std::filesystem::path(v) / "tok";
-        } else if (a == "--ocr")
-            engine::set_ocr_model_dir(v);
-        else if (a == "--threads") {
-            thread_counts.clear();
-            for (const auto& t : QString::fromStdString(v).split(u',')) thread_counts.push_back(t.toInt());
-        }
+        if (folders.take(a, v)) continue;
+        if (a == "--ocr") engine::set_ocr_model_dir(v);
+        else if (a == "--threads")
+            thread_counts = bench::thread_counts(v);
     }
-    if (!std::filesystem::exists(model / "model.bin") || !std::filesystem::exists(tok / "source.spm")) {
-        std::cerr << "no translation model in " << model << " / " << tok
+    if (!folders.present()) {
+        std::cerr << "no translation model in " << folders.model << " / " << folders.tok
                   << ": run scripts/fetch-models or pass --model and --tok\n";
         return 2;
     }
     for (int threads : thread_counts) {
         double interval_ms = 0;
-        const auto samples = run(threads, tok, model, interval_ms);
+        const auto samples = run(threads, folders.tok, folders.model, interval_ms);
         auto median_of = [&](double Sample::*f) {
             std::vector<double> v;
             for (const auto& s : samples) v.push_back(s.*f);

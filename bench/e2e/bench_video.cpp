@@ -16,15 +16,14 @@
 // spurious), and the latency median and p90 from a subtitle's appearance (its last letter, when
 // typed) to its line report. With BENCH_VIDEO_LOG set, the subtitles and the reported lines go to
 // the standard error as well.
+#include "engine/ocr_engine.h"
+#include "harness/backdrop.h"
+#include "harness/clock.h"
+#include "harness/quantile.h"
 #include "support/novel_window.h"
 #include "support/subtitle_window.h"
-#include "worker/program_engines.h"
 #include "worker/tiny_models.h"
-#include "worker/worker.h"
-
-#include "engine/ocr_engine.h"
-#include "engine/ocr_text_reader.h"
-#include "engine/translator.h"
+#include "worker_run.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,7 +33,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -51,6 +49,8 @@
 #include <sstream>
 
 using namespace tirven;
+using bench::now_s;
+using bench::quantile;
 namespace tt = tirven::testing;
 
 namespace {
@@ -102,10 +102,6 @@ constexpr int TYPING_CPS = 30;
 
 enum class Kind;
 bool typed(Kind kind, int cue);
-
-double now_s() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // Processor seconds of every thread of this process except `skip` (the GUI thread).
 double cpu_seconds_except(pid_t skip) {
@@ -191,11 +187,7 @@ QImage photo(int w, int h, quint32 seed) {
     QRandomGenerator rnd(seed);
     QImage img(w, h, QImage::Format_RGB32);
     QPainter p(&img);
-    QLinearGradient sky(0, 0, 0, h);
-    sky.setColorAt(0, QColor(70, 120, 190));
-    sky.setColorAt(0.55, QColor(200, 215, 230));
-    sky.setColorAt(1, QColor(60, 80, 50));
-    p.fillRect(img.rect(), sky);
+    bench::fill_top_down(p, img.rect(), {{0, QColor(70, 120, 190)}, {0.55, QColor(200, 215, 230)}, {1, QColor(60, 80, 50)}});
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < 60; ++i) {  // clouds
         p.setPen(Qt::NoPen);
@@ -322,15 +314,6 @@ private:
     QString text_, shown_full_, speaker_;
 };
 
-double quantile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const double pos = q * double(v.size() - 1);
-    const auto lo = std::size_t(pos);
-    const auto hi = std::min(lo + 1, v.size() - 1);
-    return v[lo] + (v[hi] - v[lo]) * (pos - double(lo));
-}
-
 struct Report {
     double at;
     QString en;
@@ -413,26 +396,10 @@ int main(int argc, char** argv) {
     const loop::Rect rect = kind == Kind::Novel ? loop::Rect{160, 700, 1280, 250} : loop::Rect{160, 820, 1280, 160};
     VideoWindow video(rect, kind, script, seed);
 
-    auto engines = worker::strip_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model, threads); });
-    engines.make_reader = [threads](std::optional<int>, bool use_gpu) {
-        return std::make_shared<engine::OcrTextReader>(threads, use_gpu);
-    };
-    auto* w = new worker::Worker(std::move(engines));
-    QThread thread;
-    w->moveToThread(&thread);
     std::mutex mutex;
     std::vector<Report> reports;
-    std::atomic<bool> loaded{false}, done{false};
-    std::optional<QString> failure;
-    QObject::connect(
-        w, &worker::Worker::ready, w, [&](const worker::ReadyReport&) { loaded = true; }, Qt::DirectConnection);
-    QObject::connect(
-        w, &worker::Worker::failed, w,
-        [&](const QString& m) {
-            failure = m;
-            loaded = true;
-        },
-        Qt::DirectConnection);
+    bench::WorkerRun worker_run(bench::engines_at(models.tok, models.model, threads));
+    worker::Worker* w = worker_run.worker();
     QObject::connect(
         w, &worker::Worker::line, w,
         [&](const worker::LineReport& r) {
@@ -440,10 +407,7 @@ int main(int argc, char** argv) {
             reports.push_back({now_s(), r.en});
         },
         Qt::DirectConnection);
-    thread.start();
-    QMetaObject::invokeMethod(w, &worker::Worker::load, Qt::QueuedConnection);
-    tt::spin_until([&] { return loaded.load(); });
-    if (failure) {
+    if (const auto failure = worker_run.load()) {
         std::cerr << failure->toStdString() << "\n";
         return 1;
     }
@@ -451,28 +415,10 @@ int main(int argc, char** argv) {
     const pid_t gui = static_cast<pid_t>(gettid());
     video.play();
     const double cpu0 = cpu_seconds_except(gui), t0 = now_s();
-    w->rect_phys = rect;
-    w->active = true;
-    QMetaObject::invokeMethod(
-        w,
-        [&] {
-            w->run();
-            done = true;
-        },
-        Qt::QueuedConnection);
+    worker_run.start(rect);
     tt::spin_until([&] { return video.over(); });
     const double cpu = cpu_seconds_except(gui) - cpu0, wall = now_s() - t0;
-    w->active = false;
-    tt::spin_until([&] { return done.load(); });
-    QMetaObject::invokeMethod(
-        w,
-        [w] {
-            w->shutdown();
-            delete w;
-        },
-        Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
+    worker_run.stop();
 
     if (std::getenv("BENCH_VIDEO_LOG")) {
         for (const auto& c : video.cues())

@@ -9,10 +9,11 @@
 // converted bench/nmt/random_model.py folder for --random-model; after a warm-up line like the
 // quality translator's): median and p90 of each, and the lines whose request failed (their
 // English kept). Prints a line per subtitle line, then one JSON line.
-#include "../quantile.h"
 #include "config/constants.h"
 #include "engine/llm_translator.h"
 #include "engine/translator.h"
+#include "harness/options.h"
+#include "harness/quantile.h"
 #include "support/loopback_port.h"
 #include "text/prepare.h"
 
@@ -97,29 +98,24 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     config::init();
     fs::path server = LLAMA_SERVER_BIN, gguf = SMOLLM_GGUF;
-    fs::path tok = config::paths().tok_dir, model = config::paths().model_dir;
+    bench::ModelFolders folders{config::paths().tok_dir, config::paths().model_dir};
     bool game_first = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
+        if (folders.take(a, v)) continue;
         if (a == "--server") server = v;
         else if (a == "--gguf")
             gguf = v;
-        else if (a == "--tok")
-            tok = v;
-        else if (a == "--model")
-            model = v;
-        else if (a == "--random-model") {
-            model = fs::path(v) / "ct2";
-            tok = fs::path(v) / "tok";
-        } else if (a == "--game-first")
+        else if (a == "--game-first")
             game_first = v != "0";
     }
     if (!fs::is_regular_file(server) || !fs::is_regular_file(gguf)) {
         std::cerr << "no server " << server << " or model " << gguf << ": run scripts/setup or pass --server and --gguf\n";
         return 2;
     }
-    if (!fs::exists(model / "model.bin") || !fs::exists(tok / "source.spm")) {
-        std::cerr << "no translation model in " << model << " / " << tok << ": pass --model and --tok or --random-model\n";
+    if (!folders.present()) {
+        std::cerr << "no translation model in " << folders.model << " / " << folders.tok
+                  << ": pass --model and --tok or --random-model\n";
         return 2;
     }
 
@@ -147,7 +143,7 @@ int main(int argc, char** argv) {
     const double ready_s = seconds_since(start);
     std::printf("server: health ok after %.2f s, ready (with its warm-up line) after %.2f s\n", health_s, ready_s);
 
-    engine::Translator fast(tok, model);
+    engine::Translator fast(folders.tok, folders.model);
     fast.translate_many({QStringLiteral("Hello, how are you?")});  // as the quality translator's warm-up
     std::vector<double> quality_ms, fast_ms;
     int kept_english = 0;

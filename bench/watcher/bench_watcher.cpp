@@ -11,12 +11,15 @@
 #include "config/log.h"
 #include "engine/ocr_engine.h"
 #include "engine/ocr_text_reader.h"
+#include "harness/backdrop.h"
+#include "harness/clock.h"
+#include "harness/options.h"
+#include "harness/quantile.h"
 #include "watcher/screen_capture.h"
 #include "watcher/screen_watcher.h"
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -24,20 +27,17 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
 using namespace tirven;
+using bench::now_ms;
+using bench::quantile;
 
 namespace {
 
 constexpr int W = 1920, H = 1080;
-
-double now_ms() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct Block {
     QRect rect;
@@ -49,11 +49,7 @@ struct Block {
 engine::BgrFrame picture(int cycle, bool with_text) {
     QImage img(W, H, QImage::Format_RGB888);
     QPainter p(&img);
-    QLinearGradient sky(0, 0, 0, H);
-    sky.setColorAt(0, QColor(40, 60, 90));
-    sky.setColorAt(0.6, QColor(90, 100, 80));
-    sky.setColorAt(1, QColor(50, 45, 35));
-    p.fillRect(img.rect(), sky);
+    bench::fill_top_down(p, img.rect(), {{0, QColor(40, 60, 90)}, {0.6, QColor(90, 100, 80)}, {1, QColor(50, 45, 35)}});
     QRandomGenerator rng(7);
     for (int i = 0; i < 60; ++i)  // rocks and trees
         p.fillRect(rng.bounded(W), 500 + rng.bounded(500), 20 + rng.bounded(160), 10 + rng.bounded(120),
@@ -128,12 +124,6 @@ struct StderrHandler : log::Handler {
     void write(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
 };
 
-double quantile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(q * double(v.size() - 1) + 0.5)];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,10 +140,8 @@ int main(int argc, char** argv) {
         else if (a == "--log" && v == "1") {
             log::set_level("root", log::Level::Info);
             log::set_handlers({std::make_shared<StderrHandler>()});
-        } else if (a == "--threads") {
-            thread_counts.clear();
-            for (const auto& t : QString::fromStdString(v).split(u',')) thread_counts.push_back(t.toInt());
-        }
+        } else if (a == "--threads")
+            thread_counts = bench::thread_counts(v);
     }
     engine::set_ocr_model_dir(ocr);
 

@@ -12,16 +12,14 @@
 #include "engine/grabber.h"
 #include "harness/clock.h"
 #include "harness/quantile.h"
+#include "harness/root_read.h"
 #include "platform/capture_exclusion.h"
 #include "support/desktop_process.h"
 #include "support/wait.h"
 #include "support/xvfb_server.h"
 
-#include <xcb/shm.h>
+#include <xcb/xcb.h>
 #include <nlohmann/json.hpp>
-
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,37 +44,6 @@ struct Stats {
 Stats stats(const std::vector<double>& v) {
     return {bench::quantile(v, 0.5), bench::quantile(v, 0.9)};
 }
-
-// One shared-memory read of the root, as the grabber's fast path does it but without the listing.
-class RawRead {
-public:
-    RawRead(xcb_connection_t* c, int x, int y) : c_(c), x_(x), y_(y) {
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        id_ = shmget(IPC_PRIVATE, STRIP_W * STRIP_H * 4, IPC_CREAT | 0600);
-        addr_ = shmat(id_, nullptr, 0);
-        seg_ = xcb_generate_id(c);
-        xcb_shm_attach(c, seg_, static_cast<uint32_t>(id_), 0);
-        shmctl(id_, IPC_RMID, nullptr);
-    }
-    ~RawRead() {
-        xcb_shm_detach(c_, seg_);
-        shmdt(addr_);
-    }
-    void read() {
-        std::free(xcb_shm_get_image_reply(c_,
-                                          xcb_shm_get_image(c_, root_, static_cast<int16_t>(x_), static_cast<int16_t>(y_),
-                                                            STRIP_W, STRIP_H, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg_, 0),
-                                          nullptr));
-    }
-
-private:
-    xcb_connection_t* c_;
-    int x_, y_;
-    xcb_window_t root_ = 0;
-    int id_ = -1;
-    void* addr_ = nullptr;
-    uint32_t seg_ = 0;
-};
 
 }  // namespace
 
@@ -115,7 +82,7 @@ int main(int argc, char** argv) {
     engine::Grabber root({double(left), double(root_y), STRIP_W, STRIP_H});
     engine::Grabber full({double(left), double(full_y), STRIP_W, STRIP_H});
     engine::Grabber three({double(left), double(three_y), STRIP_W, STRIP_H});
-    RawRead raw(c, left, root_y);
+    bench::RootRead raw(left, root_y, STRIP_W, STRIP_H);
     // The first grabs redirect the windows beneath; not timed.
     root.grab();
     full.grab();

@@ -12,11 +12,12 @@
 // capture, OCR, text and translation), the latency to the painted overlay with the display part
 // (from the line report to the painted frame), and one JSON line of the same figures.
 #include "config/constants.h"
-#include "engine/grabber.h"
+#include "engine/frame.h"
 #include "engine/ocr_engine.h"
 #include "harness/clock.h"
 #include "harness/options.h"
 #include "harness/quantile.h"
+#include "harness/root_read.h"
 #include "overlay/overlay.h"
 #include "support/subtitle_window.h"
 #include "worker/program_engines.h"
@@ -88,7 +89,8 @@ struct Sample {
 };
 
 // Reads a band of the screen on a thread of its own, as fast as the X server answers: the time of
-// the first frame that differs from the band's empty picture.
+// the first frame that differs from the band's empty picture. It reads the screen as it is, the
+// overlay in it (the program's grabber leaves our own windows out).
 class PaintWatch {
 public:
     explicit PaintWatch(const loop::Rect& band) : band_(band), thread_([this] { loop(); }) {}
@@ -119,30 +121,30 @@ private:
     void wait_idle() {
         while (want_ != Want::Idle) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    bool differs(const engine::BgrFrame& f) const {
+    bool differs(const cv::Mat& f) const {
         int changed = 0;
         for (int y = 0; y < f.rows; y += 2)
             for (int x = 0; x < f.cols; x += 2) {
-                const auto a = f.at<cv::Vec3b>(y, x), b = empty_.at<cv::Vec3b>(y, x);
+                const auto a = f.at<cv::Vec4b>(y, x), b = empty_.at<cv::Vec4b>(y, x);
                 if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30 && ++changed > 20) return true;
             }
         return false;
     }
     void loop() {
-        engine::Grabber grabber({double(band_[0]), double(band_[1]), double(band_[2]), double(band_[3])});
+        bench::RootRead screen(band_[0], band_[1], band_[2], band_[3]);
         while (!stop_) {
             switch (want_.load()) {
             case Want::Idle: std::this_thread::sleep_for(std::chrono::microseconds(200)); break;
             case Want::Empty:
-                empty_ = grabber.grab().clone();
+                empty_ = screen.read().clone();
                 want_ = Want::Idle;
                 break;
             case Want::Check:
-                same_ = !differs(grabber.grab());
+                same_ = !differs(screen.read());
                 want_ = Want::Idle;
                 break;
             case Want::Paint: {
-                const auto f = grabber.grab();
+                const auto f = screen.read();
                 const double t = now_ms();
                 if (differs(f)) {
                     painted_ = t;
@@ -152,11 +154,10 @@ private:
             }
             }
         }
-        grabber.close();
     }
 
     loop::Rect band_;
-    engine::BgrFrame empty_;
+    cv::Mat empty_;
     std::atomic<Want> want_{Want::Idle};
     std::atomic<double> painted_{0};
     std::atomic<bool> same_{false};

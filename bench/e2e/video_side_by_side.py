@@ -10,14 +10,19 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 
 def run_on_own_display(binary, args, display):
-    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Xvfb writes the display's number to the pipe once it takes connections.
+    ready_r, ready_w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                             "-displayfd", str(ready_w)],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(ready_w,))
+    os.close(ready_w)
     try:
-        time.sleep(1.0)
+        with os.fdopen(ready_r) as ready:
+            if not ready.readline().strip():
+                raise RuntimeError(f"Xvfb :{display} did not start")
         env = dict(os.environ, DISPLAY=f":{display}")
         out = subprocess.run([binary] + args, env=env, capture_output=True, text=True, check=True)
         return json.loads([line for line in out.stdout.splitlines() if line.startswith("{")][-1])

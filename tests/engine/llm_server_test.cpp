@@ -77,7 +77,8 @@ protected:
     // Blanks and an apostrophe: nothing goes through a shell.
     LlmPaths paths = LlmPaths::beside(dir / "Tirven's files/models/en-tr");
     LlmConfig config{paths, [] { return platform::GpuMemory{}; }};
-    LlmServerTiming timing{2s, 50ms, {1s, 2s}};
+    // Limits that only a fault reaches, on a loaded machine too.
+    LlmServerTiming timing{60s, 50ms, {20s, 20s}};
     WatchedProcesses processes;
     LogCapture logs;
 };
@@ -132,34 +133,36 @@ TEST_F(ServerTest, HealthWaitByMode) {
     struct Case {
         const char* mode;
         int ready_ms;
-        std::string error;  // empty: the construction succeeds
-        std::size_t min_health_calls;
+        std::chrono::seconds ready_limit;
+        std::string error;         // empty: the construction succeeds
+        std::size_t health_calls;  // exactly when it succeeds (the first "ok" ends the wait), else at least
     };
     const Case cases[] = {
-        {"ready", 0, "", 1},
-        {"ready", 400, "", 1},    // refused connections until it listens
-        {"loading", 500, "", 5},  // 503, a loading status, not JSON, "{}", then "ok"
-        {"exit", 0, "çeviri sunucusu kapandı (ekran kartı belleği yetmemiş olabilir)", 0},
-        {"never", 0, "çeviri sunucusu 2 sn içinde hazır olmadı", 2},
+        {"ready", 0, 60s, "", 1},
+        {"ready", 400, 60s, "", 1},  // refused connections until it listens
+        {"loading", 0, 60s, "", 5},  // 503, a loading status, not JSON, "{}", then "ok"
+        {"exit", 0, 60s, "çeviri sunucusu kapandı (ekran kartı belleği yetmemiş olabilir)", 0},
+        {"never", 0, 2s, "çeviri sunucusu 2 sn içinde hazır olmadı", 2},
     };
     for (const auto& c : cases) {
         fs::remove(folder() / "standin-record.json");
         standin({{"mode", c.mode}, {"ready_ms", c.ready_ms}});
         config.port = free_loopback_port();
+        LlmServerTiming limited = timing;
+        limited.ready_limit = c.ready_limit;
         std::string error;
         try {
-            LlmTranslator tr(config, timing, processes);
+            LlmTranslator tr(config, limited, processes);
         } catch (const std::runtime_error& e) {
             error = e.what();
         }
         EXPECT_EQ(error, c.error) << c.mode;
         const auto health = requests("/health");
-        EXPECT_GE(health.size(), c.min_health_calls) << c.mode;
         if (c.error.empty()) {
+            EXPECT_EQ(health.size(), c.health_calls) << c.mode << ": a first \"ok\" ends the wait";
             EXPECT_EQ(requests("/v1/chat/completions").size(), 1u) << c.mode << ": the warm-up after \"ok\"";
-        }
-        if (std::string(c.mode) == "ready") {
-            EXPECT_EQ(health.size(), 1u) << "a first \"ok\" ends the wait";
+        } else {
+            EXPECT_GE(health.size(), c.health_calls) << c.mode;
         }
     }
 }
@@ -252,7 +255,7 @@ TEST(ChatOverHttp, BadAnswersAreLoggedAndTheFallbackAnswers) {
         {{{"body", answer("")}}, nullptr, true},
         {{{"body", answer("Tamam.")}}, nullptr, false},
         // Last: the stand-in answers one request at a time and stays busy with this one.
-        {{{"body", answer("Geç")}, {"delay_ms", 3000}}, "ERROR engine: kaliteli çeviri başarısız", true},
+        {{{"body", answer("Geç")}, {"delay_ms", 60000}}, "ERROR engine: kaliteli çeviri başarısız", true},
     };
     json replies = json::array();
     for (const auto& c : cases) replies.push_back(c.reply);
@@ -272,7 +275,8 @@ TEST(ChatOverHttp, BadAnswersAreLoggedAndTheFallbackAnswers) {
     EXPECT_THROW(probe.post_chat("{}"), std::runtime_error) << "a chat without the key is refused";
 
     LogCapture logs;
-    LlmTranslator tr(std::make_unique<CurlLlmClient>(port, "run-key", CurlLlmClient::Timeouts{1s, 1s}));
+    // A time-out that only the late answer reaches, on a loaded machine too.
+    LlmTranslator tr(std::make_unique<CurlLlmClient>(port, "run-key", CurlLlmClient::Timeouts{5s, 5s}));
     tr.set_fallback(std::make_shared<FakeFast>());
     int n = 0;
     for (const auto& c : cases) {

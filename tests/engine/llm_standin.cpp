@@ -1,8 +1,8 @@
 // A stand-in for llama-server in tests: "/health" and "/v1/chat/completions" on 127.0.0.1 at the
 // port of "--port". It reads "standin.json" from its working folder:
 //   mode      "ready": listens after ready_ms, then healthy; "loading": answers "/health" with
-//             503, a loading status, a body that is not JSON and an empty object in turn until
-//             ready_ms has passed; "exit": ends at once with status 3; "never": never healthy
+//             503, a loading status, a body that is not JSON and an empty object, one request
+//             each, then healthy; "exit": ends at once with status 3; "never": never healthy
 //   ready_ms  see mode
 //   replies   chat answers in turn, the last one repeated: {status, body, delay_ms, cut}
 // and keeps "standin-record.json" there: its arguments, folder, key and the requests it got.
@@ -80,7 +80,6 @@ void answer(int fd, int status, const std::string& body, bool cut = false) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto started = std::chrono::steady_clock::now();
     json cfg = json::object();
     if (std::ifstream in("standin.json"); in) cfg = json::parse(in);
     const std::string mode = cfg.value("mode", "ready");
@@ -129,7 +128,7 @@ int main(int argc, char** argv) {
                                       {"body", body}});
         save();
         if (path == "/health") {
-            const bool ready = mode != "never" && std::chrono::steady_clock::now() - started >= ready_after;
+            const bool ready = mode == "ready" || (mode == "loading" && health_calls >= 4);
             if (ready) {
                 answer(fd, 200, R"({"status":"ok"})");
             } else {

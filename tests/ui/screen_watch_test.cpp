@@ -4,13 +4,13 @@
 #include "main_window_fixture.h"
 #include "overlay/popup_layer.h"
 #include "support/log_capture.h"
+#include "support/virtual_clock.h"
 #include "ui/ps_dialog.h"
 #include "watcher/screen_capture.h"
 #include "watcher/screen_watcher.h"
 
 #include <QColorDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -187,34 +187,36 @@ private:
 
 // The real popup layer over the text: the watcher never reads its own Turkish back; the popup stays
 // until its longest time while the English text under it stays, and that text is not new again.
+// The watcher runs in virtual time, so that the longest time is a number of scans.
 TEST(ScreenWatch, TheRealPopupLayerStaysOverTheTextWithoutFlicker) {
     REQUIRE_OCR_MODELS();
     const QString english = QStringLiteral("Mission briefing starts now.");
+    constexpr double INTERVAL = 1.0;  // virtual seconds
     tt::SubtitleWindow text_window({40, 300, 1200, 160});
     text_window.show_lines({});
     text_window.show();
-    std::atomic<bool> on_screen{false};
+    int scan_now = 0;  // GUI thread only
     tt::Fakes f;
     ui::MainWindowDeps deps = f.deps();
+    const tt::VirtualClock clock;
+    deps.clock = clock.clock();
     deps.watch_engines = watcher::program_watch_engines();
     deps.watch_engines.make_capture = [&] {
         return std::make_unique<StagedScreen>(&text_window, [&](int scan) {
-            text_window.show_lines(scan >= 3 && on_screen ? QStringList{english} : QStringList{});
+            scan_now = scan;
+            text_window.show_lines(scan >= 3 ? QStringList{english} : QStringList{});
         });
     };
-    on_screen = true;
-    tirven::testing::TestWindow w(tt::settings_with({{"watch", {{"enabled", true}, {"interval", 0.05}}}}), deps);
+    tirven::testing::TestWindow w(tt::settings_with({{"watch", {{"enabled", true}, {"interval", INTERVAL}}}}), deps);
     ASSERT_TRUE(tt::spin_until([&] { return w.models_ready(); }, 60000));
 
     struct Report {
-        double at;
+        int scan;
         int items;
     };
-    QElapsedTimer clock;
-    clock.start();
     std::vector<Report> reports;
     QObject::connect(w.watcher(), &watcher::ScreenWatcher::show, &w, [&](const QList<watcher::PopupItem>& items) {
-        reports.push_back({double(clock.elapsed()) / 1000.0, int(items.size())});
+        reports.push_back({scan_now, int(items.size())});
     });
     w.set_running(true);
     w.start_watcher();
@@ -224,16 +226,19 @@ TEST(ScreenWatch, TheRealPopupLayerStaysOverTheTextWithoutFlicker) {
     EXPECT_EQ(w.popups()->items().size(), 1u);
     // Published only where the capture shows it; either way the scans never read it.
     EXPECT_EQ(w.watcher()->own_windows().snapshot().popups.size(), platform::current().captures_own_windows() ? 1u : 0u);
-    tt::spin_until([] { return false; }, 1000);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.popups()));
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("watcher_popup_layer.png"));
 
     // It stays while the text does, until its longest time; then it goes and does not come back.
-    ASSERT_TRUE(tt::spin_until([&] { return reports.size() >= 2; }, 60000));
+    ASSERT_TRUE(tt::spin_until([&] { return reports.size() >= 2; }, 120000));
     EXPECT_EQ(reports[1].items, 0);
-    EXPECT_GE(reports[1].at - reports[0].at, watcher::MAX_SHOW_S - 0.5) << "the popup flickered away";
+    const double shown_s = (reports[1].scan - reports[0].scan) * INTERVAL;
+    EXPECT_GT(shown_s, watcher::MAX_SHOW_S) << "the popup flickered away";
+    EXPECT_LE(shown_s, watcher::MAX_SHOW_S + INTERVAL) << "gone at the first scan past its time";
     EXPECT_FALSE(w.popups()->isVisible());
     EXPECT_TRUE(w.watcher()->own_windows().snapshot().popups.empty());
-    tt::spin_until([] { return false; }, 3000);
+    const int gone_at = reports[1].scan;
+    ASSERT_TRUE(tt::spin_until([&] { return scan_now >= gone_at + 3; }, 120000));
     EXPECT_EQ(reports.size(), 2u) << "the text under the popup is not new again";
 
     w.set_running(false);

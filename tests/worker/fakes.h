@@ -1,6 +1,7 @@
 #pragma once
 // Scripted capture, recognition and translation for worker tests.
 #include "support/fake_translator.h"
+#include "support/virtual_clock.h"
 #include "worker/worker.h"
 
 #include <QCoreApplication>
@@ -91,15 +92,6 @@ inline Shot one(int frame, const char* text, double conf = 0.95) {
 inline Shot blank(int frame) {
     return Shot{frame, {}};
 }
-
-// Virtual time: sleeping advances the clock at once.
-struct VirtualClock {
-    std::shared_ptr<std::atomic<double>> t = std::make_shared<std::atomic<double>>(1000.0);
-    loop::Clock clock() const {
-        auto tt = t;
-        return {[tt] { return tt->load(); }, [tt](double s, loop::Wake&, auto&) { tt->store(tt->load() + s); }};
-    }
-};
 
 // Runs one scripted run and records the worker's signals as short texts.
 struct Harness {

@@ -224,14 +224,16 @@ TEST(Startup, SplashThenTheWindowOnceTheModelsAreReady) {
     Display d(x.display());
     Install app;
     app.generated_models();
+    // Timed from the launch, which comes before the splash's start: a slow machine may map the
+    // splash late or see it late, never make this time shorter.
+    QElapsedTimer launched;
+    launched.start();
     auto p = app.start(x.display());
     ASSERT_TRUE(wait_until([&] { return d.find(Display::splash).has_value(); }, std::chrono::milliseconds(30000)));
-    QElapsedTimer shown;
-    shown.start();
     EXPECT_FALSE(d.find(Display::main_window));
     ASSERT_TRUE(wait_until([&] { return d.find(Display::main_window).has_value(); }, std::chrono::milliseconds(30000)));
     // The intro (2600 ms) and the fade (320 ms) ran out first, and the splash has gone.
-    EXPECT_GE(shown.elapsed(), 2800);
+    EXPECT_GE(launched.elapsed(), 2900);
     EXPECT_FALSE(d.find(Display::splash));
     ASSERT_TRUE(
         wait_until([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, std::chrono::milliseconds(90000)))
@@ -245,12 +247,12 @@ TEST(Startup, ModelsNeverReadyReleaseTheSplashAfterTenSeconds) {
     Display d(x.display());
     Install app;
     app.broken_model();
+    QElapsedTimer launched;  // as above
+    launched.start();
     auto p = app.start(x.display());
     ASSERT_TRUE(wait_until([&] { return d.find(Display::splash).has_value(); }, std::chrono::milliseconds(30000)));
-    QElapsedTimer shown;
-    shown.start();
     ASSERT_TRUE(wait_until([&] { return d.find(Display::main_window).has_value(); }, std::chrono::milliseconds(40000)));
-    EXPECT_GE(shown.elapsed(), 10000);
+    EXPECT_GE(launched.elapsed(), 10000);
     EXPECT_NE(app.log().find("model yüklenemedi"), std::string::npos);
     d.close(d.find(Display::main_window)->id);
     EXPECT_EQ(finish(*p), 0) << app.errors();

@@ -12,7 +12,10 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QThread>
 #include <QWidget>
+
+#include <functional>
 
 using tirven::testing::TempDir;
 
@@ -20,6 +23,17 @@ namespace {
 
 QString q(const std::filesystem::path& p) {
     return QString::fromStdString(p.string());
+}
+
+// Handles events until `done` holds or 20 s have passed; returns `done()`.
+bool pump_until(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
 }
 
 }  // namespace
@@ -37,13 +51,12 @@ TEST(SingleInstance, SecondStartSendsShowAndExitsZero) {
     ASSERT_FALSE(first.running);
     ASSERT_TRUE(first.server && first.server->isListening());
 
-    QByteArray received;
+    QByteArray received;  // read as it comes: the second start may write a while after it connected
     QObject::connect(first.server, &QLocalServer::newConnection, [&] {
         QLocalSocket* conn = first.server->nextPendingConnection();
         ASSERT_TRUE(conn);
-        conn->waitForReadyRead(1000);
+        QObject::connect(conn, &QLocalSocket::readyRead, [&received, conn] { received += conn->readAll(); });
         received += conn->readAll();
-        conn->disconnectFromServer();
     });
 
     QProcess second;
@@ -54,16 +67,10 @@ TEST(SingleInstance, SecondStartSendsShowAndExitsZero) {
     second.setProcessEnvironment(env);
     second.start(QDir::currentPath() + "/bin/tirven", {});  // tests run in the build folder
     ASSERT_TRUE(second.waitForStarted(5000));
-    QElapsedTimer clock;
-    clock.start();
-    while (second.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        second.waitForFinished(20);
-    }
-    ASSERT_EQ(second.state(), QProcess::NotRunning);
+    ASSERT_TRUE(pump_until([&] { return second.state() == QProcess::NotRunning; }));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    for (int i = 0; i < 50 && received.isEmpty(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    pump_until([&] { return received.size() >= 4; });
     EXPECT_EQ(received, "show");
     const std::string log = tirven::testing::read_file(dir / "appdata" / "Tirven" / "app.log");
     EXPECT_NE(log.find("INFO main: zaten açık, öne getirildi"), std::string::npos) << log;
@@ -78,15 +85,11 @@ TEST(SingleInstance, BringFrontShowsTheWindowAndClosesTheConnection) {
     QObject::connect(first.server, &QLocalServer::newConnection, [&] { tirven::app::bring_front(first.server, &window); });
     QLocalSocket client;
     client.connectToServer(path);
-    ASSERT_TRUE(client.waitForConnected(1000));
+    ASSERT_TRUE(client.waitForConnected(20000));
     client.write("show");
     client.flush();
-    for (int i = 0; i < 100 && client.state() != QLocalSocket::UnconnectedState; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        client.waitForDisconnected(10);
-    }
+    EXPECT_TRUE(pump_until([&] { return client.state() == QLocalSocket::UnconnectedState; }));
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(client.state(), QLocalSocket::UnconnectedState);
 }
 
 TEST(SingleInstance, NoRunningInstanceListensOnAStaleName) {

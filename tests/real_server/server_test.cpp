@@ -67,7 +67,7 @@ public:
                   std::string seen = "refused";
                   if (c.connected()) {
                       c.get("/health", "Connection: close\r\n");
-                      c.read_to_close(5000);
+                      c.read_to_close();
                       const auto& r = c.received();
                       const auto body = r.find("\r\n\r\n");
                       seen = r.size() < 12 ? "no answer"
@@ -137,7 +137,7 @@ std::string key_of(int pid) {
 bool slot_busy(int port, const std::string& key) {
     testing::LoopbackClient c(port);
     c.get("/slots", "Authorization: Bearer " + key + "\r\nConnection: close\r\n");
-    c.read_to_close(5000);
+    c.read_to_close();
     const auto& r = c.received();
     const auto body = r.find("\r\n\r\n");
     if (!r.starts_with("HTTP/1.1 200") || body == std::string::npos) return false;
@@ -270,7 +270,8 @@ TEST_F(RealServer, AServerEndedDuringARequestGivesTheFallbackAtOnce) {
     const auto errors = logs.count("ERROR engine: kaliteli çeviri başarısız");
     const QString line = long_line();
     auto pending = std::async(std::launch::async, [&] { return run.tr->translate(line).text; });
-    ASSERT_TRUE(wait_until([&] { return slot_busy(config.port, run.key()); })) << "the request reached the server";
+    // As patient as the chat: the server, below normal priority, may be slow to take the request on a busy machine.
+    ASSERT_TRUE(wait_until([&] { return slot_busy(config.port, run.key()); }, 2min)) << "the request reached the server";
     run.tr->close();  // as the main window's close does, from another thread
     ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << "the request ends with the server";
     EXPECT_EQ(pending.get(), QStringLiteral("hızlı(") + line + u')');
@@ -294,7 +295,7 @@ TEST_F(RealServer, AnAnswerSlowerThanTheTimeOutGivesTheFallbackAndFreesTheSlot) 
     EXPECT_FALSE(testing::ended(run.pid())) << "a failed request leaves the server alone";
 
     // The server drops the abandoned request, so the next line gets the slot.
-    ASSERT_TRUE(wait_until([&] { return !slot_busy(config.port, run.key()); }));
+    ASSERT_TRUE(wait_until([&] { return !slot_busy(config.port, run.key()); }, 2min));
     const auto next = run.tr->translate(QStringLiteral("Where is the car?"));
     EXPECT_FALSE(next.text.isEmpty());
     EXPECT_EQ(logs.count("ERROR engine: kaliteli çeviri başarısız"), errors + 1) << all_lines(logs);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -14,11 +15,12 @@
 
 namespace tirven::testing {
 
-// Translates by rule: "tr(" + text + ")"; optional delay and failure; counts its calls.
+// Translates by rule: "tr(" + text + ")"; optional hold, delay and failure; counts its calls.
 class FakeTranslator : public engine::TranslatorApi {
 public:
     explicit FakeTranslator(QString tag = QStringLiteral("tr"), int threads = 2) : tag_(std::move(tag)), threads_(threads) {}
     engine::Translation translate_many(const QStringList& texts) override {
+        if (hold.valid()) hold.wait();
         std::lock_guard lock(mutex_);
         ++calls;
         if (delay.count() > 0) std::this_thread::sleep_for(delay);
@@ -36,6 +38,7 @@ public:
 
     std::atomic<int> calls{0};
     std::atomic<int> closes{0};
+    std::shared_future<void> hold;  // when set, every call waits until it is ready
     std::chrono::milliseconds delay{0};
     bool fail = false;
     std::map<QString, QString> answers;

@@ -1,5 +1,6 @@
 #include "fakes.h"
 #include "support/log_capture.h"
+#include "support/wait.h"
 #include "watcher/headings.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,12 @@ TEST(WatcherScanLoop, AStopOrARestartEndsTheRunBetweenBlocks) {
 TEST(WatcherScanLoop, AStopDuringThePauseEndsTheRunAtOnce) {
     for (bool restart : {false, true}) {
         WatchHarness h;
+        std::atomic<bool> pausing{false};
+        const loop::Clock steady = loop::Clock::steady();
+        const loop::Clock noted{steady.now, [&](double seconds, loop::Wake& wake, const std::function<bool()>& stop) {
+                                    pausing = true;
+                                    steady.sleep(seconds, wake, stop);
+                                }};
         h.w = std::make_unique<watcher::ScreenWatcher>(
             [] { return nullptr; },
             watcher::WatchEngines{[&](std::optional<int>, bool) { return std::make_shared<tt::ScriptedReader>(h.script); },
@@ -282,7 +289,7 @@ TEST(WatcherScanLoop, AStopDuringThePauseEndsTheRunAtOnce) {
                                       return std::make_unique<tt::ScriptedCapture>(
                                           h.script, std::vector<engine::ScreenMonitor>{tt::SECOND_MONITOR, tt::SECOND_MONITOR});
                                   }},
-            loop::Clock::steady());
+            noted);
         h.script.watcher = h.w.get();
         h.script.scans = repeat({LEAVE}, 5);
         std::atomic<int> shows{0};
@@ -291,9 +298,8 @@ TEST(WatcherScanLoop, AStopDuringThePauseEndsTheRunAtOnce) {
         h.w->gen = h.w->gen + 1;
         h.w->active = true;
         auto done = std::async(std::launch::async, [&] { h.w->run(); });
-        for (int i = 0; i < 2000 && h.script.next < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(tt::wait_until([&] { return pausing.load(); })) << "no pause after the first scan";
         ASSERT_EQ(h.script.next, 1u);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into the pause
         const auto t0 = std::chrono::steady_clock::now();
         if (restart) h.w->gen = h.w->gen + 1;
         else

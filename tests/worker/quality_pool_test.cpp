@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 using namespace tirven::worker;
@@ -11,8 +12,9 @@ using namespace std::chrono_literals;
 TEST(QualityPool, RunsInOrderWithTimedWaitsAndCallbacks) {
     QualityPool pool("kaliteli");
     std::vector<int> order;
-    auto slow = pool.submit([&]() -> JobResult {
-        std::this_thread::sleep_for(100ms);
+    std::promise<void> release;  // the slow job ends only once the test has timed out waiting for it
+    auto slow = pool.submit([&, held = release.get_future().share()]() -> JobResult {
+        held.wait();
         order.push_back(1);
         return Translation{{"a"}, 1};
     });
@@ -21,7 +23,8 @@ TEST(QualityPool, RunsInOrderWithTimedWaitsAndCallbacks) {
         return std::nullopt;
     });
     EXPECT_FALSE(slow->wait_for(10ms));
-    ASSERT_TRUE(skipped->wait_for(2s));
+    release.set_value();
+    ASSERT_TRUE(skipped->wait_for(20s));
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(slow->result()->texts, QStringList{"a"});
     EXPECT_FALSE(skipped->result().has_value());
@@ -32,16 +35,17 @@ TEST(QualityPool, RunsInOrderWithTimedWaitsAndCallbacks) {
     EXPECT_EQ(ran_on, std::this_thread::get_id());
 
     auto failing = pool.submit([]() -> JobResult { throw std::runtime_error("boom"); });
-    ASSERT_TRUE(failing->wait_for(2s));
+    ASSERT_TRUE(failing->wait_for(20s));
     EXPECT_THROW(failing->result(), std::runtime_error);
 }
 
 TEST(QualityPool, ShutdownCancelsQueuedJobsAndLetsTheRunningOneFinish) {
     QualityPool pool("kaliteli");
     std::atomic<bool> started{false};
-    auto running = pool.submit([&]() -> JobResult {
+    std::promise<void> release;  // the running job ends only after the shutdown
+    auto running = pool.submit([&, held = release.get_future().share()]() -> JobResult {
         started = true;
-        std::this_thread::sleep_for(150ms);
+        held.wait();
         return Translation{{"done"}, 1};
     });
     auto queued = pool.submit([]() -> JobResult { return Translation{{"never"}, 1}; });
@@ -54,6 +58,7 @@ TEST(QualityPool, ShutdownCancelsQueuedJobsAndLetsTheRunningOneFinish) {
     pool.shutdown();
     EXPECT_TRUE(cancelled_here);
     EXPECT_THROW(pool.submit([]() -> JobResult { return std::nullopt; }), std::runtime_error);
-    ASSERT_TRUE(running->wait_for(2s));
+    release.set_value();
+    ASSERT_TRUE(running->wait_for(20s));
     EXPECT_EQ(running->result()->texts, QStringList{"done"});
 }

@@ -118,6 +118,7 @@ TEST(WorkerQuality, ShutdownWhileTheFirstQualityLineMakesThePool) {
 
 TEST(WorkerQuality, QuickAnswerIsShownWithoutDraft) {
     QualityHarness h(10ms);
+    h.w->draft_ms = 60000;  // quick beside the draft's wait however slow the machine
     h.run({one(1, "Hello there.")});
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(h.events, std::vector<std::string>{"line 1 llm(Hello there.)"});
@@ -125,8 +126,12 @@ TEST(WorkerQuality, QuickAnswerIsShownWithoutDraft) {
 }
 
 TEST(WorkerQuality, LateAnswerRefinesTheDraftAfterTheLine) {
-    QualityHarness h(400ms);
+    QualityHarness h(0ms);
+    std::promise<void> answer;  // the answer comes once the draft is out
+    h.llm->hold = answer.get_future().share();
     h.run({one(1, "Hello there.")});
+    EXPECT_EQ(h.events_when(1), std::vector<std::string>{"line 1 draft tr(Hello there.)"});
+    answer.set_value();
     EXPECT_EQ(h.events_when(2), (std::vector<std::string>{"line 1 draft tr(Hello there.)", "refined 1 llm(Hello there.)"}));
 }
 

@@ -51,7 +51,7 @@ AppearanceSettings::AppearanceSettings(Deps deps) : d_(std::move(deps)) {
     connect(&save_timer_, &QTimer::timeout, this, &AppearanceSettings::save_later);
 
     PcPage& p = d_.page;
-    connect(&p, &PcPage::overlay_setting, this, &AppearanceSettings::set_o);
+    connect(&p, &PcPage::setting_changed, this, &AppearanceSettings::store);
     connect(p.pos, &QComboBox::currentIndexChanged, this, &AppearanceSettings::on_pos);
     connect(p.custom_btn, &QPushButton::clicked, this, [this] { d_.pick_area(QStringLiteral("custom")); });
     connect(p.drag_btn, &QPushButton::clicked, this, &AppearanceSettings::drag_position);
@@ -70,6 +70,15 @@ AppearanceSettings::AppearanceSettings(Deps deps) : d_(std::move(deps)) {
 }
 
 // ---- storing ----
+
+void AppearanceSettings::store(const QString& section, const QString& key, const QVariant& value) {
+    if (section == QLatin1String("overlay")) {
+        set_o(key, value);
+        return;
+    }
+    d_.s.section(section.toStdString()).set(key.toStdString(), to_json(value));
+    save_soon();
+}
 
 void AppearanceSettings::set_o(const QString& key, const QVariant& value) {
     d_.s.section("overlay").set(key.toStdString(), to_json(value));

@@ -1,7 +1,8 @@
 #pragma once
 // The handlers behind the PC mode page's overlay controls and its fast-translation switch: each
-// writes its setting, saves, lays a held line out again and redraws the preview. Also the placing
-// of the custom area with the position dragger, and the colour dialogs.
+// writes its setting, saves, lays a held line out again and redraws the preview; the page's other
+// stored rows are written and saved. Also the placing of the custom area with the position dragger,
+// and the colour dialogs.
 #include "config/settings.h"
 #include "worker/ports.h"
 
@@ -56,6 +57,8 @@ public:
     explicit AppearanceSettings(Deps deps);
 
 public slots:
+    // A change of the page: one of the overlay section goes to set_o; any other is stored and saved.
+    void store(const QString& section, const QString& key, const QVariant& value);
     // Stores key = value in the overlay section, saves, lays a held line out again, redraws.
     void set_o(const QString& key, const QVariant& value);
     void on_pos();

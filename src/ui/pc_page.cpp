@@ -5,6 +5,7 @@
 #include "ui/dashboard_page.h"
 #include "ui/object_names.h"
 #include "ui/page_helpers.h"
+#include "ui/pc_rows.h"
 #include "ui/run_values.h"
 #include "ui/toggle.h"
 #include "ui/wheel_guard.h"
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cmath>
 
@@ -33,11 +35,6 @@ QString int_part(double v) {
     return QString::number(static_cast<long long>(std::trunc(v)));
 }
 
-struct Entry {
-    const char* text;
-    const char* data;
-};
-
 // Scrolls vertically only, so it is never narrower than what it holds: the controls at the right
 // edge are not cut off when the interface font is wider than the one the page was laid out for.
 class VerticalScrollArea : public QScrollArea {
@@ -48,13 +45,6 @@ public:
         return s;
     }
 };
-
-QComboBox* combo(std::initializer_list<Entry> entries, const std::string& stored) {
-    auto* c = new QComboBox;
-    for (const Entry& e : entries) c->addItem(QString::fromUtf8(e.text), QString::fromUtf8(e.data));
-    c->setCurrentIndex(initial_index(*c, QString::fromStdString(stored)));
-    return c;
-}
 
 QPushButton* swatch() {
     auto* b = new QPushButton;
@@ -168,11 +158,12 @@ PcPage::PcPage(const config::Settings& s) : s_(s) {
     auto* col = col_ = new QVBoxLayout(inner);
     col->setContentsMargins(0, 0, 16, 0);
     col->setSpacing(16);
-    const config::SettingsSection o = s.section("overlay");
-    text_card(col, o);
-    box_card(col, o);
-    time_card(col, o);
-    other_card(col, s);
+    for (const PcCard card : {PcCard::Text, PcCard::Box, PcCard::Time, PcCard::Other}) {
+        QVBoxLayout* form = make_card(col, card_title(card));
+        for (const PcRow& r : pc_rows())
+            if (r.card == card) add_row(form, r);
+    }
+    take_controls();
     col->addStretch(1);
     scroll->setWidget(inner);
 
@@ -250,128 +241,108 @@ QVBoxLayout* PcPage::row(QVBoxLayout* form, const QString& t, QWidget* widget, c
     return box;
 }
 
-SliderRow* PcPage::slider(const char* key, bool integer, int lo, int hi, double val, SliderRow::Format fmt, double scale) {
-    auto* w = new SliderRow(lo, hi, val, std::move(fmt), scale);
-    const QString k = QString::fromLatin1(key);
-    connect(w, &SliderRow::changed, this, [this, k, integer](double v) {
-        emit overlay_setting(k, integer ? QVariant(static_cast<long long>(std::trunc(v))) : QVariant(v));
+void PcPage::add_row(QVBoxLayout* form, const PcRow& r) {
+    const QString text = QString::fromUtf8(r.text), hint = QString::fromUtf8(r.hint);
+    switch (r.control) {
+    case PcControl::Switch: row(form, text, make_switch(r), hint); break;
+    case PcControl::Slider: row(form, text, make_slider(r), hint); break;
+    case PcControl::Choice: row(form, text, make_choice(r), hint); break;
+    case PcControl::Position: {
+        QWidget* choice = make_choice(r);
+        assert(!custom_btn);
+        custom_btn = new QPushButton(QStringLiteral("Alanı çiz"));
+        custom_btn->setVisible(s_.section(r.section).get_text(r.key) == "custom");
+        row(form, text, pair(choice, custom_btn), hint);
+        break;
+    }
+    case PcControl::Colour: {
+        QPushButton* b = swatch();
+        made_.push_back({&r, b});
+        row(form, text, b, hint);
+        break;
+    }
+    case PcControl::Button:
+        assert(!drag_btn);
+        drag_btn = new QPushButton(QString::fromUtf8(r.button));
+        drag_btn->setToolTip(drag_btn->text());
+        row(form, text, drag_btn, hint);
+        break;
+    case PcControl::AreaPick:
+        assert(!area2_btn);
+        // The size goes under the row text: however long, it moves no control.
+        area2_lbl = label({}, names::MUTED, false, Qt::PlainText);
+        area2_btn = new QPushButton(QString::fromUtf8(r.button));
+        row(form, text, area2_btn, hint)->addWidget(area2_lbl);
+        show_area2();
+        break;
+    }
+}
+
+QWidget* PcPage::make_switch(const PcRow& r) {
+    auto* t = new Toggle(s_.section(r.section).get_bool(r.key));
+    made_.push_back({&r, t});
+    if (!r.own_handler) {
+        const QString section = QString::fromLatin1(r.section), key = QString::fromLatin1(r.key);
+        connect(t, &Toggle::toggled, this, [this, section, key](bool on) { emit setting_changed(section, key, on); });
+    }
+    return t;
+}
+
+QWidget* PcPage::make_slider(const PcRow& r) {
+    const config::SettingsSection section = s_.section(r.section);
+    const double value = r.integer ? static_cast<double>(section.get_int(r.key)) : section.get_real(r.key);
+    auto* w = new SliderRow(r.lo, r.hi, value, r.format, r.scale);
+    made_.push_back({&r, w});
+    const QString name = QString::fromLatin1(r.section), key = QString::fromLatin1(r.key);
+    connect(w, &SliderRow::changed, this, [this, name, key, integer = r.integer](double v) {
+        emit setting_changed(name, key, integer ? QVariant(static_cast<long long>(std::trunc(v))) : QVariant(v));
     });
     return w;
 }
 
-void PcPage::connect_switch(Toggle* t, const char* key) {
-    const QString k = QString::fromLatin1(key);
-    connect(t, &Toggle::toggled, this, [this, k](bool on) { emit overlay_setting(k, on); });
+QWidget* PcPage::make_choice(const PcRow& r) {
+    auto* c = new QComboBox;
+    for (const PcEntry& e : r.entries) c->addItem(QString::fromUtf8(e.text), QString::fromUtf8(e.data));
+    c->setCurrentIndex(initial_index(*c, QString::fromStdString(s_.section(r.section).get_text(r.key))));
+    made_.push_back({&r, c});
+    if (!r.own_handler) {
+        const QString section = QString::fromLatin1(r.section), key = QString::fromLatin1(r.key);
+        connect(c, &QComboBox::currentIndexChanged, this,
+                [this, c, section, key] { emit setting_changed(section, key, c->currentData().toString()); });
+    }
+    return c;
 }
 
-void PcPage::text_card(QVBoxLayout* col, const config::SettingsSection& o) {
-    QVBoxLayout* form = make_card(col, QStringLiteral("Yazı"));
-
-    t_enabled = new Toggle(o.get_bool("enabled"));
-    connect_switch(t_enabled, "enabled");
-    row(form, QStringLiteral("Çeviriyi oyunun üstünde göster"), t_enabled,
-        QStringLiteral("Kapatırsan oyunda Türkçe yazı çıkmaz, çeviri yalnızca bu pencerede görünür."));
-
-    pos = combo({{"İngilizcenin üstüne", "over"},
-                 {"Altyazı alanının üstüne", "above"},
-                 {"Ekranın alt ortası", "bottom"},
-                 {"Özel alan", "custom"}},
-                o.get_text("position"));
-    custom_btn = new QPushButton(QStringLiteral("Alanı çiz"));
-    custom_btn->setVisible(o.get_text("position") == "custom");
-    row(form, QStringLiteral("Konum"), pair(pos, custom_btn));
-
-    drag_btn = new QPushButton(QStringLiteral("Sürükle"));
-    drag_btn->setToolTip(drag_btn->text());
-    row(form, QStringLiteral("Konumu elle ayarla"), drag_btn,
-        QStringLiteral("Örnek kutuyu ekranda istediğin yere sürükle, Enter ile kaydet."));
-
-    const bool font_auto = o.get_bool("font_auto");
-    t_fauto = new Toggle(font_auto);
+void PcPage::take_controls() {
+    t_enabled = control<Toggle>("overlay", "enabled");
+    pos = control<QComboBox>("overlay", "position");
+    t_fauto = control<Toggle>("overlay", "font_auto");
+    font_w = control<SliderRow>("overlay", "font_px");
+    color_btn = control<QPushButton>("overlay", "color");
+    t_prev = control<Toggle>("overlay", "show_previous");
+    t_anim = control<Toggle>("overlay", "animations");
+    bgm = control<QComboBox>("overlay", "bg_mode");
+    opacity_w = control<SliderRow>("overlay", "background");
+    bgc_btn = control<QPushButton>("overlay", "bg_color");
+    radius_w = control<SliderRow>("overlay", "radius");
+    padding_w = control<SliderRow>("overlay", "padding");
+    hold_w = control<SliderRow>("overlay", "hold_s");
+    max_w = control<SliderRow>("overlay", "max_s");
+    theme_box = control<QComboBox>("", "theme");
+    t_top = control<Toggle>("overlay", "always_on_top");
+    t_region2 = control<Toggle>("", "region2");
+    t_watch = control<Toggle>("watch", "enabled");
+    t_fast = control<Toggle>("", "fast_mt");
+    // The font size is set by hand only while it does not follow the original; the switch's
+    // setting is handed on first.
+    font_w->slider->setEnabled(!t_fauto->isChecked());
     connect(t_fauto, &Toggle::toggled, this, &PcPage::on_font_auto);
-    row(form, QStringLiteral("Yazı boyutunu orijinale uydur"), t_fauto,
-        QStringLiteral("Çeviri, oyundaki/videodaki altyazıyla aynı büyüklükte görünür."));
-
-    font_w = slider("font_px", true, 16, 72, static_cast<double>(o.get_int("font_px")), px_text);
-    font_w->slider->setEnabled(!font_auto);
-    row(form, QStringLiteral("Yazı boyutu"), font_w, QStringLiteral("Otomatik kapalıyken kullanılır."));
-
-    color_btn = swatch();
-    row(form, QStringLiteral("Yazı rengi"), color_btn);
-
-    t_prev = new Toggle(o.get_bool("show_previous"));
-    connect_switch(t_prev, "show_previous");
-    row(form, QStringLiteral("Önceki satırı göster"), t_prev, QStringLiteral("Kaçırdığın satır küçük ve soluk görünür."));
-
-    t_anim = new Toggle(o.get_bool("animations"));
-    connect_switch(t_anim, "animations");
-    row(form, QStringLiteral("Animasyonlar"), t_anim,
-        QStringLiteral("Altyazı yumuşakça belirir ve söner. Zayıf PC'de kapatabilirsin."));
 }
 
-void PcPage::box_card(QVBoxLayout* col, const config::SettingsSection& o) {
-    QVBoxLayout* form = make_card(col, QStringLiteral("Arka plan kutusu"));
-
-    bgm = combo({{"Yalnızca yazının arkası", "text"}, {"Seçtiğim alanın tamamı", "cover"}}, o.get_text("bg_mode"));
-    connect(bgm, &QComboBox::currentIndexChanged, this,
-            [this] { emit overlay_setting(QStringLiteral("bg_mode"), bgm->currentData().toString()); });
-    row(form, QStringLiteral("Kutu nereyi kaplasın"), bgm, QStringLiteral("Tamamı seçilirse İngilizce altyazı hiç görünmez."));
-
-    opacity_w = slider("background", true, 0, 100, static_cast<double>(o.get_int("background")), opacity_text);
-    row(form, QStringLiteral("Opaklık"), opacity_w,
-        QStringLiteral("Kutunun ne kadar koyu olacağı. %0 kutuyu kaldırır, yalnızca gölgeli yazı kalır."));
-
-    bgc_btn = swatch();
-    row(form, QStringLiteral("Renk"), bgc_btn);
-
-    radius_w = slider("radius", true, 0, 24, static_cast<double>(o.get_int("radius")), px_text);
-    row(form, QStringLiteral("Köşe yuvarlaklığı"), radius_w);
-
-    padding_w = slider("padding", true, 4, 40, static_cast<double>(o.get_int("padding")), px_text);
-    row(form, QStringLiteral("İç boşluk"), padding_w);
-}
-
-void PcPage::time_card(QVBoxLayout* col, const config::SettingsSection& o) {
-    QVBoxLayout* form = make_card(col, QStringLiteral("Ekranda kalma süresi"));
-    hold_w = slider("hold_s", false, 0, 20, o.get_real("hold_s"), hold_text, 0.5);
-    row(form, QStringLiteral("Altyazı kaybolduktan sonra"), hold_w,
-        QStringLiteral("Orijinal altyazı kalktıktan sonra çeviri bu kadar daha ekranda kalır."));
-    max_w = slider("max_s", false, 0, 30, o.get_real("max_s"), max_text, 1.0);
-    row(form, QStringLiteral("En fazla"), max_w,
-        QStringLiteral("Bir çeviri bundan uzun kalmaz. Sınırsız: altyazı durdukça kalır."));
-}
-
-void PcPage::other_card(QVBoxLayout* col, const config::Settings& s) {
-    QVBoxLayout* form = make_card(col, QStringLiteral("Diğer"));
-    const config::SettingsSection top = s.top();
-
-    // "system" follows the desktop's colour-scheme preference here.
-    theme_box = combo({{"Açık (mavi-beyaz)", "light"}, {"Koyu", "dark"}, {"Sisteme uy", "system"}}, top.get_text("theme"));
-    row(form, QStringLiteral("Uygulama teması"), theme_box, QStringLiteral("Değiştirince program kendini yeniden başlatır."));
-
-    t_top = new Toggle(s.section("overlay").get_bool("always_on_top"));
-    connect_switch(t_top, "always_on_top");
-    row(form, QStringLiteral("Her zaman en üstte"), t_top, QStringLiteral("Oyun katmanı arkaya itiyorsa açık tut."));
-
-    t_region2 = new Toggle(top.get_bool("region2"));
-    row(form, QStringLiteral("İkinci altyazı alanı"), t_region2,
-        QStringLiteral("Altyazıdan başka sabit bir yazı yeri varsa (görev yazısı, sohbet kutusu, telsiz) onu da ayrıca "
-                       "çevirir. Kendi çeviri kutusu o alanın üstünde çıkar."));
-
-    // The size goes under the row text: however long, it moves no control.
-    area2_lbl = label({}, names::MUTED, false, Qt::PlainText);
-    area2_btn = new QPushButton(QStringLiteral("İkinci alanı seç"));
-    row(form, QStringLiteral("İkinci alanın yeri"), area2_btn)->addWidget(area2_lbl);
-    show_area2();
-
-    t_watch = new Toggle(s.section("watch").get_bool("enabled"));
-    row(form, QStringLiteral("Ekranda beliren yazıları da çevir"), t_watch,
-        // Recognition runs on the processor here, beside the subtitle's.
-        QStringLiteral("Görev adı, bildirim gibi ekranın herhangi bir yerinde aniden çıkan yazıyı bulup üstüne çevirisini "
-                       "koyar. İşlemcide çalışır; zayıf PC'de altyazıyı biraz yavaşlatabilir."));
-
-    t_fast = new Toggle(top.get_bool("fast_mt"));
-    row(form, QStringLiteral("Hızlı çeviri"), t_fast, QStringLiteral("Çeviri ~%30 hızlanır, kalite çok az düşer."));
+QWidget* PcPage::control_widget(std::string_view section, std::string_view key) const {
+    for (const Made& m : made_)
+        if (m.row->section == section && m.row->key == key) return m.control;
+    return nullptr;
 }
 
 QWidget* PcPage::preview_card() {
@@ -404,7 +375,6 @@ void PcPage::show_region2(bool on) {
 }
 
 void PcPage::on_font_auto(bool on) {
-    emit overlay_setting(QStringLiteral("font_auto"), on);
     font_w->slider->setEnabled(!on);
 }
 

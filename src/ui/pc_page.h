@@ -1,6 +1,7 @@
 #pragma once
 // The PC mode page: how the translation looks and behaves on screen (text, background box, how
 // long a line stays), the other switches of play on the computer, and a live preview of the look.
+// Its rows are those of the table in pc_rows.h.
 #include "config/settings.h"
 
 #include <QComboBox>
@@ -12,6 +13,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <string_view>
+#include <vector>
 
 class QHBoxLayout;
 class QVBoxLayout;
@@ -19,6 +22,7 @@ class QVBoxLayout;
 namespace tirven::ui {
 
 class Toggle;
+struct PcRow;
 
 // ---- value labels of the sliders (locale-free, halves to even) ----
 
@@ -67,8 +71,8 @@ private:
 class PcPage : public QWidget {
     Q_OBJECT
 public:
-    // Every control takes its state from `s` (and its "overlay" section); building saves nothing.
-    // The page keeps `s` to show the second area as it is stored.
+    // Every control takes its state from `s`; building saves nothing. The page keeps `s` to show
+    // the second area as it is stored.
     explicit PcPage(const config::Settings& s);
 
     static constexpr int PREVIEW_WIDTH = 300;    // the preview card's, whatever the font size
@@ -81,35 +85,43 @@ public:
     QString sample_html(const config::SettingsSection& o, const QString& accent) const;
     QWidget* preview;  // the preview card
 
+    // The controls that the handlers reach, taken from the rows once built.
     // Card "Yazı".
-    Toggle* t_enabled;
-    QComboBox* pos;
-    QPushButton* custom_btn;  // "Alanı çiz", shown while the position is "custom"
-    QPushButton* drag_btn;
-    Toggle* t_fauto;
-    SliderRow* font_w;
-    QPushButton* color_btn;  // swatch of the text colour
-    Toggle* t_prev;
-    Toggle* t_anim;
+    Toggle* t_enabled = nullptr;
+    QComboBox* pos = nullptr;
+    QPushButton* custom_btn = nullptr;  // "Alanı çiz", shown while the position is "custom"
+    QPushButton* drag_btn = nullptr;
+    Toggle* t_fauto = nullptr;
+    SliderRow* font_w = nullptr;
+    QPushButton* color_btn = nullptr;  // swatch of the text colour
+    Toggle* t_prev = nullptr;
+    Toggle* t_anim = nullptr;
     // Card "Arka plan kutusu".
-    QComboBox* bgm;
-    SliderRow* opacity_w;
-    QPushButton* bgc_btn;  // swatch of the box colour
-    SliderRow* radius_w;
-    SliderRow* padding_w;
+    QComboBox* bgm = nullptr;
+    SliderRow* opacity_w = nullptr;
+    QPushButton* bgc_btn = nullptr;  // swatch of the box colour
+    SliderRow* radius_w = nullptr;
+    SliderRow* padding_w = nullptr;
     // Card "Ekranda kalma süresi".
-    SliderRow* hold_w;
-    SliderRow* max_w;
+    SliderRow* hold_w = nullptr;
+    SliderRow* max_w = nullptr;
     // Card "Diğer".
-    QComboBox* theme_box;
-    Toggle* t_top;
-    Toggle* t_region2;
-    QLabel* area2_lbl;
-    QPushButton* area2_btn;  // "İkinci alanı seç"
-    Toggle* t_watch;
-    Toggle* t_fast;
+    QComboBox* theme_box = nullptr;
+    Toggle* t_top = nullptr;
+    Toggle* t_region2 = nullptr;
+    QLabel* area2_lbl = nullptr;
+    QPushButton* area2_btn = nullptr;  // "İkinci alanı seç"
+    Toggle* t_watch = nullptr;
+    Toggle* t_fast = nullptr;
     // The preview card.
-    QLabel* sample;
+    QLabel* sample = nullptr;
+
+    // The control of the setting `key` of `section` ("" for the top level), made from its row;
+    // none when no row holds it or it is of another class.
+    template <class Control>
+    Control* control(std::string_view section, std::string_view key) const {
+        return qobject_cast<Control*>(control_widget(section, key));
+    }
 
 public slots:
     // The stored second area's size under its row.
@@ -121,9 +133,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 signals:
-    // A switch, slider or combo of the overlay section: the key and the new value (bool, integer,
-    // double or text).
-    void overlay_setting(const QString& key, const QVariant& value);
+    // A switch, slider or combo box of a row without a handler of its own: its section ("" for
+    // the top level), key and new value (bool, integer, double or text).
+    void setting_changed(const QString& section, const QString& key, const QVariant& value);
 
 private slots:
     void on_font_auto(bool on);
@@ -136,16 +148,21 @@ private:
     QVBoxLayout* row(QVBoxLayout* form, const QString& t, QWidget* widget, const QString& hint = {});
     // Puts the preview beside the cards or at the head of their column, as the width allows.
     void place_preview();
-    // A slider whose every value goes to overlay_setting(key), as an integer with `integer`.
-    SliderRow* slider(const char* key, bool integer, int lo, int hi, double val, SliderRow::Format fmt, double scale = 1.0);
-    void connect_switch(Toggle* t, const char* key);
-
-    void text_card(QVBoxLayout* col, const config::SettingsSection& o);
-    void box_card(QVBoxLayout* col, const config::SettingsSection& o);
-    void time_card(QVBoxLayout* col, const config::SettingsSection& o);
-    void other_card(QVBoxLayout* col, const config::Settings& s);
+    // The control of row `r` with its state from the settings, in the row's card `form`.
+    void add_row(QVBoxLayout* form, const PcRow& r);
+    // The fields of the controls that the handlers and the tests reach.
+    void take_controls();
+    QWidget* make_switch(const PcRow& r);
+    QWidget* make_slider(const PcRow& r);
+    QWidget* make_choice(const PcRow& r);
+    QWidget* control_widget(std::string_view section, std::string_view key) const;
     QWidget* preview_card();
 
+    struct Made {
+        const PcRow* row;
+        QWidget* control;
+    };
+    std::vector<Made> made_;  // the rows' controls, in the table's order
     config::Settings s_;
     QHBoxLayout* outer_;
     QVBoxLayout* col_;

@@ -11,6 +11,7 @@
 #include "ui/appearance_settings.h"
 #include "ui/dashboard_page.h"
 #include "ui/pc_page.h"
+#include "ui/pc_rows.h"
 #include "ui/theme.h"
 #include "ui/toggle.h"
 
@@ -63,6 +64,19 @@ struct Harness {
     // Lets the throttled save of the last change happen.
     void settle() { QTest::qWait(ui::AppearanceSettings::SAVE_EVERY_MS + 100); }
 };
+
+// The value of `key` in the section `section` of a settings document ("" for its top level);
+// none when it holds none.
+const config::Json* setting_in(const config::Json& doc, const char* section, const char* key) {
+    const config::Json* map = &doc;
+    if (*section) {
+        const auto sec = doc.find(section);
+        if (sec == doc.end() || !sec->is_object()) return nullptr;
+        map = &*sec;
+    }
+    const auto it = map->find(key);
+    return it == map->end() ? nullptr : &*it;
+}
 
 // Records the calls the fast switch makes.
 class BeamTranslator : public tirven::testing::EchoTranslator {
@@ -291,6 +305,73 @@ TEST(PcPageHandlers, EachControlStoresItsValueOfItsKind) {
     EXPECT_FALSE(h.ov.isVisible());
     h.page.t_fauto->click();
     EXPECT_FALSE(h.page.font_w->slider->isEnabled());
+}
+
+// Every row that the page stores itself: a stored value other than the default shows on its
+// control, and a change is stored under the row's section and key, of the setting's kind, and saved.
+TEST(PcPageRows, EachStoredRowShowsItsSettingAndStoresItsChange) {
+    for (const ui::PcRow& r : ui::pc_rows()) {
+        const bool stored_here = !r.own_handler && (r.control == ui::PcControl::Switch || r.control == ui::PcControl::Slider ||
+                                                    r.control == ui::PcControl::Choice);
+        if (!stored_here) continue;
+        SCOPED_TRACE(std::string(r.section) + "/" + r.key);
+        const config::Json* default_value = setting_in(config::defaults(), r.section, r.key);
+        ASSERT_NE(default_value, nullptr) << "no default";
+        const config::Json& fallback = *default_value;
+        // A value away from the default, and the one the user then picks.
+        config::Json stored, picked;
+        switch (r.control) {
+        case ui::PcControl::Switch:
+            stored = !fallback.get<bool>();
+            picked = fallback.get<bool>();
+            break;
+        case ui::PcControl::Slider: {
+            const int far = ui::slider_position(fallback.get<double>(), r.scale) == r.hi ? r.lo : r.hi;
+            const int near = far == r.hi ? r.hi - 1 : r.lo + 1;
+            stored = r.integer ? config::Json(static_cast<long long>(ui::slider_value(far, r.scale)))
+                               : config::Json(ui::slider_value(far, r.scale));
+            picked = r.integer ? config::Json(static_cast<long long>(ui::slider_value(near, r.scale)))
+                               : config::Json(ui::slider_value(near, r.scale));
+            break;
+        }
+        default:
+            ASSERT_GE(r.entries.size(), 2u);
+            stored = r.entries.back().data;
+            picked = r.entries.front().data;
+        }
+        config::Json changes = {{r.key, stored}};
+        if (*r.section) changes = {{r.section, changes}};
+        Harness h(changes);
+
+        switch (r.control) {
+        case ui::PcControl::Switch: {
+            auto* t = h.page.control<ui::Toggle>(r.section, r.key);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->isChecked(), stored.get<bool>());
+            t->click();
+            break;
+        }
+        case ui::PcControl::Slider: {
+            auto* w = h.page.control<ui::SliderRow>(r.section, r.key);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->slider->value(), ui::slider_position(stored.get<double>(), r.scale));
+            EXPECT_EQ(w->value_label->text(), r.format(stored.get<double>()));
+            w->slider->setValue(ui::slider_position(picked.get<double>(), r.scale));
+            break;
+        }
+        default: {
+            auto* c = h.page.control<QComboBox>(r.section, r.key);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->currentData().toString().toStdString(), stored.get<std::string>());
+            c->setCurrentIndex(0);
+        }
+        }
+        const config::Json* now = setting_in(h.s.doc(), r.section, r.key);
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(*now, picked);
+        EXPECT_EQ(now->type(), picked.type());
+        EXPECT_EQ(h.saves, 1);
+    }
 }
 
 TEST(PcPageHandlers, ASliderDragSavesAFewTimesASecondAndAlwaysTheLastValue) {

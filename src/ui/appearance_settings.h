@@ -4,7 +4,7 @@
 // stored rows are written and saved. Also the placing of the custom area with the position dragger,
 // and the colour dialogs.
 #include "config/settings.h"
-#include "worker/ports.h"
+#include "engine/translator_api.h"
 
 #include <QColor>
 #include <QObject>
@@ -46,7 +46,7 @@ public:
         overlay::PositionDragger& dragger;
         QWidget& window;  // minimised while the user places the area
         PcPage& page;
-        std::function<std::shared_ptr<worker::LineTranslator>()> translator;  // none before the models load
+        std::function<std::shared_ptr<engine::TranslatorApi>()> translator;  // none before the models load
         std::function<QColor(const QColor& initial, QWidget* parent, const QString& title)> colour_dialog;
         std::function<void()> save;
         std::function<void(const QString& target)> pick_area;

@@ -30,7 +30,6 @@ struct WatchEngines {
     std::function<std::unique_ptr<MonitorCapture>()> make_capture;
 };
 
-using Translator = engine::TranslatorApi;
-using TranslatorGetter = std::function<std::shared_ptr<Translator>()>;
+using TranslatorGetter = std::function<std::shared_ptr<engine::TranslatorApi>()>;
 
 }  // namespace tirven::watcher

@@ -228,7 +228,7 @@ std::optional<long long> ScreenWatcher::show_block(Run& r, const engine::BgrFram
         wlog().info(QStringLiteral("ekran: tekrar/kısa, atlandı: %1").arg(pyfmt::repr(key)));
         return std::nullopt;
     }
-    const std::shared_ptr<Translator> translator = get_translator_();
+    const std::shared_ptr<engine::TranslatorApi> translator = get_translator_();
     if (!translator) return std::nullopt;
 
     text::TranslatedSegments out;

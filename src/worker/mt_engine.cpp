@@ -8,13 +8,13 @@
 namespace tirven::worker {
 namespace {
 
-LoadedTranslator load_fast(const StripEngines&, const std::shared_ptr<LineTranslator>& fast) {
+LoadedTranslator load_fast(const StripEngines&, const std::shared_ptr<engine::TranslatorApi>& fast) {
     return {fast, QStringLiteral("OPUS-MT (işlemci)")};
 }
 
 // The quality translator with the fast one as its fallback; the fast one alone when the quality
 // files are missing or its server does not start.
-LoadedTranslator load_quality(const StripEngines& engines, const std::shared_ptr<LineTranslator>& fast) {
+LoadedTranslator load_quality(const StripEngines& engines, const std::shared_ptr<engine::TranslatorApi>& fast) {
     if (!engines.quality_installed()) return {fast, QStringLiteral("OPUS-MT (kaliteli mod kurulu değil)")};
     try {
         auto quality = engines.make_quality(fast);

@@ -20,7 +20,7 @@ inline constexpr std::string_view MT_ENGINE_KEY = "mt_engine";
 // What a worker loads for an engine: the translator its lines go through and the engine's text
 // in the ready report.
 struct LoadedTranslator {
-    std::shared_ptr<LineTranslator> translator;
+    std::shared_ptr<engine::TranslatorApi> translator;
     QString mt;
 };
 
@@ -30,7 +30,7 @@ struct MtEngineEntry {
     const char* label;         // the dashboard's entry, UTF-8
     // Makes the engine from `engines` beside `fast`, the fast translator, which every worker loads;
     // throws only what `engines` throws outside the engine's own start.
-    LoadedTranslator (*load)(const StripEngines& engines, const std::shared_ptr<LineTranslator>& fast);
+    LoadedTranslator (*load)(const StripEngines& engines, const std::shared_ptr<engine::TranslatorApi>& fast);
 };
 
 std::span<const MtEngineEntry> mt_engines();

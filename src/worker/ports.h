@@ -19,16 +19,14 @@ public:
     virtual void close() noexcept = 0;
 };
 
-using LineTranslator = engine::TranslatorApi;
-
 // How a worker makes the collaborators of its strip; the program's own set is
 // program_strip_engines().
 struct StripEngines {
     std::function<std::unique_ptr<FrameSource>(const loop::Rect&)> make_grabber;
     engine::TextReaderFactory make_reader;
-    std::function<std::shared_ptr<LineTranslator>()> make_fast;
+    std::function<std::shared_ptr<engine::TranslatorApi>()> make_fast;
     // Starts the quality translator with `fallback` as its fallback; throws when it cannot.
-    std::function<std::shared_ptr<LineTranslator>(std::shared_ptr<LineTranslator> fallback)> make_quality;
+    std::function<std::shared_ptr<engine::TranslatorApi>(std::shared_ptr<engine::TranslatorApi> fallback)> make_quality;
     std::function<bool()> quality_installed;
     std::function<QString()> quality_model_name;
 };

@@ -7,12 +7,12 @@
 
 namespace tirven::worker {
 
-StripEngines strip_engines(std::function<std::shared_ptr<LineTranslator>()> make_fast, engine::LlmConfig& llm) {
+StripEngines strip_engines(std::function<std::shared_ptr<engine::TranslatorApi>()> make_fast, engine::LlmConfig& llm) {
     StripEngines e;
     e.make_grabber = [](const loop::Rect& rect) { return std::make_unique<ScreenSource>(rect); };
     e.make_reader = engine::make_ocr_text_reader;
     e.make_fast = std::move(make_fast);
-    e.make_quality = [&llm](std::shared_ptr<LineTranslator> fallback) -> std::shared_ptr<LineTranslator> {
+    e.make_quality = [&llm](std::shared_ptr<engine::TranslatorApi> fallback) -> std::shared_ptr<engine::TranslatorApi> {
         auto quality = std::make_shared<engine::LlmTranslator>(llm);
         quality->set_fallback(std::move(fallback));
         return quality;

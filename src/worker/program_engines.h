@@ -20,7 +20,7 @@ private:
 
 // Engines whose fast translator comes from `make_fast` and whose quality translator serves the
 // files of `llm`; the rest are the program's.
-StripEngines strip_engines(std::function<std::shared_ptr<LineTranslator>()> make_fast,
+StripEngines strip_engines(std::function<std::shared_ptr<engine::TranslatorApi>()> make_fast,
                            engine::LlmConfig& llm = engine::llm_config());
 
 // The program's engines: strip_engines() with the neural translator of the model folders.

@@ -62,8 +62,8 @@ public:
     int draft_ms = 300;
 
     // The translators, published safely for the GUI and watcher threads.
-    std::shared_ptr<LineTranslator> translator() const { return translator_.load(); }
-    std::shared_ptr<LineTranslator> fast_translator() const { return fast_translator_.load(); }
+    std::shared_ptr<engine::TranslatorApi> translator() const { return translator_.load(); }
+    std::shared_ptr<engine::TranslatorApi> fast_translator() const { return fast_translator_.load(); }
     // The main worker's translators, shared by the second-region worker.
     void share_translators(const Worker& main);
     const QSet<QString>& known() const { return known_; }
@@ -106,8 +106,8 @@ private:
     StripEngines engines_;
     loop::Clock clock_;
     std::shared_ptr<engine::TextReader> reader_;
-    std::atomic<std::shared_ptr<LineTranslator>> translator_;
-    std::atomic<std::shared_ptr<LineTranslator>> fast_translator_;
+    std::atomic<std::shared_ptr<engine::TranslatorApi>> translator_;
+    std::atomic<std::shared_ptr<engine::TranslatorApi>> fast_translator_;
     QSet<QString> known_;
     // Whether the worker still lives, for the quality jobs, which the pool may end during or after
     // the worker's destruction; held while a job's end is handled.

@@ -63,7 +63,7 @@ TEST_F(RealServer, TheDraftIsShownFirstAndTheServersAnswerReplacesIt) {
     tt::Fakes f;
     ui::MainWindowDeps d = f.deps();
     d.engines = worker::strip_engines([&] { return std::make_shared<engine::Translator>(models.tok, models.model); }, config);
-    d.engines.make_quality = [&](std::shared_ptr<worker::LineTranslator> fallback) -> std::shared_ptr<worker::LineTranslator> {
+    d.engines.make_quality = [&](std::shared_ptr<engine::TranslatorApi> fallback) -> std::shared_ptr<engine::TranslatorApi> {
         auto quality = std::make_shared<engine::LlmTranslator>(config, tt::patient_timing());
         quality->set_fallback(std::move(fallback));
         return quality;

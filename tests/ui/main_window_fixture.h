@@ -30,7 +30,7 @@ namespace tirven::testing {
 const std::filesystem::path& assets_dir();
 
 // Translates to "tr(<text>)".
-class EchoTranslator : public worker::LineTranslator {
+class EchoTranslator : public engine::TranslatorApi {
 public:
     engine::Translation translate_many(const QStringList& texts) override {
         engine::Translation t;
@@ -93,7 +93,7 @@ struct Fakes {
             return std::make_shared<NoText>();
         };
         d.engines.make_fast = [] { return std::make_shared<EchoTranslator>(); };
-        d.engines.make_quality = [](std::shared_ptr<worker::LineTranslator>) -> std::shared_ptr<worker::LineTranslator> {
+        d.engines.make_quality = [](std::shared_ptr<engine::TranslatorApi>) -> std::shared_ptr<engine::TranslatorApi> {
             throw std::runtime_error("no server");
         };
         d.engines.quality_installed = [] { return false; };

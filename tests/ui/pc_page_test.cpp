@@ -41,7 +41,7 @@ struct Harness {
     std::vector<QString> picks;
     std::vector<QString> dialog_titles;
     QColor dialog_answer;  // invalid: the user cancels
-    std::shared_ptr<worker::LineTranslator> translator;
+    std::shared_ptr<engine::TranslatorApi> translator;
     std::unique_ptr<ui::AppearanceSettings> handlers;
 
     explicit Harness(const config::Json& changes = config::Json::object())

@@ -108,9 +108,9 @@ inline const engine::ScreenMonitor SECOND_MONITOR{{1920, 200, 1280, 720}, "HDMI-
 struct WatchHarness {
     WatchScript script;
     std::shared_ptr<FakeTranslator> translator = std::make_shared<FakeTranslator>();
-    std::shared_ptr<watcher::Translator> given = translator;  // what the getter returns
-    double t = 5000.0;                                        // virtual time: a pause advances it at once
-    std::vector<double> sleeps;                               // every pause
+    std::shared_ptr<engine::TranslatorApi> given = translator;  // what the getter returns
+    double t = 5000.0;                                          // virtual time: a pause advances it at once
+    std::vector<double> sleeps;                                 // every pause
     std::unique_ptr<watcher::ScreenWatcher> w;
     int readers_made = 0;
     std::function<void()> fail_start;  // throws in the capture's making when set

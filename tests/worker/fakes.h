@@ -121,7 +121,7 @@ struct Harness {
         e.make_reader = [this](std::optional<int>, bool) { return std::make_shared<FakeReader>(script); };
         e.make_fast = [this] { return fast; };
         e.quality_installed = [this] { return llm != nullptr; };
-        e.make_quality = [this](std::shared_ptr<worker::LineTranslator>) { return llm; };
+        e.make_quality = [this](std::shared_ptr<engine::TranslatorApi>) { return llm; };
         e.quality_model_name = [] { return QStringLiteral("Gemma 4 12B"); };
         w = std::make_unique<worker::Worker>(e, clock ? *clock : vclock.clock());
         script.worker = w.get();

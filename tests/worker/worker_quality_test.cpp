@@ -67,7 +67,7 @@ TEST(WorkerQuality, ReadyTexts) {
         e.make_reader = [](std::optional<int>, bool) { return std::make_shared<tt::FakeReader>(none); };
         e.make_fast = [&] { return fast; };
         e.quality_installed = [&] { return c.installed; };
-        e.make_quality = [&](std::shared_ptr<worker::LineTranslator>) -> std::shared_ptr<worker::LineTranslator> {
+        e.make_quality = [&](std::shared_ptr<engine::TranslatorApi>) -> std::shared_ptr<engine::TranslatorApi> {
             if (c.fails) throw std::runtime_error("çeviri sunucusu 150 sn içinde hazır olmadı");
             return std::make_shared<FakeTranslator>();
         };

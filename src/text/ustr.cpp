@@ -98,6 +98,18 @@ bool is_line_break(char32_t c) {
     }
 }
 
+// True when `s` has a character of the case `is_case` and none of the case `is_other` or titlecase.
+bool all_cased_as(QStringView s, bool (*is_case)(char32_t), bool (*is_other)(char32_t)) {
+    bool cased = false;
+    bool ok = true;
+    each(s, [&](char32_t c, qsizetype, qsizetype) {
+        if (is_other(c) || is_title(c)) ok = false;
+        else if (is_case(c))
+            cased = true;
+    });
+    return ok && cased;
+}
+
 }  // namespace
 
 bool is_space(char32_t c) {
@@ -159,25 +171,11 @@ QString slice(QStringView s, std::optional<qsizetype> start, std::optional<qsize
 }
 
 bool isupper(QStringView s) {
-    bool cased = false;
-    bool ok = true;
-    each(s, [&](char32_t c, qsizetype, qsizetype) {
-        if (is_lower(c) || is_title(c)) ok = false;
-        else if (is_upper(c))
-            cased = true;
-    });
-    return ok && cased;
+    return all_cased_as(s, is_upper, is_lower);
 }
 
 bool islower(QStringView s) {
-    bool cased = false;
-    bool ok = true;
-    each(s, [&](char32_t c, qsizetype, qsizetype) {
-        if (is_upper(c) || is_title(c)) ok = false;
-        else if (is_lower(c))
-            cased = true;
-    });
-    return ok && cased;
+    return all_cased_as(s, is_lower, is_upper);
 }
 
 qsizetype count_alpha(QStringView s) {

@@ -442,16 +442,15 @@ void Worker::accept(Pass& p, const std::vector<text::Segment>& segs, const QStri
     }
     if (!out.isEmpty()) {
         emit stage(3);
-        LineReport report;
-        report.segs = out;
-        report.en = text;
-        report.conf = conf;
-        report.text_h = text_h;
-        report.ocr = ocr_ms;
-        report.mt = result.ms;
-        report.total = (clock_.now() - t0) * 1000.0;
-        report.id = id;
-        report.draft = result.draft;
+        const LineReport report{.segs = out,
+                                .en = text,
+                                .conf = conf,
+                                .text_h = text_h,
+                                .ocr = ocr_ms,
+                                .mt = result.ms,
+                                .total = (clock_.now() - t0) * 1000.0,
+                                .id = id,
+                                .draft = result.draft};
         emit line(report);
         wlog().info(QStringLiteral("[%1+%2=%3 ms] %4 -> %5")
                         .arg(trunc_ms(ocr_ms))

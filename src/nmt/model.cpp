@@ -169,29 +169,42 @@ float embedding_multiplier(Variables& vars, const std::string& name, int d) {
     vars.fail("variable " + name + " has type " + dtype_name(v.type));
 }
 
-}  // namespace
+// config.json of the folder; a folder without one takes the defaults.
+class FolderConfig {
+public:
+    explicit FolderConfig(fs::path path)
+        : path_(std::move(path)), json_(fs::exists(path_) ? read_json_object(path_) : nlohmann::json::object()) {}
 
-Model Model::load(const fs::path& dir) {
-    Model m;
-    const auto config_path = dir / "config.json";
-    const auto config = fs::exists(config_path) ? read_json_object(config_path) : nlohmann::json::object();
-    auto text_of = [&](const char* key, const char* fallback) -> std::string {
-        auto it = config.find(key);
-        if (it == config.end() || it->is_null()) return fallback;
-        if (!it->is_string()) fail(config_path, std::string(key) + " is not a string");
+    std::string text(const char* key, const char* fallback) const {
+        auto it = json_.find(key);
+        if (it == json_.end() || it->is_null()) return fallback;
+        if (!it->is_string()) fail(path_, std::string(key) + " is not a string");
         return it->get<std::string>();
-    };
-    for (const char* key : {"add_source_bos", "add_source_eos"}) {
-        auto it = config.find(key);
-        if (it == config.end() || it->is_null()) continue;
-        if (!it->is_boolean()) fail(config_path, std::string(key) + " is not a boolean");
-        if (it->get<bool>()) fail(config_path, std::string(key) + " is not supported");
-    }
-    if (auto it = config.find("layer_norm_epsilon"); it != config.end() && !it->is_null()) {
-        if (!it->is_number()) fail(config_path, "layer_norm_epsilon is not a number");
-        m.epsilon = it->get<float>();
     }
 
+    // The runner adds no begin or end token to the source.
+    void check_source_tokens() const {
+        for (const char* key : {"add_source_bos", "add_source_eos"}) {
+            auto it = json_.find(key);
+            if (it == json_.end() || it->is_null()) continue;
+            if (!it->is_boolean()) fail(path_, std::string(key) + " is not a boolean");
+            if (it->get<bool>()) fail(path_, std::string(key) + " is not supported");
+        }
+    }
+
+    float epsilon(float fallback) const {
+        auto it = json_.find("layer_norm_epsilon");
+        if (it == json_.end() || it->is_null()) return fallback;
+        if (!it->is_number()) fail(path_, "layer_norm_epsilon is not a number");
+        return it->get<float>();
+    }
+
+private:
+    fs::path path_;
+    nlohmann::json json_;
+};
+
+void read_vocabularies(const fs::path& dir, Model& m) {
     if (auto shared = vocabulary_file(dir, "shared"); !shared.empty()) {
         m.source = read_vocabulary(shared);
         m.target = m.source;
@@ -202,35 +215,54 @@ Model Model::load(const fs::path& dir) {
         m.source = read_vocabulary(source);
         m.target = read_vocabulary(target);
     }
-    const auto unk = text_of("unk_token", "<unk>"), eos = text_of("eos_token", "</s>");
-    const auto start = text_of("decoder_start_token", "<s>");
-    auto need = [&](const Vocabulary& v, const std::string& token, const char* side) {
-        auto it = v.ids.find(token);
-        if (it == v.ids.end()) fail(dir, std::string("the ") + side + " vocabulary has no token " + token);
-        return it->second;
-    };
-    m.unk = need(m.source, unk, "source");
-    m.eos = need(m.target, eos, "target");
-    m.start = need(m.target, start, "target");
+}
 
-    const auto bin = dir / "model.bin";
+int token_id(const fs::path& dir, const Vocabulary& v, const std::string& token, const char* side) {
+    auto it = v.ids.find(token);
+    if (it == v.ids.end()) fail(dir, std::string("the ") + side + " vocabulary has no token " + token);
+    return it->second;
+}
+
+// The unknown, end and start tokens named by config.json, as ids of the vocabularies.
+void read_special_ids(const fs::path& dir, const FolderConfig& config, Model& m) {
+    const auto unk = config.text("unk_token", "<unk>"), eos = config.text("eos_token", "</s>");
+    const auto start = config.text("decoder_start_token", "<s>");
+    m.unk = token_id(dir, m.source, unk, "source");
+    m.eos = token_id(dir, m.target, eos, "target");
+    m.start = token_id(dir, m.target, start, "target");
+}
+
+Variables open_model_bin(const fs::path& bin) {
     auto file = read_model_file(bin);
     if (file.spec != "TransformerSpec") fail(bin, "specification " + file.spec + " is not supported");
     if (file.revision != 7) fail(bin, "TransformerSpec revision " + std::to_string(file.revision) + " is not supported");
-    Variables vars(std::move(file), bin);
+    return Variables(std::move(file), bin);
+}
 
+struct ModelSizes {
+    std::uint32_t d = 0;       // the width
+    std::uint32_t source = 0;  // rows of the source and target embeddings
+    std::uint32_t target = 0;
+};
+
+// The sizes that the embeddings give, checked against the vocabularies.
+ModelSizes embedding_sizes(const Variables& vars, const fs::path& dir, const Model& m) {
     const auto& dec_emb = vars.peek("decoder/embeddings/weight");
     const auto& enc_emb = vars.peek("encoder/embeddings_0/weight");
     if (dec_emb.shape.size() != 2 || enc_emb.shape.size() != 2) vars.fail("embeddings are not matrices");
-    const auto d = dec_emb.shape[1], target_size = dec_emb.shape[0], source_size = enc_emb.shape[0];
-    if (target_size != m.target.tokens.size())
+    const ModelSizes sizes{dec_emb.shape[1], enc_emb.shape[0], dec_emb.shape[0]};
+    if (sizes.target != m.target.tokens.size())
         fail(dir, "target vocabulary has " + std::to_string(m.target.tokens.size()) + " tokens, the model " +
-                      std::to_string(target_size));
-    if (source_size != m.source.tokens.size())
+                      std::to_string(sizes.target));
+    if (sizes.source != m.source.tokens.size())
         fail(dir, "source vocabulary has " + std::to_string(m.source.tokens.size()) + " tokens, the model " +
-                      std::to_string(source_size));
-    m.d_model = static_cast<int>(d);
+                      std::to_string(sizes.source));
+    return sizes;
+}
 
+// The heads, the activation and the options of the encoder and the decoder; options that the
+// runner does not have must be off.
+void read_side_options(Variables& vars, std::uint32_t d, Model& m) {
     for (const char* side : {"encoder", "decoder"}) {
         const std::string s = side;
         if (vars.integer(s + "/pre_norm", 1) != 0) vars.fail(s + " is pre-norm, which is not supported");
@@ -248,49 +280,94 @@ Model Model::load(const fs::path& dir) {
     vars.integer("decoder/alignment_layer", 0);
     vars.integer("decoder/alignment_heads", 0);
     m.zero_start = vars.integer("decoder/start_from_zero_embedding", 0) != 0;
+}
 
-    m.source_embeddings = embeddings(vars, "encoder/embeddings_0", source_size, d);
+// The token embeddings with their multipliers, and the position tables.
+void read_embeddings(Variables& vars, const ModelSizes& sizes, Model& m) {
+    m.source_embeddings = embeddings(vars, "encoder/embeddings_0", sizes.source, sizes.d);
     m.source_embeddings.multiplier = embedding_multiplier(vars, "encoder/scale_embeddings", m.d_model);
-    m.target_embeddings = embeddings(vars, "decoder/embeddings", target_size, d);
+    m.target_embeddings = embeddings(vars, "decoder/embeddings", sizes.target, sizes.d);
     m.target_embeddings.multiplier = embedding_multiplier(vars, "decoder/scale_embeddings", m.d_model);
     for (auto [name, table] : {std::pair{"encoder/position_encodings/encodings", &m.encoder_positions},
                                std::pair{"decoder/position_encodings/encodings", &m.decoder_positions}}) {
         const auto& p = vars.peek(name);
-        if (p.type != DType::F32 || p.shape.size() != 2 || p.shape[1] != d)
-            vars.fail(std::string("variable ") + name + " is not a float32 [positions, " + std::to_string(d) + "] table");
+        if (p.type != DType::F32 || p.shape.size() != 2 || p.shape[1] != sizes.d)
+            vars.fail(std::string("variable ") + name + " is not a float32 [positions, " + std::to_string(sizes.d) + "] table");
         *table = vars.take(name);
     }
+}
 
-    auto layers = [&](const std::string& side) {
+// The parts of the layers, of width d and the feed-forward width of the first encoder layer.
+class LayerReader {
+public:
+    LayerReader(Variables& vars, std::uint32_t d) : vars_(vars), d_(d), ffn_width_(ffn_width(vars)) {}
+
+    std::size_t count(const std::string& side) const {
         std::size_t n = 0;
-        while (vars.has(side + "/layer_" + std::to_string(n) + "/ffn/linear_0/weight")) ++n;
-        if (n == 0) vars.fail(side + " has no layers");
+        while (vars_.has(side + "/layer_" + std::to_string(n) + "/ffn/linear_0/weight")) ++n;
+        if (n == 0) vars_.fail(side + " has no layers");
         return n;
-    };
-    const auto& ffn_weight = vars.peek("encoder/layer_0/ffn/linear_0/weight");
-    if (ffn_weight.shape.size() != 2) vars.fail("variable encoder/layer_0/ffn/linear_0/weight is not a matrix");
-    const auto ffn_width = ffn_weight.shape[0];
-    auto ffn = [&](const std::string& p) {
-        return FeedForward{vars.norm(p + "/layer_norm", d), vars.linear(p + "/linear_0", ffn_width, d, false),
-                           vars.linear(p + "/linear_1", d, ffn_width, false)};
-    };
-    auto self_attention = [&](const std::string& p) {
-        return SelfAttention{vars.norm(p + "/layer_norm", d), vars.linear(p + "/linear_0", 3 * d, d, false),
-                             vars.linear(p + "/linear_1", d, d, false)};
-    };
-    for (std::size_t i = 0, n = layers("encoder"); i < n; ++i) {
+    }
+
+    SelfAttention self_attention(const std::string& p) {
+        return SelfAttention{vars_.norm(p + "/layer_norm", d_), vars_.linear(p + "/linear_0", 3 * d_, d_, false),
+                             vars_.linear(p + "/linear_1", d_, d_, false)};
+    }
+
+    CrossAttention cross_attention(const std::string& p) {
+        return CrossAttention{vars_.norm(p + "/layer_norm", d_), vars_.linear(p + "/linear_0", d_, d_, false),
+                              vars_.linear(p + "/linear_1", 2 * d_, d_, false), vars_.linear(p + "/linear_2", d_, d_, false)};
+    }
+
+    FeedForward ffn(const std::string& p) {
+        return FeedForward{vars_.norm(p + "/layer_norm", d_), vars_.linear(p + "/linear_0", ffn_width_, d_, false),
+                           vars_.linear(p + "/linear_1", d_, ffn_width_, false)};
+    }
+
+private:
+    static std::uint32_t ffn_width(const Variables& vars) {
+        const auto& ffn_weight = vars.peek("encoder/layer_0/ffn/linear_0/weight");
+        if (ffn_weight.shape.size() != 2) vars.fail("variable encoder/layer_0/ffn/linear_0/weight is not a matrix");
+        return ffn_weight.shape[0];
+    }
+
+    Variables& vars_;
+    std::uint32_t d_;
+    std::uint32_t ffn_width_;
+};
+
+// The encoder's and the decoder's layers, and the output projection.
+void read_layers(Variables& vars, const ModelSizes& sizes, Model& m) {
+    LayerReader layers(vars, sizes.d);
+    for (std::size_t i = 0, n = layers.count("encoder"); i < n; ++i) {
         const auto p = "encoder/layer_" + std::to_string(i);
-        m.encoder.push_back({self_attention(p + "/self_attention"), ffn(p + "/ffn")});
+        m.encoder.push_back({layers.self_attention(p + "/self_attention"), layers.ffn(p + "/ffn")});
     }
-    for (std::size_t i = 0, n = layers("decoder"); i < n; ++i) {
+    for (std::size_t i = 0, n = layers.count("decoder"); i < n; ++i) {
         const auto p = "decoder/layer_" + std::to_string(i);
-        auto self = self_attention(p + "/self_attention");
-        CrossAttention cross{vars.norm(p + "/attention/layer_norm", d), vars.linear(p + "/attention/linear_0", d, d, false),
-                             vars.linear(p + "/attention/linear_1", 2 * d, d, false),
-                             vars.linear(p + "/attention/linear_2", d, d, false)};
-        m.decoder.push_back({std::move(self), std::move(cross), ffn(p + "/ffn")});
+        auto self = layers.self_attention(p + "/self_attention");
+        auto cross = layers.cross_attention(p + "/attention");
+        m.decoder.push_back({std::move(self), std::move(cross), layers.ffn(p + "/ffn")});
     }
-    m.projection = vars.linear("decoder/projection", target_size, d, false);
+    m.projection = vars.linear("decoder/projection", sizes.target, sizes.d, false);
+}
+
+}  // namespace
+
+Model Model::load(const fs::path& dir) {
+    Model m;
+    const FolderConfig config(dir / "config.json");
+    config.check_source_tokens();
+    m.epsilon = config.epsilon(m.epsilon);
+    read_vocabularies(dir, m);
+    read_special_ids(dir, config, m);
+
+    auto vars = open_model_bin(dir / "model.bin");
+    const auto sizes = embedding_sizes(vars, dir, m);
+    m.d_model = static_cast<int>(sizes.d);
+    read_side_options(vars, sizes.d, m);
+    read_embeddings(vars, sizes, m);
+    read_layers(vars, sizes, m);
     vars.finish();
     return m;
 }

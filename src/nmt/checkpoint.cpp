@@ -190,96 +190,151 @@ public:
     ValuePtr run() {
         for (;;) {
             const auto op = byte();
-            switch (op) {
-            case 0x80: byte(); break;    // PROTO
-            case 0x95: bytes(8); break;  // FRAME
-            case '}': push(make(Dict{})); break;
-            case ']': push(make(List{})); break;
-            case ')': push(make(List{})); break;
-            case '(': push(make(Mark{})); break;
-            case 'N': push(make(std::monostate{})); break;
-            case 0x88: push(make(true)); break;
-            case 0x89: push(make(false)); break;
-            case 'K': push(make(static_cast<long long>(byte()))); break;
-            case 'M': push(make(static_cast<long long>(number<std::uint16_t>()))); break;
-            case 'J': push(make(static_cast<long long>(number<std::int32_t>()))); break;
-            case 0x8a: {  // LONG1
-                const auto n = byte();
-                if (n > 8) fail("integer too large");
-                long long v = 0;
-                const char* b = bytes(n);
-                for (unsigned i = 0; i < n; ++i) v |= static_cast<long long>(static_cast<unsigned char>(b[i])) << (8 * i);
-                if (n > 0 && n < 8 && (b[n - 1] & 0x80)) v -= 1LL << (8 * n);
-                push(make(v));
-                break;
-            }
-            case 'G': {
-                const char* b = bytes(8);
-                std::uint64_t bits = 0;
-                for (int i = 0; i < 8; ++i) bits = bits << 8 | static_cast<unsigned char>(b[i]);
-                push(make(std::bit_cast<double>(bits)));
-                break;
-            }
-            case 'X': push(make(str(number<std::uint32_t>()))); break;
-            case 0x8c: push(make(str(byte()))); break;
-            case 'T': push(make(str(number<std::uint32_t>()))); break;
-            case 'U': push(make(str(byte()))); break;
-            case 'c': {
-                auto module = line(), name = line();
-                push(make(Global{module + "." + name}));
-                break;
-            }
-            case 0x93: {  // STACK_GLOBAL
-                auto name = text(pop()), module = text(pop());
-                push(make(Global{module + "." + name}));
-                break;
-            }
-            case 'q': memo(byte()); break;
-            case 'r': memo(number<std::uint32_t>()); break;
-            case 0x94: memo(memo_.size()); break;
-            case 'h': push(recall(byte())); break;
-            case 'j': push(recall(number<std::uint32_t>())); break;
-            case 't': push(make(List{take_marked()})); break;
-            case 0x85: push(make(List{pops(1)})); break;
-            case 0x86: push(make(List{pops(2)})); break;
-            case 0x87: push(make(List{pops(3)})); break;
-            case 'Q': push(persistent(pop())); break;
-            case 'R': {
-                auto args = pop();
-                auto callable = pop();
-                push(reduce(*callable, *args));
-                break;
-            }
-            case 's': {
-                auto value = pop(), key = pop();
-                dict(top()).items.emplace_back(key, value);
-                break;
-            }
-            case 'u': {
-                auto items = take_marked();
-                if (items.size() % 2) fail("odd number of dictionary items");
-                for (std::size_t i = 0; i < items.size(); i += 2) dict(top()).items.emplace_back(items[i], items[i + 1]);
-                break;
-            }
-            case 'a': {
-                auto value = pop();
-                list(top()).items.push_back(value);
-                break;
-            }
-            case 'e': {
-                auto items = take_marked();
-                for (auto& item : items) list(top()).items.push_back(item);
-                break;
-            }
-            case 'b': pop(); break;  // BUILD: the state of an OrderedDict or a parameter is not needed
-            case '.': return pop();
-            default: fail("pickle opcode " + std::to_string(op) + " is not supported");
-            }
+            if (op == '.') return pop();  // STOP
+            if (!(skip_framing(op) || push_constant(op) || push_number(op) || push_string(op) || push_global(op) ||
+                  use_memo(op) || build_value(op) || fill_container(op)))
+                fail("pickle opcode " + std::to_string(op) + " is not supported");
         }
     }
 
 private:
     [[noreturn]] void fail(const std::string& what) const { nmt::fail(file_, "data.pkl: " + what); }
+
+    // Each group runs its opcodes and says whether op was one of them.
+    bool skip_framing(unsigned op) {
+        switch (op) {
+        case 0x80: byte(); return true;    // PROTO
+        case 0x95: bytes(8); return true;  // FRAME
+        default: return false;
+        }
+    }
+
+    bool push_constant(unsigned op) {
+        switch (op) {
+        case '}': push(make(Dict{})); return true;
+        case ']': push(make(List{})); return true;
+        case ')': push(make(List{})); return true;
+        case '(': push(make(Mark{})); return true;
+        case 'N': push(make(std::monostate{})); return true;
+        case 0x88: push(make(true)); return true;
+        case 0x89: push(make(false)); return true;
+        default: return false;
+        }
+    }
+
+    bool push_number(unsigned op) {
+        switch (op) {
+        case 'K': push(make(static_cast<long long>(byte()))); return true;
+        case 'M': push(make(static_cast<long long>(number<std::uint16_t>()))); return true;
+        case 'J': push(make(static_cast<long long>(number<std::int32_t>()))); return true;
+        case 0x8a: push(make(long1())); return true;
+        case 'G': push(make(binfloat())); return true;
+        default: return false;
+        }
+    }
+
+    bool push_string(unsigned op) {
+        switch (op) {
+        case 'X': push(make(str(number<std::uint32_t>()))); return true;
+        case 0x8c: push(make(str(byte()))); return true;
+        case 'T': push(make(str(number<std::uint32_t>()))); return true;
+        case 'U': push(make(str(byte()))); return true;
+        default: return false;
+        }
+    }
+
+    bool push_global(unsigned op) {
+        switch (op) {
+        case 'c': {
+            auto module = line(), name = line();
+            push(make(Global{module + "." + name}));
+            return true;
+        }
+        case 0x93: {  // STACK_GLOBAL
+            auto name = text(pop()), module = text(pop());
+            push(make(Global{module + "." + name}));
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+    bool use_memo(unsigned op) {
+        switch (op) {
+        case 'q': memo(byte()); return true;
+        case 'r': memo(number<std::uint32_t>()); return true;
+        case 0x94: memo(memo_.size()); return true;
+        case 'h': push(recall(byte())); return true;
+        case 'j': push(recall(number<std::uint32_t>())); return true;
+        default: return false;
+        }
+    }
+
+    // Tuples, persistent objects and calls.
+    bool build_value(unsigned op) {
+        switch (op) {
+        case 't': push(make(List{take_marked()})); return true;
+        case 0x85: push(make(List{pops(1)})); return true;
+        case 0x86: push(make(List{pops(2)})); return true;
+        case 0x87: push(make(List{pops(3)})); return true;
+        case 'Q': push(persistent(pop())); return true;
+        case 'R': {
+            auto args = pop();
+            auto callable = pop();
+            push(reduce(*callable, *args));
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+    // Items set on the dictionary or appended to the list on top of the stack.
+    bool fill_container(unsigned op) {
+        switch (op) {
+        case 's': {
+            auto value = pop(), key = pop();
+            dict(top()).items.emplace_back(key, value);
+            return true;
+        }
+        case 'u': {
+            auto items = take_marked();
+            if (items.size() % 2) fail("odd number of dictionary items");
+            for (std::size_t i = 0; i < items.size(); i += 2) dict(top()).items.emplace_back(items[i], items[i + 1]);
+            return true;
+        }
+        case 'a': {
+            auto value = pop();
+            list(top()).items.push_back(value);
+            return true;
+        }
+        case 'e': {
+            auto items = take_marked();
+            for (auto& item : items) list(top()).items.push_back(item);
+            return true;
+        }
+        case 'b': pop(); return true;  // BUILD: the state of an OrderedDict or a parameter is not needed
+        default: return false;
+        }
+    }
+
+    // LONG1: a little-endian two's complement integer of up to 8 bytes.
+    long long long1() {
+        const auto n = byte();
+        if (n > 8) fail("integer too large");
+        long long v = 0;
+        const char* b = bytes(n);
+        for (unsigned i = 0; i < n; ++i) v |= static_cast<long long>(static_cast<unsigned char>(b[i])) << (8 * i);
+        if (n > 0 && n < 8 && (b[n - 1] & 0x80)) v -= 1LL << (8 * n);
+        return v;
+    }
+
+    // BINFLOAT: a big-endian double.
+    double binfloat() {
+        const char* b = bytes(8);
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits = bits << 8 | static_cast<unsigned char>(b[i]);
+        return std::bit_cast<double>(bits);
+    }
 
     const char* bytes(std::size_t n) {
         if (static_cast<std::size_t>(end_ - p_) < n) fail("truncated");

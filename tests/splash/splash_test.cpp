@@ -211,6 +211,13 @@ TEST(SplashPainting, PreparationSegmentRunsAlongTheTrack) {
     EXPECT_FALSE(any_pixel(centred, QRect(100, 300, 80, 12), [](QColor c) { return c.blue() > 200 && c.red() > 90; }));
 }
 
+TEST(SplashPainting, OnlyTheNameAndTaglineFadeInLate) {
+    // While they fade in, the band, the line below and the status are drawn at full strength.
+    const QImage fading = render(at(0.8, 0.5)), shown = render(at(1.0, 0.5));
+    EXPECT_EQ(fading.copy(0, 150, 640, 210), shown.copy(0, 150, 640, 210));
+    EXPECT_NE(fading.copy(0, 40, 640, 100), shown.copy(0, 40, 640, 100));
+}
+
 class SplashWindow : public ::testing::Test {
 protected:
     TempDir root;

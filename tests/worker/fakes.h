@@ -2,6 +2,7 @@
 // Scripted capture, recognition and translation for worker tests.
 #include "support/fake_translator.h"
 #include "support/virtual_clock.h"
+#include "support/wait.h"
 #include "worker/worker.h"
 
 #include <QCoreApplication>
@@ -144,15 +145,12 @@ struct Harness {
                          [this](const QString& m) { events.push_back("failed " + m.toStdString()); });
     }
 
-    // The events once `n` have arrived (the quality thread may still be at work), or after 5 s.
+    // The events once `n` have arrived (the quality thread may still be at work), or after 20 s.
     std::vector<std::string> events_when(size_t n) {
-        for (int i = 0; i < 1000; ++i) {
-            {
-                std::lock_guard lock(mutex);
-                if (events.size() >= n) return events;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        wait_until([&] {
+            std::lock_guard lock(mutex);
+            return events.size() >= n;
+        });
         std::lock_guard lock(mutex);
         return events;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 using namespace tirven;
 namespace tt = tirven::testing;
@@ -137,10 +138,18 @@ TEST(WorkerQuality, LateAnswerRefinesTheDraftAfterTheLine) {
 
 TEST(WorkerQuality, RefinementThatFinishesDuringTheDraftWaitsForTheLine) {
     // The quality job ends while the draft is being made: its result must not overtake the line.
-    QualityHarness h(200ms);
-    h.w->draft_ms = 50;
-    h.fast->delay = 400ms;
+    QualityHarness h(0ms);
+    std::promise<void> quality, draft;
+    h.llm->hold = quality.get_future().share();
+    h.fast->hold = draft.get_future().share();
+    std::thread order([&] {
+        tt::wait_until([&] { return h.fast->calls == 1; });  // the draft has begun
+        quality.set_value();
+        tt::wait_until([&] { return h.llm->answered == 1; });
+        draft.set_value();
+    });
     h.run({one(1, "Hello there.")});
+    order.join();
     EXPECT_EQ(h.events_when(2), (std::vector<std::string>{"line 1 draft tr(Hello there.)", "refined 1 llm(Hello there.)"}));
 }
 

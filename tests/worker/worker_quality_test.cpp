@@ -154,16 +154,22 @@ TEST(WorkerQuality, RefinementThatFinishesDuringTheDraftWaitsForTheLine) {
 }
 
 TEST(WorkerQuality, StaleAndUselessResultsAreDropped) {
-    QualityHarness h(300ms);
+    QualityHarness h(0ms);
     h.llm->answers[QStringLiteral("Fine.")] = QStringLiteral("fine");
+    std::promise<void> answers;  // the first job answers once all four lines are out
+    h.llm->hold = answers.get_future().share();
     h.run({one(1, "First line here."), one(2, "Second line here."), one(3, "Third line here."), one(4, "Fine.")});
-    std::this_thread::sleep_for(1500ms);
+    answers.set_value();
+    // The first job's answer, for a line that a newer one replaced; the two between are skipped; the
+    // last one's answer only repeats its English.
+    ASSERT_TRUE(tt::wait_until([&] { return h.llm->answered == 2; }));
+    std::this_thread::sleep_for(300ms);  // what a wrong report would take to arrive
     std::lock_guard lock(h.mutex);
     // Every line is a draft; older lines' results came after a newer line and are dropped, the
     // last one only repeats its English.
     EXPECT_EQ(h.events, (std::vector<std::string>{"line 1 draft tr(First line here.)", "line 2 draft tr(Second line here.)",
                                                   "line 3 draft tr(Third line here.)", "line 4 draft tr(Fine.)"}));
-    EXPECT_LT(h.llm->calls, 4) << "a job overtaken before it starts does not translate";
+    EXPECT_EQ(h.llm->calls, 2) << "a job overtaken before it starts does not translate";
 }
 
 TEST(WorkerQuality, FailureKeepsTheDraft) {
@@ -171,9 +177,9 @@ TEST(WorkerQuality, FailureKeepsTheDraft) {
     h.llm->fail = true;
     tt::LogCapture logs;
     h.run({one(1, "Hello there.")});
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(tt::wait_until([&] { return logs.contains("ERROR worker: kaliteli çeviri başarısız"); }));
+    std::lock_guard lock(h.mutex);
     EXPECT_EQ(h.events, std::vector<std::string>{"line 1 draft tr(Hello there.)"});
-    EXPECT_TRUE(logs.contains("ERROR worker: kaliteli çeviri başarısız"));
 }
 
 TEST(WorkerQuality, AQueuedJobCancelledAtShutdownIsNoFailure) {

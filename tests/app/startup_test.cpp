@@ -235,8 +235,8 @@ TEST(Startup, SplashThenTheWindowOnceTheModelsAreReady) {
     // The intro (2600 ms) and the fade (320 ms) ran out first, and the splash has gone.
     EXPECT_GE(launched.elapsed(), 2900);
     EXPECT_FALSE(d.find(Display::splash));
-    ASSERT_TRUE(
-        wait_until([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, std::chrono::milliseconds(90000)))
+    // The load's speed is the benchmarks' to judge: under a whole suite's load it took over 90 s.
+    ASSERT_TRUE(wait_until([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, std::chrono::minutes(5)))
         << app.log();
     d.close(d.find(Display::main_window)->id);
     EXPECT_EQ(finish(*p), 0) << app.errors();

@@ -353,7 +353,13 @@ QWidget* PcPage::preview_card() {
     sample->setMinimumHeight(150);
     // Of fixed width: the sample scales to it (sample_html) instead of widening the page.
     sample->setFixedWidth(PREVIEW_WIDTH - 36);
-    card->lay()->addWidget(sample, 0, Qt::AlignHCenter);
+    // Centred between stretches, not by alignment: so the card asks the label's height for the
+    // label's own width, and the label grows with its text instead of cutting its last lines.
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(sample);
+    centred->addStretch(1);
+    card->lay()->addLayout(centred);
     card->lay()->addWidget(label(QStringLiteral("Katman tıklamaları engellemez ve ekran yakalamaya görünmez; böylece "
                                                 "kendi çevirisini tekrar okumaz."),
                                  names::MUTED, true));

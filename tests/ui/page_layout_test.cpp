@@ -1,5 +1,6 @@
 // The PC mode page and the LAN viewer's page at the window sizes people use, from the smallest
-// to full screen, with the smallest and the largest subtitle font and a second area picked:
+// to full screen, with the smallest and the largest subtitle font, the previous line shown and a
+// second area picked:
 // every control lies wholly inside its card and the visible width, no text is cut, and the
 // screenshots of each size are saved for a look.
 #include "main_window_fixture.h"
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace tirven;
 using tirven::testing::Fakes;
@@ -64,6 +66,22 @@ void expect_held(const QWidget* page, const QScrollArea* scroll, const std::stri
     }
 }
 
+// The preview's sample, laid out as the label lays it out (its font, its contents' width, no
+// document margin) and centred: wholly inside the label's contents, so no line is cut.
+void expect_sample_whole(const QLabel* sample, const std::string& where) {
+    QTextDocument doc;
+    doc.setDefaultFont(sample->font());
+    doc.setDocumentMargin(0);
+    doc.setHtml(sample->text());
+    const QRect contents = sample->contentsRect();
+    doc.setTextWidth(contents.width());
+    QRectF text(QPointF(0, 0), doc.size());
+    text.moveCenter(QRectF(contents).center());
+    EXPECT_TRUE(QRectF(contents).contains(text))
+        << where << ": the sample takes " << doc.size().width() << "x" << doc.size().height() << " of the label's "
+        << contents.width() << "x" << contents.height();
+}
+
 void show_page(tirven::testing::TestWindow& w, int page) {
     w.go(page);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.stack()->currentWidget()->graphicsEffect() == nullptr; }, 5000));
@@ -85,9 +103,10 @@ TEST(PageLayout, ThePcPageAndTheViewerPageHoldAtEverySize) {
                                       std::to_string(font);
             Fakes f;
             tirven::testing::TestWindow w(
-                settings_with({{"region2", true},
-                               {"rect2", {200, 100, 1720, 140}},
-                               {"overlay", {{"font_auto", false}, {"font_px", font}, {"position", "custom"}}}}),
+                settings_with(
+                    {{"region2", true},
+                     {"rect2", {200, 100, 1720, 140}},
+                     {"overlay", {{"font_auto", false}, {"font_px", font}, {"position", "custom"}, {"show_previous", true}}}}),
                 f.deps());
             w.move(0, 0);
             w.resize(size);
@@ -105,6 +124,7 @@ TEST(PageLayout, ThePcPageAndTheViewerPageHoldAtEverySize) {
                 EXPECT_EQ(pc->preview->width(), ui::PcPage::PREVIEW_WIDTH) << where;
             }
             EXPECT_EQ(pc->sample->width(), ui::PcPage::PREVIEW_WIDTH - 36) << where;
+            expect_sample_whole(pc->sample, where);
             auto* scroll = pc->findChild<QScrollArea*>();
             QWidget* viewport = scroll->viewport();
             EXPECT_LE(scroll->widget()->width(), viewport->width()) << where;

@@ -3,6 +3,7 @@
 #include "config/constants.h"
 #include "config/pyfmt.h"
 #include "ui/card.h"
+#include "ui/model_files.h"
 #include "ui/object_names.h"
 #include "ui/page_helpers.h"
 #include "ui/run_values.h"
@@ -15,8 +16,6 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QVBoxLayout>
-
-#include <filesystem>
 
 namespace tirven::ui {
 namespace {
@@ -57,11 +56,6 @@ const QString OFFER = QStringLiteral("Kaliteli modu indir");
 void enable_item(QComboBox* c, int row, bool on) {
     if (auto* items = qobject_cast<QStandardItemModel*>(c->model()))
         if (QStandardItem* item = items->item(row)) item->setEnabled(on);
-}
-
-bool present(const std::filesystem::path& p) {
-    std::error_code ec;
-    return std::filesystem::exists(p, ec);
 }
 
 QString text_setting(const config::Settings& s, const char* key) {

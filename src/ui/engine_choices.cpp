@@ -2,8 +2,7 @@
 
 #include "config/pyfmt.h"
 #include "ui/dashboard_page.h"
-
-#include <filesystem>
+#include "ui/model_files.h"
 
 namespace tirven::ui {
 namespace {
@@ -12,11 +11,6 @@ constexpr double GB = 1073741824.0;
 
 QString num(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-bool present(const std::filesystem::path& p) {
-    std::error_code ec;
-    return std::filesystem::exists(p, ec);
 }
 
 const QString NEXT_START = QStringLiteral("Değişiklik program yeniden açılınca uygulanır.");

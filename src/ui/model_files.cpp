@@ -7,13 +7,17 @@ namespace tirven::ui {
 namespace {
 
 bool all_present(const std::filesystem::path& dir, std::initializer_list<const char*> files) {
-    std::error_code ec;
     for (const char* f : files)
-        if (!std::filesystem::exists(dir / f, ec)) return false;
+        if (!present(dir / f)) return false;
     return true;
 }
 
 }  // namespace
+
+bool present(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::exists(p, ec);
+}
 
 ModelFolders ModelFolders::program() {
     return {config::paths().model_dir, config::paths().tok_dir, engine::ocr_model_dir()};

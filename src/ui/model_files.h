@@ -14,6 +14,9 @@ struct ModelFolders {
     static ModelFolders program();    // the install's folders
 };
 
+// Whether something is at `p`; false also where that cannot be told.
+bool present(const std::filesystem::path& p);
+
 // The names of the missing models, in the order the program needs them: "çeviri modeli",
 // "yazı tanıma (OCR) modeli". Empty when everything is there.
 QStringList missing_models(const ModelFolders& folders);

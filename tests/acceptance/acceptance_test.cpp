@@ -43,7 +43,8 @@ constexpr int SCREEN_W = 1280, SCREEN_H = 800;
 const QRect STRIP(140, 600, 1000, 140);
 // The strip picked in the window before the end.
 const QRect NEW_STRIP(200, 560, 900, 120);
-constexpr int LONG_MS = 120000;  // a loaded machine: generous deadlines, never fixed waits
+constexpr int LONG_MS = 120000;        // a loaded machine: generous deadlines, never fixed waits
+constexpr int MODEL_LOAD_MS = 300000;  // the translation model's load took over 120 s under a whole suite's load
 
 // One subtitle on the screen and the line it should become: its segments (speaker, English).
 struct Segment {
@@ -166,7 +167,8 @@ TEST(Acceptance, TheProgramAsAUserMeetsIt) {
     ASSERT_TRUE(
         tt::spin_until([&] { return (main_window = desk.client_named("Tirven", 900)) && main_window->viewable; }, LONG_MS))
         << app.log();
-    ASSERT_TRUE(tt::spin_until([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, LONG_MS)) << app.log();
+    ASSERT_TRUE(tt::spin_until([&] { return app.log().find("çeviri modeli hazır") != std::string::npos; }, MODEL_LOAD_MS))
+        << app.log();
     desk.activate(main_window->id);
     ASSERT_TRUE(tt::spin_until([&] { return desk.active() == main_window->id; }, 20000));
     tt::spin_until([] { return false; }, 500);  // the window's page fade

@@ -168,26 +168,24 @@ void Transformer::encode(const std::vector<std::vector<int>>& sources) {
     steps_ = 0;
 }
 
-void Transformer::step(int step, std::span<const int> ids, std::span<const int> parents, std::span<const int> sources,
-                       std::vector<float>& logits) {
-    const auto d = static_cast<std::size_t>(m_.d_model);
-    const auto rows = ids.size();
-    const auto t = static_cast<std::size_t>(step);
-    check_position(m_.decoder_positions, t);
+void Transformer::check_step_rows([[maybe_unused]] int step, [[maybe_unused]] std::span<const int> parents,
+                                  [[maybe_unused]] std::span<const int> sources) const {
     // The rows as search.h states them: row r continues row parents[r] of the previous step,
     // which left cache_rows_ rows in the cache, and translates source sources[r] of encode().
     assert(cache_.size() == m_.decoder.size() && "encode() before the first step");
     assert(step == steps_ && "the steps since encode(), one after the other");
-    assert(sources.size() == rows);
-    assert(step == 0 ? parents.empty() : parents.size() == rows);
-    for (std::size_t r = 0; r < rows; ++r) {
+    assert(step == 0 ? parents.empty() : parents.size() == sources.size());
+    for (std::size_t r = 0; r < sources.size(); ++r) {
         assert(sources[r] >= 0 && static_cast<std::size_t>(sources[r]) < source_length_.size());
         assert(step == 0 || (parents[r] >= 0 && static_cast<std::size_t>(parents[r]) < cache_rows_));
     }
+}
 
+void Transformer::follow_parents(int step, std::size_t rows, std::span<const int> parents) {
     // Reorder the cached keys and values to follow the rows' parents, growing as needed. The
     // cache is not zeroed, so positions past the step take no memory until they are written.
-    const auto kept = t * 2 * d;  // the values of the positions so far, per row
+    const auto d = static_cast<std::size_t>(m_.d_model);
+    const auto kept = static_cast<std::size_t>(step) * 2 * d;  // the values of the positions so far, per row
     int capacity = capacity_;
     while (capacity <= step) capacity = std::max(16, capacity * 2);
     if (capacity != capacity_ || rows != cache_rows_) {
@@ -201,84 +199,106 @@ void Transformer::step(int step, std::span<const int> ids, std::span<const int> 
         }
         capacity_ = capacity;
         cache_rows_ = rows;
-    } else {
-        // In place, through a copy of the rows that are read by others.
-        moved_.clear();
-        for (std::size_t r = 0; r < parents.size(); ++r)
-            if (static_cast<std::size_t>(parents[r]) != r) moved_.push_back(r);
-        if (!moved_.empty()) {
-            const auto block = static_cast<std::size_t>(capacity_) * 2 * d;
-            reorder_.resize(moved_.size() * kept);
-            for (auto& cache : cache_) {
-                for (std::size_t i = 0; i < moved_.size(); ++i)
-                    std::copy_n(cache.get() + static_cast<std::size_t>(parents[moved_[i]]) * block, kept,
-                                reorder_.data() + i * kept);
-                for (std::size_t i = 0; i < moved_.size(); ++i)
-                    std::copy_n(reorder_.data() + i * kept, kept, cache.get() + moved_[i] * block);
-            }
-        }
+        return;
     }
+    // In place, through a copy of the rows that are read by others.
+    moved_.clear();
+    for (std::size_t r = 0; r < parents.size(); ++r)
+        if (static_cast<std::size_t>(parents[r]) != r) moved_.push_back(r);
+    if (moved_.empty()) return;
     const auto block = static_cast<std::size_t>(capacity_) * 2 * d;
+    reorder_.resize(moved_.size() * kept);
+    for (auto& cache : cache_) {
+        for (std::size_t i = 0; i < moved_.size(); ++i)
+            std::copy_n(cache.get() + static_cast<std::size_t>(parents[moved_[i]]) * block, kept, reorder_.data() + i * kept);
+        for (std::size_t i = 0; i < moved_.size(); ++i)
+            std::copy_n(reorder_.data() + i * kept, kept, cache.get() + moved_[i] * block);
+    }
+}
 
+void Transformer::group_rows_by_source(std::span<const int> sources) {
     // The reference's cross-attention takes the rows of one source (its beam) as the
     // query rows of one product.
     groups_.clear();
-    for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t r = 0; r < sources.size(); ++r) {
         if (r > 0 && sources[r] == sources[r - 1]) ++groups_.back().second;
         else
             groups_.emplace_back(r, 1);
     }
+}
+
+void Transformer::self_attention_step(std::size_t l, std::size_t rows, std::size_t t) {
+    const auto d = static_cast<std::size_t>(m_.d_model);
+    const auto heads = static_cast<std::size_t>(m_.decoder_heads), head_dim = d / heads;
+    const auto pairs = static_cast<std::ptrdiff_t>(rows * heads);
+    const auto block = static_cast<std::size_t>(capacity_) * 2 * d;
+    const auto& self = m_.decoder[l].self;
+    a_.resize(rows * 3 * d);
+    apply(self.qkv, x_.data(), rows, a_.data(), scratch_);
+    float* cache = cache_[l].get();
+    for (std::size_t r = 0; r < rows; ++r)
+        std::copy(a_.data() + r * 3 * d + d, a_.data() + (r + 1) * 3 * d, cache + r * block + t * 2 * d);
+    b_.resize(rows * d);
+#pragma omp parallel
+    {
+        onednn_on_this_thread_only();
+        auto& w = step_weights();
+#pragma omp for
+        for (std::ptrdiff_t p = 0; p < pairs; ++p) {
+            const auto r = static_cast<std::size_t>(p) / heads, h = static_cast<std::size_t>(p) % heads;
+            const float* kv = cache + r * block + h * head_dim;
+            attend_head(a_.data() + r * 3 * d + h * head_dim, 3 * d, kv, kv + d, 2 * d, 1, t + 1, t + 1, head_dim,
+                        b_.data() + r * d + h * head_dim, d, w);
+        }
+    }
+    c_.resize(rows * d);
+    apply(self.out, b_.data(), rows, c_.data(), scratch_);
+    norm_residual(self.norm, c_.data(), x_.data(), rows);
+}
+
+void Transformer::cross_attention_step(std::size_t l, std::size_t rows, std::span<const int> sources) {
+    const auto d = static_cast<std::size_t>(m_.d_model);
+    const auto heads = static_cast<std::size_t>(m_.decoder_heads), head_dim = d / heads;
+    const auto& cross = m_.decoder[l].cross;
+    apply(cross.query, x_.data(), rows, a_.data(), scratch_);
+    const float* memory = memory_[l].data();
+    const auto group_pairs = static_cast<std::ptrdiff_t>(groups_.size() * heads);
+#pragma omp parallel
+    {
+        onednn_on_this_thread_only();
+        auto& w = step_weights();
+#pragma omp for
+        for (std::ptrdiff_t p = 0; p < group_pairs; ++p) {
+            const auto [r, count] = groups_[static_cast<std::size_t>(p) / heads];
+            const auto h = static_cast<std::size_t>(p) % heads;
+            const auto s = static_cast<std::size_t>(sources[r]);
+            const float* kv = memory + static_cast<std::size_t>(source_start_[s]) * 2 * d + h * head_dim;
+            attend_head(a_.data() + r * d + h * head_dim, d, kv, kv + d, 2 * d, count,
+                        static_cast<std::size_t>(source_length_[s]), padded_, head_dim, b_.data() + r * d + h * head_dim, d, w);
+        }
+    }
+    apply(cross.out, b_.data(), rows, c_.data(), scratch_);
+    norm_residual(cross.norm, c_.data(), x_.data(), rows);
+}
+
+void Transformer::step(int step, std::span<const int> ids, std::span<const int> parents, std::span<const int> sources,
+                       std::vector<float>& logits) {
+    const auto d = static_cast<std::size_t>(m_.d_model);
+    const auto rows = ids.size();
+    const auto t = static_cast<std::size_t>(step);
+    check_position(m_.decoder_positions, t);
+    assert(sources.size() == rows);
+    check_step_rows(step, parents, sources);
+    follow_parents(step, rows, parents);
+    group_rows_by_source(sources);
 
     x_.resize(rows * d);
     position_.assign(rows, step);
     embed(m_.target_embeddings, m_.decoder_positions, ids, position_, step == 0 && m_.zero_start, x_.data());
-    const auto heads = static_cast<std::size_t>(m_.decoder_heads), head_dim = d / heads;
-    const auto pairs = static_cast<std::ptrdiff_t>(rows * heads);
     for (std::size_t l = 0; l < m_.decoder.size(); ++l) {
-        const auto& layer = m_.decoder[l];
-        a_.resize(rows * 3 * d);
-        apply(layer.self.qkv, x_.data(), rows, a_.data(), scratch_);
-        float* cache = cache_[l].get();
-        for (std::size_t r = 0; r < rows; ++r)
-            std::copy(a_.data() + r * 3 * d + d, a_.data() + (r + 1) * 3 * d, cache + r * block + t * 2 * d);
-        b_.resize(rows * d);
-#pragma omp parallel
-        {
-            onednn_on_this_thread_only();
-            auto& w = step_weights();
-#pragma omp for
-            for (std::ptrdiff_t p = 0; p < pairs; ++p) {
-                const auto r = static_cast<std::size_t>(p) / heads, h = static_cast<std::size_t>(p) % heads;
-                const float* kv = cache + r * block + h * head_dim;
-                attend_head(a_.data() + r * 3 * d + h * head_dim, 3 * d, kv, kv + d, 2 * d, 1, t + 1, t + 1, head_dim,
-                            b_.data() + r * d + h * head_dim, d, w);
-            }
-        }
-        c_.resize(rows * d);
-        apply(layer.self.out, b_.data(), rows, c_.data(), scratch_);
-        norm_residual(layer.self.norm, c_.data(), x_.data(), rows);
-
-        apply(layer.cross.query, x_.data(), rows, a_.data(), scratch_);
-        const float* memory = memory_[l].data();
-        const auto group_pairs = static_cast<std::ptrdiff_t>(groups_.size() * heads);
-#pragma omp parallel
-        {
-            onednn_on_this_thread_only();
-            auto& w = step_weights();
-#pragma omp for
-            for (std::ptrdiff_t p = 0; p < group_pairs; ++p) {
-                const auto [r, count] = groups_[static_cast<std::size_t>(p) / heads];
-                const auto h = static_cast<std::size_t>(p) % heads;
-                const auto s = static_cast<std::size_t>(sources[r]);
-                const float* kv = memory + static_cast<std::size_t>(source_start_[s]) * 2 * d + h * head_dim;
-                attend_head(a_.data() + r * d + h * head_dim, d, kv, kv + d, 2 * d, count,
-                            static_cast<std::size_t>(source_length_[s]), padded_, head_dim, b_.data() + r * d + h * head_dim, d,
-                            w);
-            }
-        }
-        apply(layer.cross.out, b_.data(), rows, c_.data(), scratch_);
-        norm_residual(layer.cross.norm, c_.data(), x_.data(), rows);
-        feed_forward(layer.ffn, rows);
+        self_attention_step(l, rows, t);
+        cross_attention_step(l, rows, sources);
+        feed_forward(m_.decoder[l].ffn, rows);
     }
     logits.resize(rows * static_cast<std::size_t>(vocabulary_size()));
     apply(m_.projection, x_.data(), rows, logits.data(), scratch_);

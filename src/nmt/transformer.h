@@ -29,6 +29,15 @@ private:
     // x_ = norm(x_ + ffn(x_)) over `rows` rows, through a_ and c_.
     void feed_forward(const FeedForward& ffn, std::size_t rows);
 
+    // The steps of step(): the rows' preconditions checked, the cache reordered to follow the
+    // rows' parents, the rows grouped by source; then per decoder layer `l` the self-attention
+    // over the cache (position t written) and the cross-attention, each x_ = norm(x_ + …).
+    void check_step_rows(int step, std::span<const int> parents, std::span<const int> sources) const;
+    void follow_parents(int step, std::size_t rows, std::span<const int> parents);
+    void group_rows_by_source(std::span<const int> sources);
+    void self_attention_step(std::size_t l, std::size_t rows, std::size_t t);
+    void cross_attention_step(std::size_t l, std::size_t rows, std::span<const int> sources);
+
     const Model& m_;
     LinearScratch scratch_;
     std::vector<int> source_start_, source_length_;

@@ -58,6 +58,143 @@ int best_token(const float* logits, int vocabulary) {
     return static_cast<int>(std::max_element(logits, logits + vocabulary) - logits);
 }
 
+// One search: the rows that go on, one per live hypothesis (each source's rows side by side), and
+// the buffers of its steps.
+class BeamSearch {
+public:
+    BeamSearch(StepModel& model, int sources, int start_id, int end_id, const SearchOptions& opts)
+        : model_(model),
+          opts_(opts),
+          vocabulary_(model.vocabulary_size()),
+          beam_(std::max(1, opts.beam)),
+          end_id_(end_id),
+          best_(static_cast<std::size_t>(sources)),
+          finished_(static_cast<std::size_t>(sources)),
+          rows_(static_cast<std::size_t>(sources)) {
+        assert(sources >= 0);
+        assert(start_id >= 0 && start_id < vocabulary_ && end_id >= 0 && end_id < vocabulary_);
+        for (int s = 0; s < sources; ++s) rows_[s].source = s;
+        ids_.assign(rows_.size(), start_id);
+        source_of_.resize(rows_.size());
+    }
+
+    // The best hypothesis of each source.
+    std::vector<Hypothesis> run() {
+        for (int step = 0; step < opts_.max_decoding_length && !rows_.empty(); ++step) {
+            score_rows(step);
+            choose_next_rows(step);
+        }
+        return std::move(best_);
+    }
+
+private:
+    // The rows' logits from the model, processed and made log-probabilities; at beam 1 each
+    // row's best token is taken before the log-softmax.
+    void score_rows(int step) {
+        for (std::size_t r = 0; r < rows_.size(); ++r) source_of_[r] = rows_[r].source;
+        model_.step(step, ids_, parents_, source_of_, logits_);
+        assert(logits_.size() == rows_.size() * static_cast<std::size_t>(vocabulary_));
+        greedy_.resize(rows_.size());
+        const auto row_count = static_cast<std::ptrdiff_t>(rows_.size());
+#pragma omp parallel for if (row_count > 1)
+        for (std::ptrdiff_t r = 0; r < row_count; ++r) {
+            std::span<float> row(logits_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(vocabulary_),
+                                 static_cast<std::size_t>(vocabulary_));
+            process_logits(row, rows_[static_cast<std::size_t>(r)].history, step, end_id_, opts_);
+            if (beam_ == 1) greedy_[static_cast<std::size_t>(r)] = best_token(row.data(), vocabulary_);
+            log_softmax(row.data(), row.size());
+        }
+    }
+
+    // Source by source: its candidates finish hypotheses or go on as the rows of the next step.
+    void choose_next_rows(int step) {
+        const bool last_step = step + 1 == opts_.max_decoding_length;
+        next_.clear();
+        next_ids_.clear();
+        next_parents_.clear();
+        for (int first = 0; first < static_cast<int>(rows_.size());) {
+            const int source = rows_[first].source;
+            int last = first;
+            while (last < static_cast<int>(rows_.size()) && rows_[last].source == source) ++last;
+            collect_candidates(first, last);
+            keep_beam(step, last_step);
+            auto& done = finished_[source];
+            if (static_cast<int>(done.size()) >= beam_ || last_step || live_.empty()) {
+                const auto winner = std::max_element(done.begin(), done.end(),
+                                                     [](const auto& a, const auto& b) { return a.score < b.score; });
+                if (winner != done.end()) best_[source] = std::move(*winner);
+            } else {
+                for (const auto& c : live_) extend(c);
+            }
+            first = last;
+        }
+        std::swap(rows_, next_);
+        std::swap(ids_, next_ids_);
+        std::swap(parents_, next_parents_);
+        source_of_.resize(rows_.size());
+    }
+
+    // The candidates of one source's rows first..last, best first.
+    void collect_candidates(int first, int last) {
+        if (beam_ == 1) {
+            const int token = greedy_[static_cast<std::size_t>(first)];
+            const float lp = logits_[static_cast<std::size_t>(first) * static_cast<std::size_t>(vocabulary_) +
+                                     static_cast<std::size_t>(token)];
+            candidates_.assign(1, {first, token, rows_[first].score + lp});
+        } else {
+            top(logits_, rows_, first, last, vocabulary_, 2 * beam_, sums_, order_, candidates_);
+        }
+    }
+
+    // The first `beam` candidates: an end token finishes a hypothesis, and the next
+    // candidate that does not end takes its place.
+    void keep_beam(int step, bool last_step) {
+        std::size_t spare = static_cast<std::size_t>(beam_);
+        live_.clear();
+        for (std::size_t k = 0; k < std::min(candidates_.size(), static_cast<std::size_t>(beam_)); ++k) {
+            const auto& c = candidates_[k];
+            if (c.token != end_id_ && !last_step) {
+                live_.push_back(c);
+                continue;
+            }
+            finish(rows_[c.row], c.token, c.score, step);
+            while (spare < candidates_.size() && candidates_[spare].token == end_id_) ++spare;
+            if (spare < candidates_.size() && !last_step) live_.push_back(candidates_[spare++]);
+        }
+    }
+
+    void finish(const Row& row, int token, float score, int step) {
+        Hypothesis h{row.history, normalized(score, step + 1, opts_.length_penalty)};
+        if (token != end_id_) h.ids.push_back(token);
+        finished_[row.source].push_back(std::move(h));
+    }
+
+    void extend(const Candidate& c) {
+        Row row = rows_[c.row];
+        row.history.push_back(c.token);
+        row.score = c.score;
+        next_.push_back(std::move(row));
+        next_ids_.push_back(c.token);
+        next_parents_.push_back(c.row);
+    }
+
+    StepModel& model_;
+    const SearchOptions& opts_;
+    const int vocabulary_;
+    const int beam_;
+    const int end_id_;
+    std::vector<Hypothesis> best_;
+    std::vector<std::vector<Hypothesis>> finished_;  // per source
+    std::vector<Row> rows_;
+    std::vector<int> ids_, parents_, source_of_;  // the rows' last tokens, parent rows and sources
+    std::vector<float> logits_, sums_;
+    std::vector<std::int32_t> order_;
+    std::vector<int> greedy_;
+    std::vector<Candidate> candidates_, live_;
+    std::vector<Row> next_;
+    std::vector<int> next_ids_, next_parents_;
+};
+
 }  // namespace
 
 void best_indices(std::span<const float> scores, std::size_t count, std::vector<std::int32_t>& out) {
@@ -108,99 +245,7 @@ void process_logits(std::span<float> logits, std::span<const int> history, int s
 }
 
 std::vector<Hypothesis> search(StepModel& model, int sources, int start_id, int end_id, const SearchOptions& opts) {
-    const int vocabulary = model.vocabulary_size();
-    assert(sources >= 0);
-    assert(start_id >= 0 && start_id < vocabulary && end_id >= 0 && end_id < vocabulary);
-    const int beam = std::max(1, opts.beam);
-    std::vector<Hypothesis> best(static_cast<std::size_t>(sources));
-    std::vector<std::vector<Hypothesis>> finished(static_cast<std::size_t>(sources));
-
-    std::vector<Row> rows(static_cast<std::size_t>(sources));
-    for (int s = 0; s < sources; ++s) rows[s].source = s;
-    std::vector<int> ids(rows.size(), start_id), parents, source_of(rows.size());
-    std::vector<float> logits, sums;
-    std::vector<std::int32_t> order;
-    std::vector<int> greedy;
-    std::vector<Candidate> candidates, live;
-    std::vector<Row> next;
-    std::vector<int> next_ids, next_parents;
-
-    auto finish = [&](const Row& row, int token, float score, int step) {
-        Hypothesis h{row.history, normalized(score, step + 1, opts.length_penalty)};
-        if (token != end_id) h.ids.push_back(token);
-        finished[row.source].push_back(std::move(h));
-    };
-
-    for (int step = 0; step < opts.max_decoding_length && !rows.empty(); ++step) {
-        for (std::size_t r = 0; r < rows.size(); ++r) source_of[r] = rows[r].source;
-        model.step(step, ids, parents, source_of, logits);
-        assert(logits.size() == rows.size() * static_cast<std::size_t>(vocabulary));
-        greedy.resize(rows.size());
-        const auto row_count = static_cast<std::ptrdiff_t>(rows.size());
-#pragma omp parallel for if (row_count > 1)
-        for (std::ptrdiff_t r = 0; r < row_count; ++r) {
-            std::span<float> row(logits.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(vocabulary),
-                                 static_cast<std::size_t>(vocabulary));
-            process_logits(row, rows[static_cast<std::size_t>(r)].history, step, end_id, opts);
-            if (beam == 1) greedy[static_cast<std::size_t>(r)] = best_token(row.data(), vocabulary);
-            log_softmax(row.data(), row.size());
-        }
-        const bool last_step = step + 1 == opts.max_decoding_length;
-
-        next.clear();
-        next_ids.clear();
-        next_parents.clear();
-        auto extend = [&](const Candidate& c) {
-            Row row = rows[c.row];
-            row.history.push_back(c.token);
-            row.score = c.score;
-            next.push_back(std::move(row));
-            next_ids.push_back(c.token);
-            next_parents.push_back(c.row);
-        };
-
-        for (int first = 0; first < static_cast<int>(rows.size());) {
-            const int source = rows[first].source;
-            int last = first;
-            while (last < static_cast<int>(rows.size()) && rows[last].source == source) ++last;
-            if (beam == 1) {
-                const int token = greedy[static_cast<std::size_t>(first)];
-                const float lp = logits[static_cast<std::size_t>(first) * static_cast<std::size_t>(vocabulary) +
-                                        static_cast<std::size_t>(token)];
-                candidates.assign(1, {first, token, rows[first].score + lp});
-            } else {
-                top(logits, rows, first, last, vocabulary, 2 * beam, sums, order, candidates);
-            }
-            // The first `beam` candidates: an end token finishes a hypothesis, and the next
-            // candidate that does not end takes its place.
-            std::size_t spare = static_cast<std::size_t>(beam);
-            live.clear();
-            for (std::size_t k = 0; k < std::min(candidates.size(), static_cast<std::size_t>(beam)); ++k) {
-                const auto& c = candidates[k];
-                if (c.token != end_id && !last_step) {
-                    live.push_back(c);
-                    continue;
-                }
-                finish(rows[c.row], c.token, c.score, step);
-                while (spare < candidates.size() && candidates[spare].token == end_id) ++spare;
-                if (spare < candidates.size() && !last_step) live.push_back(candidates[spare++]);
-            }
-            auto& done = finished[source];
-            if (static_cast<int>(done.size()) >= beam || last_step || live.empty()) {
-                const auto winner = std::max_element(done.begin(), done.end(),
-                                                     [](const auto& a, const auto& b) { return a.score < b.score; });
-                if (winner != done.end()) best[source] = std::move(*winner);
-            } else {
-                for (const auto& c : live) extend(c);
-            }
-            first = last;
-        }
-        std::swap(rows, next);
-        std::swap(ids, next_ids);
-        std::swap(parents, next_parents);
-        source_of.resize(rows.size());
-    }
-    return best;
+    return BeamSearch(model, sources, start_id, end_id, opts).run();
 }
 
 }  // namespace tirven::nmt

@@ -142,6 +142,70 @@ std::optional<QString> name_row(const QList<Line>& lines, qsizetype i, const QSe
     return std::nullopt;
 }
 
+// True when the text ends a sentence, so that the next line starts a segment of its own.
+bool closes_sentence(const QString& text) {
+    return ends_with_any(ustr::rstrip(text), u".!?])\"");
+}
+
+// Notes a speaker's name as known (when names are collected).
+void learn(QSet<QString>* known, const QString& name) {
+    if (known && ustr::len(name) >= 2) known->insert(name);
+}
+
+// The speaker of a line that starts with a name box of its own, which it loses; empty for none.
+std::optional<QString> take_speaker_box(Line& line, QSet<QString>* known) {
+    if (!has_speaker_box(line)) return std::nullopt;
+    QString speaker = ustr::strip(ustr::rstrip(line.front().text, u":"));
+    line.removeFirst();
+    learn(known, speaker);
+    return speaker;
+}
+
+// The speaker and text of a line's text: a name prefix split off (when speakers are read), junk
+// tokens dropped, a known name at its start taken as the speaker, trailing capitals dropped.
+Segment spoken_text(QString text, std::optional<QString> speaker, const QSet<QString>* known, bool speakers) {
+    if (speakers) {
+        SpeakerSplit prefix = split_speaker(text);
+        text = prefix.text;
+        if (!speaker || speaker->isEmpty()) speaker = prefix.speaker;
+    }
+    text = detail::strip_junk_tokens(text);
+    if (!speaker) {
+        SpeakerSplit found = detail::strip_known(text, known);
+        speaker = found.speaker;
+        text = found.text;
+    }
+    return {speaker, ustr::strip(re::sub(TRAIL_CAPS, text, QString()))};
+}
+
+// A short line of capitals with no speaker: a label of the picture, not a subtitle.
+bool is_caps_label(const Segment& seg) {
+    const QString& text = seg.text;
+    return !seg.speaker && !text.isEmpty() && ustr::split(text).size() <= 3 && ustr::upper(text) == text &&
+           ustr::count_alpha(text) >= 2;
+}
+
+// Joins a line without a speaker to the segment before it when it goes on from it: it starts in
+// lower case, or the segment ends no sentence. False when it starts a segment of its own.
+bool join_continuation(QList<Segment>& segs, const QString& text) {
+    if (segs.isEmpty() || ustr::split(text).isEmpty()) return false;
+    Segment& prev = segs.back();
+    const bool lower_start = ustr::islower(ustr::slice(text, 0, 1));
+    if (!lower_start && closes_sentence(prev.text)) return false;
+    if (prev.text.endsWith(u'-') && lower_start) prev.text = prev.text.chopped(1) + text;
+    else
+        prev.text = prev.text + u' ' + text;
+    return true;
+}
+
+// Appends a line's segment, cut where a known name follows a sentence end; a part that is only a
+// known name is dropped.
+void append_parts(QList<Segment>& segs, const Segment& seg, const QSet<QString>* known) {
+    for (const Segment& part : detail::split_inline(seg.speaker, seg.text, known)) {
+        if (!is_known_name(part.text, known)) segs.append(part);
+    }
+}
+
 }  // namespace
 
 QList<Segment> detail::split_inline(const std::optional<QString>& speaker, const QString& text, const QSet<QString>* known) {
@@ -186,62 +250,22 @@ Segments segments(std::span<const OcrItem> items, QSet<QString>* known, bool cap
     std::optional<QString> row_speaker;  // from a name row above the line
     for (qsizetype i = 0; i < lines.size(); ++i) {
         Line line = lines[i];
-        auto learn = [&](const QString& name) {
-            if (known && ustr::len(name) >= 2) known->insert(name);
-        };
         std::optional<QString> speaker = std::exchange(row_speaker, std::nullopt);
-        if (!speaker && speakers) {
-            // A name row starts a segment: it never follows a line that goes on.
-            const bool starts = segs.isEmpty() || ends_with_any(ustr::rstrip(segs.back().text), u".!?])\"");
-            if (starts && (row_speaker = name_row(lines, i, known))) {
-                learn(*row_speaker);
+        // A name row starts a segment: it never follows a line that goes on.
+        if (!speaker && speakers && (segs.isEmpty() || closes_sentence(segs.back().text))) {
+            if ((row_speaker = name_row(lines, i, known))) {
+                learn(known, *row_speaker);
                 continue;
             }
         }
-        if (!speaker && speakers && has_speaker_box(line)) {
-            speaker = ustr::strip(ustr::rstrip(line.front().text, u":"));
-            line.removeFirst();
-            learn(*speaker);
+        if (!speaker && speakers) speaker = take_speaker_box(line, known);
+        const Segment seg = spoken_text(line_text(line), speaker, known, speakers);
+        if (caps_filter && is_caps_label(seg)) continue;
+        if (seg.speaker || !join_continuation(segs, seg.text)) {
+            if (seg.text.isEmpty()) continue;
+            append_parts(segs, seg, known);
         }
-        QString text = line_text(line);
-
-        if (speakers) {
-            SpeakerSplit prefix = split_speaker(text);
-            text = prefix.text;
-            if (!speaker || speaker->isEmpty()) speaker = prefix.speaker;
-        }
-        text = detail::strip_junk_tokens(text);
-        if (!speaker) {
-            SpeakerSplit found = detail::strip_known(text, known);
-            speaker = found.speaker;
-            text = found.text;
-        }
-        text = ustr::strip(re::sub(TRAIL_CAPS, text, QString()));
-
-        if (caps_filter && !speaker && !text.isEmpty() && ustr::split(text).size() <= 3 && ustr::upper(text) == text &&
-            ustr::count_alpha(text) >= 2)
-            continue;
-
-        auto count_line = [&] {
-            for (const Box& b : line) scores.append(b.conf);
-        };
-
-        if (!speaker && !segs.isEmpty() && !ustr::split(text).isEmpty()) {
-            Segment& prev = segs.back();
-            const bool lower_start = ustr::islower(ustr::slice(text, 0, 1));
-            if (lower_start || !ends_with_any(ustr::rstrip(prev.text), u".!?])\"")) {
-                if (prev.text.endsWith(u'-') && lower_start) prev.text = prev.text.chopped(1) + text;
-                else
-                    prev.text = prev.text + u' ' + text;
-                count_line();
-                continue;
-            }
-        }
-        if (text.isEmpty()) continue;
-        for (const Segment& part : detail::split_inline(speaker, text, known)) {
-            if (!is_known_name(part.text, known)) segs.append(part);
-        }
-        count_line();
+        for (const Box& b : line) scores.append(b.conf);
     }
     const double conf = scores.isEmpty() ? 0.0 : std::accumulate(scores.begin(), scores.end(), 0.0) / double(scores.size());
     return {segs, conf};

@@ -97,6 +97,14 @@ std::vector<cv::Rect> text_boxes(const std::vector<text::OcrItem>& items) {
     return boxes;
 }
 
+// The median height of the recognised items (the upper one of an even count); 0 for none.
+double median_height(const std::vector<text::OcrItem>& items) {
+    std::vector<double> heights;
+    for (const auto& it : items) heights.push_back(it.height);
+    std::sort(heights.begin(), heights.end());
+    return heights.empty() ? 0.0 : heights[heights.size() / 2];
+}
+
 QString joined_tr(const text::TranslatedSegments& segs) {
     QStringList out;
     for (const auto& s : segs) out << s.tr;
@@ -121,6 +129,24 @@ struct Worker::Pass {
     engine::ChangeDetector detector;
 
     bool is_pending() const { return pending && !pending->isEmpty(); }
+};
+
+// One reading of a frame: the segments kept for translation, steadied against those on show.
+struct Worker::Reading {
+    std::vector<text::Segment> segs;
+    QString text;  // the segments as one display line
+    double conf = 0.0;
+    double least_conf = 0.0;  // the confidence asked of it, read once per pass
+    double text_h = 0.0;
+    double ocr_ms = 0.0;
+    bool new_part = false;  // some segment is not among those on show
+};
+
+// What the publishing gates make of a reading, with the debug line of a dropped or held one.
+struct Worker::Verdict {
+    enum class Kind { NothingRead, LowConfidence, Repeat, Hold, HalfSentenceHold, Accept };
+    Kind kind;
+    QString log = {};
 };
 
 Worker::Worker(StripEngines engines, loop::Clock clock) : engines_(std::move(engines)), clock_(std::move(clock)) {
@@ -327,93 +353,104 @@ void Worker::run() {
 }
 
 void Worker::run_pass(Pass& p, double t0) {
-    emit stage(0);
-    const engine::BgrFrame frame = p.grabber->grab();
-    const bool changed = p.detector.changed(frame);
-    if (!changed && !p.force) return;
-    p.force = false;
+    const std::optional<engine::BgrFrame> frame = frame_to_read(p);
+    if (!frame) return;
+    const Reading r = read_frame(p, *frame);
+    if (apply_verdict(p, publishing_gate(p, r), r)) accept(p, r.segs, r.text, r.conf, r.text_h, t0, r.ocr_ms);
+}
 
+std::optional<engine::BgrFrame> Worker::frame_to_read(Pass& p) {
+    emit stage(0);
+    engine::BgrFrame frame = p.grabber->grab();
+    const bool changed = p.detector.changed(frame);
+    if (!changed && !p.force) return std::nullopt;
+    p.force = false;
+    return frame;
+}
+
+Worker::Reading Worker::read_frame(Pass& p, const engine::BgrFrame& frame) {
     emit stage(1);
     const double r0 = clock_.now();
     const std::vector<text::OcrItem> items = reader_->read(frame);
-    const double ocr_ms = (clock_.now() - r0) * 1000.0;
+    Reading r;
+    r.ocr_ms = (clock_.now() - r0) * 1000.0;
 
     auto [grouped, conf] = text::segments(text::without_interface_rows(items), &known_);
-    std::vector<text::Segment> segs = text::kept_for_translation(grouped);
+    r.segs = text::kept_for_translation(grouped);
+    r.conf = conf;
     // The detector watches the boxes of a reading that is taken. One that is not (nothing plausible,
     // too little confidence) leaves it without text, so that the next changed frame is read again:
     // over a moving picture, another reading of the same text may come out right.
-    const double least_conf = min_conf.load();
-    const bool taken = !segs.empty() && conf >= least_conf;
+    r.least_conf = min_conf.load();
+    const bool taken = !r.segs.empty() && r.conf >= r.least_conf;
     p.detector.set_text(frame, taken ? text_boxes(items) : std::vector<cv::Rect>{});
+    r.text_h = median_height(items);
+    settle(p, r);
+    return r;
+}
 
-    std::vector<double> heights;
-    for (const auto& it : items) heights.push_back(it.height);
-    std::sort(heights.begin(), heights.end());
-    const double text_h = heights.empty() ? 0.0 : heights[heights.size() / 2];
-
-    for (auto& seg : segs) seg = text::stabilize(seg, p.prev_segs);
-    const QString text = display_text(segs);
+void Worker::settle(Pass& p, Reading& r) {
+    for (auto& seg : r.segs) seg = text::stabilize(seg, p.prev_segs);
+    r.text = display_text(r.segs);
     p.prev_raw_segs = p.last_raw_segs;
-    p.last_raw_segs = segs;
-    const bool new_part = std::any_of(segs.begin(), segs.end(), [&](const text::Segment& s) {
+    p.last_raw_segs = r.segs;
+    r.new_part = std::any_of(r.segs.begin(), r.segs.end(), [&](const text::Segment& s) {
         return std::find(p.prev_segs.begin(), p.prev_segs.end(), s) == p.prev_segs.end();
     });
+}
 
+Worker::Verdict Worker::publishing_gate(const Pass& p, const Reading& r) {
+    using enum Verdict::Kind;
+    const auto conf = [&] { return QString::fromStdString(pyfmt::fixed(r.conf, 2)); };
     // G1: nothing read.
-    if (segs.empty()) {
+    if (r.segs.empty()) return {NothingRead};
+    // G2: low confidence.
+    if (r.conf < r.least_conf) return {LowConfidence, QStringLiteral("elendi (güven %1): %2").arg(conf(), pyfmt::repr(r.text))};
+    // G3: repeat.
+    if (text::same_text(r.text, p.last_text)) return {Repeat};
+    // G4: confirmation hold.
+    if (r.new_part && r.conf < CONFIRM_BELOW && !(p.is_pending() && text::similar(*p.pending, r.text)))
+        return {Hold, QStringLiteral("doğrulama bekleniyor (güven %1): %2").arg(conf(), pyfmt::repr(r.text))};
+    const bool same_as_pending = p.is_pending() && text::same_text(*p.pending, r.text);
+    // Part hold: a strict part of the line on show waits for a second reading.
+    if (r.new_part && p.shown && is_strict_part(r.text, p.last_text) && !same_as_pending)
+        return {Hold, QStringLiteral("gösterilen satırın parçası, bekleniyor: %1").arg(pyfmt::repr(r.text))};
+    // G5: growth hold, over every segment.
+    if (r.new_part && grows(p.prev_raw_segs, r.segs) && !same_as_pending)
+        return {Hold, QStringLiteral("büyüyen altyazı, bekleniyor: %1").arg(pyfmt::repr(r.text))};
+    // G6: half-sentence hold.
+    if (r.new_part && p.waits < MAX_HALF_SENTENCE_HOLDS && !ends_sentence(r.text) && !same_as_pending)
+        return {HalfSentenceHold, QStringLiteral("yarım cümle, bekleniyor: %1").arg(pyfmt::repr(r.text))};
+    return {Accept};
+}
+
+bool Worker::apply_verdict(Pass& p, const Verdict& v, const Reading& r) {
+    using enum Verdict::Kind;
+    switch (v.kind) {
+    case NothingRead:
         p.pending.reset();
         p.waits = 0;
         if (p.shown) count_toward_clear(p, EMPTY_BEFORE_CLEAR);
         else
             emit waiting();
-        return;
-    }
-    // G2: low confidence.
-    if (conf < least_conf) {
-        wlog().debug(
-            QStringLiteral("elendi (güven %1): %2").arg(QString::fromStdString(pyfmt::fixed(conf, 2)), pyfmt::repr(text)));
+        return false;
+    case LowConfidence:
+        wlog().debug(v.log);
         if (p.shown) count_toward_clear(p, LOW_BEFORE_CLEAR);
-        return;
-    }
-    // G3: repeat.
-    if (text::same_text(text, p.last_text)) {
+        return false;
+    case Repeat:
         p.empty = 0;
         p.pending.reset();
-        return;
-    }
-    // G4: confirmation hold.
-    if (new_part && conf < CONFIRM_BELOW && !(p.is_pending() && text::similar(*p.pending, text))) {
-        p.pending = text;
+        return false;
+    case HalfSentenceHold: ++p.waits; [[fallthrough]];
+    case Hold:
+        p.pending = r.text;
         p.force = true;
-        wlog().debug(QStringLiteral("doğrulama bekleniyor (güven %1): %2")
-                         .arg(QString::fromStdString(pyfmt::fixed(conf, 2)), pyfmt::repr(text)));
-        return;
+        wlog().debug(v.log);
+        return false;
+    case Accept: return true;
     }
-    const bool same_as_pending = p.is_pending() && text::same_text(*p.pending, text);
-    // Part hold: a strict part of the line on show waits for a second reading.
-    if (new_part && p.shown && is_strict_part(text, p.last_text) && !same_as_pending) {
-        p.pending = text;
-        p.force = true;
-        wlog().debug(QStringLiteral("gösterilen satırın parçası, bekleniyor: %1").arg(pyfmt::repr(text)));
-        return;
-    }
-    // G5: growth hold, over every segment.
-    if (new_part && grows(p.prev_raw_segs, segs) && !same_as_pending) {
-        p.pending = text;
-        p.force = true;
-        wlog().debug(QStringLiteral("büyüyen altyazı, bekleniyor: %1").arg(pyfmt::repr(text)));
-        return;
-    }
-    // G6: half-sentence hold.
-    if (new_part && p.waits < MAX_HALF_SENTENCE_HOLDS && !ends_sentence(text) && !same_as_pending) {
-        ++p.waits;
-        p.pending = text;
-        p.force = true;
-        wlog().debug(QStringLiteral("yarım cümle, bekleniyor: %1").arg(pyfmt::repr(text)));
-        return;
-    }
-    accept(p, segs, text, conf, text_h, t0, ocr_ms);
+    return false;
 }
 
 void Worker::accept(Pass& p, const std::vector<text::Segment>& segs, const QString& text, double conf, double text_h, double t0,

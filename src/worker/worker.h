@@ -90,7 +90,18 @@ signals:
 
 private:
     struct Pass;
+    struct Reading;
+    struct Verdict;
     void run_pass(Pass& p, double t0);
+    // The grabbed frame when it is to be read: it changed, or the last pass asked for another reading.
+    std::optional<engine::BgrFrame> frame_to_read(Pass& p);
+    Reading read_frame(Pass& p, const engine::BgrFrame& frame);
+    // Steadies the reading's segments against those on show and notes them as the latest reading.
+    void settle(Pass& p, Reading& r);
+    // The publishing gates in their order: the first that stops the reading gives the verdict.
+    static Verdict publishing_gate(const Pass& p, const Reading& r);
+    // Does what the verdict says to the pass; true when the reading goes on to translation.
+    bool apply_verdict(Pass& p, const Verdict& v, const Reading& r);
     void accept(Pass& p, const std::vector<text::Segment>& segs, const QString& text, double conf, double text_h, double t0,
                 double ocr_ms);
     void clear_line(Pass& p);

@@ -18,6 +18,16 @@ namespace {
 using tt::blank;
 using tt::one;
 
+// A half sentence that grows by a word in each of the frames 1 to 13, then the shots of `then`.
+std::vector<Shot> grown_then(std::vector<Shot> then) {
+    const char* words[] = {"to", "the", "old", "house", "on", "the", "hill", "before", "the", "storm", "hits", "our"};
+    std::string text = "We have to go back";
+    std::vector<Shot> shots{one(1, text.c_str())};
+    for (int i = 0; i < 12; ++i) shots.push_back(one(i + 2, (text += std::string(" ") + words[i]).c_str()));
+    shots.insert(shots.end(), then.begin(), then.end());
+    return shots;
+}
+
 }  // namespace
 
 TEST(WorkerLoop, Scenarios) {
@@ -101,6 +111,16 @@ TEST(WorkerLoop, Scenarios) {
           Shot{3, {{"Back\tHistory\tSkip\tAuto\tSave\tPrefs", 0.95}}}},
          {"line 1 tr(Hi there! How was class?)", "cleared"},
          5},
+        {"the line on show read again as two rows below the confirmation level is a repeat: its frame is not read again",
+         {one(1, "We have to leave now. The storm is coming."),
+          Shot{2, {{"We have to leave now.", 0.8}, {"The storm is coming.", 0.8}}},
+          Shot{2, {{"We have to leave now.", 0.8}, {"The storm is coming.", 0.8}}}},
+         {"line 1 tr(We have to leave now. The storm is coming.)"},
+         2},
+        {"growth holds do not use up the half-sentence holds: the next half sentence still waits for a second reading",
+         grown_then({one(14, "Nobody answers the door when"), one(14, "Nobody answers the door when")}),
+         {"line 1 tr(Nobody answers the door when)"},
+         15},
         {"Turkish text on screen is foreign and never translated",
          {one(1, "Bu çeviri zaten Türkçe."), one(2, "This one is English.")},
          {"waiting", "line 1 tr(This one is English.)"},
